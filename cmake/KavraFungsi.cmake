@@ -1,0 +1,47 @@
+# kavra_pustaka(NAME [DEPS ...] [UJI_DEPS ...])
+#   One library per source folder: every *.cpp of the folder except *_test.cpp and main.cpp.
+#   The folder's *_test.cpp files become one GoogleTest program NAME_test registered with CTest.
+function(kavra_pustaka nama)
+  cmake_parse_arguments(A "" "" "DEPS;UJI_DEPS" ${ARGN})
+  file(GLOB semua CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(sumber "")
+  set(uji "")
+  foreach(f ${semua})
+    if(f MATCHES "_test\\.cpp$")
+      list(APPEND uji ${f})
+    elseif(NOT f MATCHES "/main\\.cpp$")
+      list(APPEND sumber ${f})
+    endif()
+  endforeach()
+  add_library(${nama} STATIC ${sumber})
+  target_include_directories(${nama} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${nama} PUBLIC ${A_DEPS} PRIVATE kavra_opsi)
+  if(uji AND KAVRA_UJI AND NOT KAVRA_FUZZ)
+    kavra_uji(${nama}_test SOURCES ${uji} DEPS ${nama} ${A_UJI_DEPS})
+  endif()
+endfunction()
+
+# kavra_uji(NAME SOURCES ... [DEPS ...]): a GoogleTest program registered with CTest.
+function(kavra_uji nama)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${nama} ${A_SOURCES})
+  target_link_libraries(${nama} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main kavra_opsi)
+  gtest_discover_tests(${nama} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# kavra_fuzz(NAME SOURCES ... DEPS ...): a libFuzzer target, built only with KAVRA_FUZZ.
+function(kavra_fuzz nama)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(KAVRA_FUZZ)
+    add_executable(${nama} ${A_SOURCES})
+    target_link_libraries(${nama} PRIVATE ${A_DEPS} kavra_opsi)
+    target_link_options(${nama} PRIVATE -fsanitize=fuzzer)
+  endif()
+endfunction()
+
+# kavra_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program.
+function(kavra_bench nama)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${nama} ${A_SOURCES})
+  target_link_libraries(${nama} PRIVATE ${A_DEPS} benchmark::benchmark kavra_opsi)
+endfunction()

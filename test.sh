@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; the fuzz
+# targets (clang, libFuzzer) run for a short smoke time first. Ends with CTest's summary line.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/pasang-paket.sh
+jobs=$(nproc)
+
+# Fuzz smoke runs.
+if [ "${KAVRA_TANPA_FUZZ:-}" != "1" ]; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKAVRA_FUZZ=ON >/dev/null
+  cmake --build build-fuzz -j "$jobs"
+  for f in build-fuzz/tests/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    corpus="tests/fuzz/korpus/${name#fuzz_}"
+    mkdir -p "build-fuzz/korpus/$name"
+    args=("build-fuzz/korpus/$name")
+    [ -d "$corpus" ] && args+=("$corpus")
+    echo "fuzz smoke: $name"
+    "$f" -max_total_time="${KAVRA_FUZZ_DETIK:-15}" -rss_limit_mb=2048 -print_final_stats=0 \
+      "${args[@]}" > "build-fuzz/$name.log" 2>&1 || { tail -50 "build-fuzz/$name.log"; exit 1; }
+  done
+fi
+
+# Unit, integration and system tests under the sanitizers.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKAVRA_SANITASI=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
