@@ -1,0 +1,49 @@
+#pragma once
+// Bita: an immutable byte string that shares its storage. A binary frame's payload refers to the
+// buffer the frame was read into, so handing it on copies nothing.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace kavra {
+
+class Bita {
+ public:
+  Bita() = default;
+  // Takes the whole vector.
+  explicit Bita(std::vector<std::uint8_t> v)
+      : simpan_(std::make_shared<const std::vector<std::uint8_t>>(std::move(v))),
+        isi_(simpan_->data(), simpan_->size()) {}
+  // A part of a shared buffer.
+  Bita(std::shared_ptr<const std::vector<std::uint8_t>> simpan, std::size_t awal, std::size_t n)
+      : simpan_(std::move(simpan)), isi_(simpan_->data() + awal, n) {}
+
+  static Bita salin(std::span<const std::uint8_t> s) {
+    return Bita(std::vector<std::uint8_t>(s.begin(), s.end()));
+  }
+  static Bita salin(std::string_view s) {
+    return Bita(std::vector<std::uint8_t>(s.begin(), s.end()));
+  }
+
+  const std::uint8_t* data() const { return isi_.data(); }
+  std::size_t size() const { return isi_.size(); }
+  bool empty() const { return isi_.empty(); }
+  std::span<const std::uint8_t> span() const { return isi_; }
+  std::uint8_t operator[](std::size_t i) const { return isi_[i]; }
+  auto begin() const { return isi_.begin(); }
+  auto end() const { return isi_.end(); }
+  bool operator==(const Bita& o) const {
+    return isi_.size() == o.isi_.size() &&
+           std::equal(isi_.begin(), isi_.end(), o.isi_.begin());
+  }
+
+ private:
+  std::shared_ptr<const std::vector<std::uint8_t>> simpan_;
+  std::span<const std::uint8_t> isi_;
+};
+
+}  // namespace kavra
