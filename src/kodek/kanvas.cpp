@@ -1,0 +1,151 @@
+#include "kodek/kanvas.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "kodek/bingkai.h"
+
+namespace kavra {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "canvas pixels are written as words");
+
+constexpr std::uint32_t kAlpha = 0xFF000000u;
+
+std::uint32_t bgra(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return kAlpha | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+}
+
+std::uint32_t muat32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// The visible part of a rectangle on a canvas, in box coordinates: columns [j0, j1), rows
+// [i0, i1). Empty when j0 >= j1 or i0 >= i1.
+struct Potongan {
+  int j0, j1, i0, i1;
+};
+
+Potongan potong(int x, int y, int w, int h, int lebar, int tinggi) {
+  const auto batas = [](int awal, int panjang, int ujung, int& a, int& b) {
+    a = std::max(0, -awal);
+    b = static_cast<int>(std::clamp<long long>(static_cast<long long>(ujung) - awal, 0, panjang));
+  };
+  Potongan p{};
+  batas(x, w, lebar, p.j0, p.j1);
+  batas(y, h, tinggi, p.i0, p.i1);
+  return p;
+}
+
+}  // namespace
+
+std::uint32_t* Kanvas::awalBaris(int x, int y) {
+  return reinterpret_cast<std::uint32_t*>(piksel.data()) +
+         static_cast<std::size_t>(y) * static_cast<std::size_t>(lebar) + x;
+}
+
+void Kanvas::ubahUkuran(int w, int h) {
+  lebar = w;
+  tinggi = h;
+  piksel.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+}
+
+Hasil<void> Kanvas::gambar(std::span<const std::uint8_t> pesan) {
+  auto pembaca = PembacaBingkai::buka(pesan);
+  if (!pembaca) return gagal(pembaca.error());
+  const KepalaBingkai k = pembaca->kepala();
+  bool berubah = false;
+  {
+    std::lock_guard<std::mutex> kunci(mu);
+    if (k.lebar != lebar || k.tinggi != tinggi) {
+      ubahUkuran(k.lebar, k.tinggi);
+      berubah = true;
+    }
+    dapat = true;
+  }
+  if (berubah) ukuranLyr(k.lebar, k.tinggi);
+  RekamanKotak r;
+  for (;;) {
+    auto ada = pembaca->berikut(r);
+    if (!ada) return gagal(ada.error());
+    if (!*ada) break;
+    terapkan(r.x, r.y, r.w, r.h, r.kode, r.isi);
+  }
+  nomor.tambah(1);
+  return {};
+}
+
+// Decodes and paints one box; undecodable payloads and unknown codes are skipped. Images larger
+// than the box, or than the whole picture, are refused before they are decoded.
+void Kanvas::terapkan(int x, int y, int w, int h, std::uint8_t kode,
+                      std::span<const std::uint8_t> isi) {
+  if (kode == kKodeWarna) {
+    if (isi.size() >= 3) isiWarna(x, y, w, h, isi[0], isi[1], isi[2]);
+    return;
+  }
+  if (kode != kKodeJpeg && kode != kKodePng) return;
+  if (w < 1 || h < 1) return;
+  const int maksW = std::min(w, kUkuranBingkaiMaks), maksH = std::min(h, kUkuranBingkaiMaks);
+  const auto citra =
+      kode == kKodeJpeg ? jpeg_.urai(isi, maksW, maksH) : png_.urai(isi, maksW, maksH);
+  if (citra) tempel(*citra, x, y, w, h);
+}
+
+void Kanvas::isiWarna(int x, int y, int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const std::uint32_t warna = bgra(r, g, b);
+  std::lock_guard<std::mutex> kunci(mu);
+  const Potongan p = potong(x, y, w, h, lebar, tinggi);
+  if (p.j0 >= p.j1) return;
+  for (int i = p.i0; i < p.i1; ++i) {
+    std::uint32_t* baris = awalBaris(x + p.j0, y + i);
+    std::fill(baris, baris + (p.j1 - p.j0), warna);
+  }
+}
+
+void Kanvas::tempel(const Citra& c, int x, int y, int w, int h) {
+  if (c.lebar < 1 || c.tinggi < 1 || c.data == nullptr || w < 1 || h < 1) return;
+  std::lock_guard<std::mutex> kunci(mu);
+  const Potongan p = potong(x, y, w, h, lebar, tinggi);
+  if (p.j0 >= p.j1 || p.i0 >= p.i1) return;
+  const bool indeks = c.jenis == Citra::Jenis::Indeks;
+  std::array<std::uint32_t, 256> palet;
+  if (indeks) {
+    palet.fill(kAlpha);
+    const std::size_t n = std::min<std::size_t>(c.palet.size(), 256);
+    for (std::size_t i = 0; i < n; ++i) palet[i] = bgra(c.palet[i].r, c.palet[i].g, c.palet[i].b);
+  }
+  const bool satuSatu = c.lebar == w && c.tinggi == h;
+  if (!satuSatu) {
+    // Box column j reads image column lebar·j / w; kolom_[k] holds it for j = j0 + k.
+    const auto n = static_cast<std::size_t>(p.j1 - p.j0);
+    if (kolom_.size() < n) kolom_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      kolom_[k] = static_cast<std::uint32_t>(static_cast<long long>(c.lebar) * (p.j0 + k) / w);
+    }
+  }
+  for (int i = p.i0; i < p.i1; ++i) {
+    const long long iy = satuSatu ? i : static_cast<long long>(i) * c.tinggi / h;
+    const std::uint8_t* sumber = c.data + static_cast<std::size_t>(iy) * c.jarak;
+    // tujuan[k] is canvas pixel (x + j0 + k, y + i).
+    std::uint32_t* tujuan = awalBaris(x + p.j0, y + i);
+    const int n = p.j1 - p.j0;
+    if (indeks) {
+      if (satuSatu) {
+        for (int k = 0; k < n; ++k) tujuan[k] = palet[sumber[p.j0 + k]];
+      } else {
+        for (int k = 0; k < n; ++k) tujuan[k] = palet[sumber[kolom_[k]]];
+      }
+    } else if (satuSatu) {
+      const std::uint8_t* s4 = sumber + 4 * static_cast<std::size_t>(p.j0);
+      for (int k = 0; k < n; ++k) tujuan[k] = muat32(s4 + 4 * k) | kAlpha;
+    } else {
+      for (int k = 0; k < n; ++k) tujuan[k] = muat32(sumber + 4 * std::size_t{kolom_[k]}) | kAlpha;
+    }
+  }
+}
+
+}  // namespace kavra
