@@ -36,6 +36,8 @@ inline std::uint32_t panjangDariPrefix(std::span<const std::uint8_t, kPanjangPre
 // A whole JSON frame, prefix included: gzip at level 1 when the JSON is longer than 4,096 bytes
 // and the compressed form is strictly shorter. Fails when the body passes the frame cap.
 Hasil<std::vector<std::uint8_t>> bingkaiJson(const Pesan& p);
+// The same for JSON text that is already encoded.
+Hasil<std::vector<std::uint8_t>> bingkaiDariJson(std::string_view json);
 
 // The head of a binary frame (prefix, n, name, ID), n + 14 bytes; the payload follows it on the
 // wire. Fails with "nama jenis terlalu panjang" for names over 255 bytes.
