@@ -19,6 +19,7 @@ inline constexpr int kBatasWarnaPetak = 128;
 struct Golongan {
   int kelas = kKelasTetap;
   std::uint32_t warna = 0;  // the colour key for class 1, else 0
+  friend bool operator==(const Golongan&, const Golongan&) = default;
 };
 
 // Classifies the pixels of `r` (inside a picture lebar pixels wide) using `tabel` as scratch.

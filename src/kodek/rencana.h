@@ -15,6 +15,7 @@ struct RencanaKotak {
   Kotak r;
   int kelas = kKelasFoto;
   std::uint32_t warna = 0;
+  friend bool operator==(const RencanaKotak&, const RencanaKotak&) = default;
 };
 
 inline constexpr int kBarisPita = 8;          // tile rows per band of photo regions
