@@ -1,0 +1,59 @@
+#include "kodek/susun_bingkai.h"
+
+#include "kodek/kolam_kerja.h"
+#include "kodek/tulis_bingkai.h"
+
+namespace kavra {
+
+HasilSusun PenyusunBingkai::susun(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
+                                  const PetaUbah& peta, bool halus, const TingkatMutu& tingkat,
+                                  int kursorX, int kursorY) {
+  HasilSusun hasil;
+  hasil.kasar.assign(peta.size(), 0);
+  if (!ukuranCocok(gambar, lebar, tinggi)) return hasil;
+  rencanakan(gambar, lebar, tinggi, peta, tingkat.abu, rencana_);
+  const std::size_t n = rencana_.size();
+  jadi_.resize(n);
+  gagal_.assign(n, 0);
+  // Each job writes only its own entries; the pool runs at most one job per processor at once.
+  kolamKerja().jalankan(n, [&](std::size_t i) {
+    auto k = kodekan(gambar, lebar, halus, rencana_[i], tingkat);
+    if (k) {
+      jadi_[i] = std::move(*k);
+    } else {
+      jadi_[i] = KotakJadi{rencana_[i].r, 0, {}, false};
+      gagal_[i] = 1;
+    }
+  });
+  // A box that failed to encode is left out and its tiles are marked for the next refinement.
+  std::size_t tulis = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (gagal_[i] || (tingkat.diam > 0 && jadi_[i].kasar))
+      tandaiPetak(jadi_[i].r, lebar, hasil.kasar);
+    if (gagal_[i]) continue;
+    if (tulis != i) jadi_[tulis] = std::move(jadi_[i]);
+    ++tulis;
+  }
+  jadi_.resize(tulis);
+  bagiPesan(jadi_, kursorX, kursorY, urutan_);
+  for (const auto* d : {&urutan_.pertama, &urutan_.kedua}) {
+    if (d->empty() && !hasil.pesan.empty()) continue;
+    daftar_.clear();
+    for (std::uint32_t i : *d) {
+      daftar_.push_back(&jadi_[i]);
+      if (jadi_[i].kode < 3) ++hasil.jumlahKode[jadi_[i].kode];
+    }
+    hasil.pesan.push_back(tulisBingkai(lebar, tinggi, daftar_));
+  }
+  jadi_.clear();  // payloads go; the list keeps its room
+  return hasil;
+}
+
+HasilSusun susunBingkai(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
+                        const PetaUbah& peta, bool halus, const TingkatMutu& tingkat, int kursorX,
+                        int kursorY) {
+  PenyusunBingkai p;
+  return p.susun(gambar, lebar, tinggi, peta, halus, tingkat, kursorX, kursorY);
+}
+
+}  // namespace kavra

@@ -1,0 +1,50 @@
+#pragma once
+// The frame composer: plans the changed tiles of a picture, encodes the boxes in parallel on the
+// codec's worker pool, records the tiles sent coarse, and writes one or two frame messages.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "kodek/bagi_pesan.h"
+#include "kodek/kodekan.h"
+#include "kodek/mutu.h"
+#include "kodek/petak.h"
+#include "kodek/rencana.h"
+
+namespace kavra {
+
+struct HasilSusun {
+  // One or two frame messages, to be sent and applied in this order. Empty only when the
+  // picture is smaller than lebar x tinggi.
+  std::vector<std::vector<std::uint8_t>> pesan;
+  // One flag per tile (the change map's length): tiles sent at reduced fidelity, or whose box
+  // could not be encoded, to be sent again by refinement.
+  PetaUbah kasar;
+  // Boxes written, by frame box code (0 JPEG, 1 solid, 2 PNG).
+  int jumlahKode[3] = {0, 0, 0};
+};
+
+// Composes frames for one screen service. It keeps its scratch from call to call, so steady
+// composing allocates only the encoded payloads and the messages. One task at a time.
+class PenyusunBingkai {
+ public:
+  // Composes the frame of the tiles flagged in `peta` of a lebar x tinggi picture (B G R A).
+  // `halus` is the refinement flag; (kursorX, kursorY) the pointer relative to the picture.
+  HasilSusun susun(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
+                   const PetaUbah& peta, bool halus, const TingkatMutu& tingkat, int kursorX,
+                   int kursorY);
+
+ private:
+  std::vector<RencanaKotak> rencana_;
+  std::vector<KotakJadi> jadi_;
+  std::vector<std::uint8_t> gagal_;  // per box: encoding failed
+  UrutanPesan urutan_;
+  std::vector<const KotakJadi*> daftar_;
+};
+
+// One-off composing with a fresh composer; see PenyusunBingkai::susun.
+HasilSusun susunBingkai(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
+                        const PetaUbah& peta, bool halus, const TingkatMutu& tingkat, int kursorX,
+                        int kursorY);
+
+}  // namespace kavra
