@@ -129,6 +129,25 @@ TEST(Bingkai, BinaryFramesCarryNameIdAndPayloadExactly) {
   EXPECT_EQ(m->Jenis, "pong");
 }
 
+TEST(Bingkai, APayloadStillHeldIsNeverOverwrittenByTheNextFrame) {
+  Pasangan p;
+  Penulis w(p.a);
+  Pembaca r(p.b);
+  std::vector<std::uint8_t> satu(5000, 1), dua(5000, 2), tiga(5000, 3);
+  ASSERT_TRUE(w.TulisBiner("a", 1, satu));
+  ASSERT_TRUE(w.TulisBiner("a", 2, dua));
+  ASSERT_TRUE(w.TulisBiner("a", 3, tiga));
+  auto m1 = r.Baca();
+  auto m2 = r.Baca();
+  ASSERT_TRUE(m1 && m2);
+  EXPECT_TRUE(std::equal(m1->Bin.begin(), m1->Bin.end(), satu.begin(), satu.end()));
+  Bita tetap = m2->Bin;  // held past the next read
+  m2 = r.Baca();
+  ASSERT_TRUE(m2);
+  EXPECT_TRUE(std::equal(tetap.begin(), tetap.end(), dua.begin(), dua.end()));
+  EXPECT_TRUE(std::equal(m2->Bin.begin(), m2->Bin.end(), tiga.begin(), tiga.end()));
+}
+
 TEST(Bingkai, HandMadeBinaryBodiesAtTheirBoundaries) {
   Bytes id8(8, 0);
   struct Kasus {

@@ -1,6 +1,7 @@
 #include "protokol/pembaca.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "protokol/bingkai.h"
@@ -9,7 +10,10 @@ namespace kavra {
 namespace {
 // Bodies up to this size get their exact buffer at once; larger ones grow as bytes arrive, so a
 // prefix that lies about its length cannot make the process reserve memory it never fills.
-constexpr std::size_t kAlokasiLangsung = 4u << 20;
+constexpr std::size_t kAlokasiLangsung = 2u << 20;
+// Bodies up to this size may reuse the previous frame's buffer once nobody else holds it, so a
+// steady stream of screen frames does not fault in fresh pages for every frame.
+constexpr std::size_t kBatasDaur = 4u << 20;
 }  // namespace
 
 Pembaca::Pembaca(std::shared_ptr<AliranBaca> r, std::size_t ukuranBuffer)
@@ -46,10 +50,18 @@ Hasil<void> Pembaca::bacaPenuh(std::uint8_t* ke, std::size_t n) {
 }
 
 Hasil<std::shared_ptr<std::vector<std::uint8_t>>> Pembaca::bacaBadan(std::size_t n) {
-  auto badan = std::make_shared<std::vector<std::uint8_t>>();
+  std::shared_ptr<std::vector<std::uint8_t>> badan;
+  if (daur_ && daur_.use_count() == 1 && n <= daur_->capacity()) {
+    std::atomic_thread_fence(std::memory_order_acquire);  // pairs with the last owner's release
+    badan = std::move(daur_);
+  } else {
+    badan = std::make_shared<std::vector<std::uint8_t>>();
+  }
+  daur_.reset();
   if (n <= kAlokasiLangsung) {
     badan->resize(n);
     if (auto r = bacaPenuh(badan->data(), n); !r) return gagal(r.error());
+    if (badan->capacity() <= kBatasDaur) daur_ = badan;
     return badan;
   }
   std::size_t terisi = 0;

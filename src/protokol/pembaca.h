@@ -28,6 +28,8 @@ class Pembaca {
   std::vector<std::uint8_t> buf_;
   std::size_t awal_ = 0;  // first unread byte in buf_
   std::size_t akhir_ = 0;  // one past the last buffered byte
+  // The last body buffer, reused for the next frame when its message has been let go.
+  std::shared_ptr<std::vector<std::uint8_t>> daur_;
 };
 
 }  // namespace kavra
