@@ -28,19 +28,21 @@ Golongan golongkan(std::span<const std::uint8_t> gambar, int lebar, Kotak r, boo
                    TabelWarna& tabel) {
   tabel.kosongkan();
   const std::size_t baris = static_cast<std::size_t>(lebar) * 4;
-  // Runs of one colour are common: count them on the cached slot without probing again.
-  std::uint32_t kunciLalu = 0;
+  // Runs of one colour are common: a pixel whose B G R bytes equal the previous one's is counted
+  // on the cached slot without computing its key or probing again.
+  std::uint32_t mentahLalu = 0;
   int slotLalu = -1;
   for (int y = r.atas; y < r.bawah; ++y) {
     const std::uint8_t* p = gambar.data() + y * baris + static_cast<std::size_t>(r.kiri) * 4;
     for (int x = r.kiri; x < r.kanan; ++x, p += 4) {
-      std::uint32_t k = bacaWarna(p, abu);
-      if (slotLalu >= 0 && k == kunciLalu) {
+      std::uint32_t mentah =
+          std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
+      if (slotLalu >= 0 && mentah == mentahLalu) {
         ++tabel.jumlah[static_cast<std::size_t>(slotLalu)];
         continue;
       }
-      if (!tabel.tambah(k, kBatasWarnaPetak, &slotLalu)) return {kKelasFoto, 0};
-      kunciLalu = k;
+      if (!tabel.tambah(bacaWarna(p, abu), kBatasWarnaPetak, &slotLalu)) return {kKelasFoto, 0};
+      mentahLalu = mentah;
     }
   }
   if (tabel.daftar.size() == 1) return {kKelasPolos, tabel.kunci[tabel.daftar[0]]};

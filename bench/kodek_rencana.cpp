@@ -1,0 +1,117 @@
+// Change map, planning and box encoding on 1920 x 1080 pictures: petaUbah of two identical
+// pictures next to one memcmp of the same bytes, rencanakan of a full change, and encoding of
+// the planned boxes at each level on the worker pool (milliseconds and bytes).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "gambar_uji.h"
+#include "kodek/kodekan.h"
+#include "kodek/kolam_kerja.h"
+#include "kodek/peta_ubah.h"
+#include "kodek/rencana.h"
+
+namespace kavra {
+namespace {
+
+using bangku::JenisGambar;
+using bangku::kLebar;
+using bangku::kTinggi;
+
+const std::vector<std::uint8_t>& gambar(JenisGambar j) {
+  static const std::vector<std::uint8_t> g[3] = {bangku::buatGambar(JenisGambar::Desktop),
+                                                 bangku::buatGambar(JenisGambar::Teks),
+                                                 bangku::buatGambar(JenisGambar::Foto)};
+  return g[static_cast<int>(j)];
+}
+
+JenisGambar jenisDari(const benchmark::State& s) { return static_cast<JenisGambar>(s.range(0)); }
+
+void BM_PetaUbahSama(benchmark::State& state) {
+  const auto& a = gambar(jenisDari(state));
+  std::vector<std::uint8_t> b = a;
+  PetaUbah peta;
+  for (auto _ : state) {
+    petaUbah(a, b, kLebar, kTinggi, peta);
+    benchmark::DoNotOptimize(peta.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.size()));
+  state.SetLabel(std::string(bangku::namaJenis(jenisDari(state))));
+}
+
+void BM_MemcmpSama(benchmark::State& state) {
+  const auto& a = gambar(jenisDari(state));
+  std::vector<std::uint8_t> b = a;
+  for (auto _ : state) {
+    int r = std::memcmp(a.data(), b.data(), a.size());
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.size()));
+  state.SetLabel(std::string(bangku::namaJenis(jenisDari(state))));
+}
+
+void hitungKotak(benchmark::State& state, const std::vector<RencanaKotak>& r) {
+  int kelas[4] = {0, 0, 0, 0};
+  for (const auto& k : r) ++kelas[k.kelas & 3];
+  state.counters["kotak"] = static_cast<double>(r.size());
+  state.counters["polos"] = kelas[1];
+  state.counters["palet"] = kelas[2];
+  state.counters["foto"] = kelas[3];
+}
+
+void BM_Rencanakan(benchmark::State& state) {
+  const auto& a = gambar(jenisDari(state));
+  PetaUbah peta = petaUbah({}, a, kLebar, kTinggi);
+  std::vector<RencanaKotak> r;
+  for (auto _ : state) {
+    rencanakan(a, kLebar, kTinggi, peta, state.range(1) != 0, r);
+    benchmark::DoNotOptimize(r.data());
+  }
+  hitungKotak(state, r);
+  state.SetLabel(std::string(bangku::namaJenis(jenisDari(state))) + (state.range(1) ? " abu" : ""));
+}
+
+// Encodes every planned box of a full change at one level, boxes in parallel on the pool.
+void BM_KodekanSemua(benchmark::State& state) {
+  const auto& a = gambar(jenisDari(state));
+  const TingkatMutu& t = tingkatMutu[static_cast<std::size_t>(state.range(1))];
+  const bool halus = state.range(2) != 0;
+  PetaUbah peta = petaUbah({}, a, kLebar, kTinggi);
+  std::vector<RencanaKotak> r = rencanakan(a, kLebar, kTinggi, peta, t.abu);
+  std::vector<KotakJadi> jadi(r.size());
+  std::size_t bita = 0;
+  std::size_t jumlahKode[3] = {0, 0, 0};
+  for (auto _ : state) {
+    kolamKerja().jalankan(r.size(), [&](std::size_t i) {
+      auto k = kodekan(a, kLebar, halus, r[i], t);
+      if (k) jadi[i] = std::move(*k);
+    });
+    bita = 0;
+    for (const auto& k : jadi) bita += k.isi.size() + 13;
+  }
+  for (const auto& k : jadi) ++jumlahKode[k.kode % 3];
+  state.counters["bita"] = static_cast<double>(bita + 7);
+  state.counters["kotak"] = static_cast<double>(r.size());
+  state.counters["jpeg"] = static_cast<double>(jumlahKode[0]);
+  state.counters["warna"] = static_cast<double>(jumlahKode[1]);
+  state.counters["png"] = static_cast<double>(jumlahKode[2]);
+  state.SetLabel(std::string(bangku::namaJenis(jenisDari(state))) + " " + std::string(t.nama) +
+                 (halus ? " halus" : ""));
+}
+
+BENCHMARK(BM_PetaUbahSama)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcmpSama)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Rencanakan)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_KodekanSemua)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4}, {0}})
+    ->Args({0, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace kavra
+
+BENCHMARK_MAIN();
