@@ -48,7 +48,8 @@ class Antrian {
     return ambilTerkunci();
   }
 
-  // Closes the queue: later puts fail, waiting takers wake; items already queued can still be taken.
+  // Closes the queue: later puts fail, waiting takers wake; items already queued can still be
+  // taken.
   void tutup() {
     {
       std::lock_guard kunci(mu_);

@@ -25,10 +25,9 @@ class expected {
  public:
   expected() requires std::is_default_constructible_v<T> : v_(std::in_place_index<0>) {}
   template <class U = T>
-    requires std::is_constructible_v<T, U&&> &&
-             (!std::is_same_v<std::remove_cvref_t<U>, expected>) &&
-             (!std::is_same_v<std::remove_cvref_t<U>, unexpected<E>>)
-  expected(U&& u) : v_(std::in_place_index<0>, std::forward<U>(u)) {}
+  requires std::is_constructible_v<T, U&&> &&(!std::is_same_v<std::remove_cvref_t<U>, expected>)&&(
+      !std::is_same_v<std::remove_cvref_t<U>, unexpected<E>>)expected(U&& u)
+      : v_(std::in_place_index<0>, std::forward<U>(u)) {}
   expected(unexpected<E> u) : v_(std::in_place_index<1>, std::move(u).error()) {}
 
   bool has_value() const { return v_.index() == 0; }

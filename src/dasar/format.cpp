@@ -91,16 +91,35 @@ std::string kutip(std::string_view s) {
     }
     ++i;
     switch (c) {
-      case '"': t += "\\\""; continue;
-      case '\\': t += "\\\\"; continue;
-      case '\a': t += "\\a"; continue;
-      case '\b': t += "\\b"; continue;
-      case '\f': t += "\\f"; continue;
-      case '\n': t += "\\n"; continue;
-      case '\r': t += "\\r"; continue;
-      case '\t': t += "\\t"; continue;
-      case '\v': t += "\\v"; continue;
-      default: break;
+      case '"':
+        t += "\\\"";
+        continue;
+      case '\\':
+        t += "\\\\";
+        continue;
+      case '\a':
+        t += "\\a";
+        continue;
+      case '\b':
+        t += "\\b";
+        continue;
+      case '\f':
+        t += "\\f";
+        continue;
+      case '\n':
+        t += "\\n";
+        continue;
+      case '\r':
+        t += "\\r";
+        continue;
+      case '\t':
+        t += "\\t";
+        continue;
+      case '\v':
+        t += "\\v";
+        continue;
+      default:
+        break;
     }
     if (n == 1 && c >= 0x20 && c != 0x7F) {
       t.push_back(static_cast<char>(c));
@@ -131,7 +150,8 @@ std::string teksDurasi(std::chrono::nanoseconds d) {
     }
   } else {
     std::uint64_t detik = u / 1'000'000'000ULL;
-    std::string s = std::to_string(detik % 60) + pecahan(u % 1'000'000'000ULL, 1'000'000'000ULL) + "s";
+    std::string s =
+        std::to_string(detik % 60) + pecahan(u % 1'000'000'000ULL, 1'000'000'000ULL) + "s";
     std::uint64_t menit = detik / 60;
     if (menit == 0) {
       t = s;
@@ -169,9 +189,15 @@ std::string susun(std::string_view pola, std::span<const Nilai> nilai) {
     }
     const Nilai& v = nilai[berikut++];
     switch (verb) {
-      case 'q': t += kutip(teksNilai(v)); break;
-      case 'x': t += teksHeks(v); break;
-      default: t += teksNilai(v); break;
+      case 'q':
+        t += kutip(teksNilai(v));
+        break;
+      case 'x':
+        t += teksHeks(v);
+        break;
+      default:
+        t += teksNilai(v);
+        break;
     }
   }
   return t;

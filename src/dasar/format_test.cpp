@@ -28,7 +28,7 @@ TEST(Format, KutipEscapesLikeAQuotedLiteral) {
       {"a\\b", "\"a\\\\b\""},
       {"baris\nbaru\t", "\"baris\\nbaru\\t\""},
       {std::string_view("\x00\x1f\x7f", 3), "\"\\x00\\x1f\\x7f\""},
-      {"é ok", "\"é ok\""},           // valid UTF-8 stays
+      {"é ok", "\"é ok\""},            // valid UTF-8 stays
       {"\xff\xfe", "\"\\xff\\xfe\""},  // invalid bytes are escaped
   };
   for (const auto& k : kasus) EXPECT_EQ(kutip(k.masuk), k.keluar) << k.keluar;
@@ -39,9 +39,9 @@ TEST(Format, DurationsReadLikeTheirShortestForm) {
     std::chrono::nanoseconds d;
     const char* teks;
   } kasus[] = {
-      {0ns, "0s"},          {1ns, "1ns"},         {1500ns, "1.5µs"},      {250ms, "250ms"},
-      {1500ms, "1.5s"},     {20s, "20s"},         {65s, "1m5s"},          {60s, "1m0s"},
-      {3600s, "1h0m0s"},    {5400s, "1h30m0s"},   {-2s, "-2s"},           {300ms, "300ms"},
+      {0ns, "0s"},       {1ns, "1ns"},       {1500ns, "1.5µs"}, {250ms, "250ms"},
+      {1500ms, "1.5s"},  {20s, "20s"},       {65s, "1m5s"},     {60s, "1m0s"},
+      {3600s, "1h0m0s"}, {5400s, "1h30m0s"}, {-2s, "-2s"},      {300ms, "300ms"},
   };
   for (const auto& k : kasus) EXPECT_EQ(teksDurasi(k.d), k.teks);
 }

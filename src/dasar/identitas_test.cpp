@@ -30,8 +30,10 @@ class Lingkungan {
   }
   ~Lingkungan() {
     for (auto& [n, v] : lama_) {
-      if (v) ::setenv(n.c_str(), v->c_str(), 1);
-      else ::unsetenv(n.c_str());
+      if (v)
+        ::setenv(n.c_str(), v->c_str(), 1);
+      else
+        ::unsetenv(n.c_str());
     }
   }
 

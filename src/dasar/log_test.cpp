@@ -40,7 +40,8 @@ TEST_F(Log, LinesCarryDateAndTimeAndEndInANewline) {
   catat("satu");
   catat("dua\n");
   catatf("%s mulai (%s)", "Vevize Kavra 1.1 (2026-11-19a)", "Linux 12");
-  std::regex baris(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} (satu|dua|Vevize Kavra 1\.1 \(2026-11-19a\) mulai \(Linux 12\))\n)");
+  std::regex baris(
+      R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} (satu|dua|Vevize Kavra 1\.1 \(2026-11-19a\) mulai \(Linux 12\))\n)");
   std::string t = isi();
   std::size_t n = 0;
   for (std::sregex_iterator i(t.begin(), t.end(), baris), e; i != e; ++i) ++n;

@@ -129,7 +129,8 @@ Hasil<void> KoneksiTcp::tunggu(short events, Waktu batas, const char* arah) {
       return gagal(fmtGo("%s: batas waktu habis", arah), JenisGalat::WaktuHabis);
     }
     auto sisa = batas == tanpaBatas ? Waktu::duration(kIrisanPoll) : batas - kini;
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::min<Waktu::duration>(sisa, kIrisanPoll));
+    auto ms =
+        std::chrono::ceil<std::chrono::milliseconds>(std::min<Waktu::duration>(sisa, kIrisanPoll));
     pollfd p{fd_, events, 0};
     int r = ::poll(&p, 1, static_cast<int>(ms.count()));
     if (r < 0 && errno != EINTR) return gagal(galatErrno(arah, errno));

@@ -56,7 +56,8 @@ Hasil<std::shared_ptr<KoneksiTcp>> PendengarTcp::terima(Waktu batas) {
     if (batas != tanpaBatas && kini >= batas) {
       return gagal("accept: batas waktu habis", JenisGalat::WaktuHabis);
     }
-    auto sisa = batas == tanpaBatas ? Waktu::duration(std::chrono::milliseconds(500)) : batas - kini;
+    auto sisa =
+        batas == tanpaBatas ? Waktu::duration(std::chrono::milliseconds(500)) : batas - kini;
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(
         std::min<Waktu::duration>(sisa, std::chrono::milliseconds(500)));
     pollfd p{fd_, POLLIN, 0};

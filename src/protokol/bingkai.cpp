@@ -6,7 +6,9 @@
 
 namespace kavra {
 
-Hasil<std::vector<std::uint8_t>> bingkaiJson(const Pesan& p) { return bingkaiDariJson(kodeJson(p)); }
+Hasil<std::vector<std::uint8_t>> bingkaiJson(const Pesan& p) {
+  return bingkaiDariJson(kodeJson(p));
+}
 
 Hasil<std::vector<std::uint8_t>> bingkaiDariJson(std::string_view json) {
   std::span<const std::uint8_t> badan(reinterpret_cast<const std::uint8_t*>(json.data()),

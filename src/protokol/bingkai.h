@@ -23,7 +23,7 @@ inline constexpr std::uint8_t kBingkaiGzip = 1;
 inline constexpr std::uint8_t kBingkaiBiner = 2;
 
 inline std::array<std::uint8_t, kPanjangPrefix> susunPrefix(std::uint32_t panjang,
-                                                           std::uint8_t jenis) {
+                                                            std::uint8_t jenis) {
   return {static_cast<std::uint8_t>(panjang >> 24), static_cast<std::uint8_t>(panjang >> 16),
           static_cast<std::uint8_t>(panjang >> 8), static_cast<std::uint8_t>(panjang), jenis};
 }

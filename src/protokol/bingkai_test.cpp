@@ -155,17 +155,19 @@ TEST(Bingkai, HandMadeBinaryBodiesAtTheirBoundaries) {
     bool ok;
     std::size_t panjangBin;
   } kasus[] = {
-      {gabung(prefix(9, 2), gabung({0}, id8)), true, 0},                        // n=0, L=9
+      {gabung(prefix(9, 2), gabung({0}, id8)), true, 0},  // n=0, L=9
       {gabung(prefix(18, 2), gabung(gabung({10}, Bytes(10, 'a')), Bytes(7))), false, 0},
       {gabung(prefix(19, 2), gabung(gabung({10}, Bytes(10, 'a')), id8)), true, 0},
-      {gabung(prefix(8, 2), Bytes(8)), false, 0},                               // L < 9
+      {gabung(prefix(8, 2), Bytes(8)), false, 0},  // L < 9
       {gabung(prefix(12, 2), gabung(gabung({0}, id8), teks("abc"))), true, 3},
   };
   for (const auto& k : kasus) {
     auto m = bacaMentah(k.mentah)[0];
     EXPECT_EQ(bool(m), k.ok);
-    if (m) EXPECT_EQ(m->Bin.size(), k.panjangBin);
-    else EXPECT_EQ(m.error().teks, "bingkai biner rusak");
+    if (m)
+      EXPECT_EQ(m->Bin.size(), k.panjangBin);
+    else
+      EXPECT_EQ(m.error().teks, "bingkai biner rusak");
   }
 }
 
@@ -180,7 +182,8 @@ TEST(Bingkai, DamagedFramesGiveTheirErrors) {
       {"empty JSON", prefix(0, 0), "unexpected end of JSON input"},
       {"too large", prefix(536870913, 0), "bingkai terlalu besar"},
       {"not gzip", gabung(prefix(21, 1), teks("hallo, ini bukan gzip")), "gzip: invalid header"},
-      {"truncated gzip", gabung(prefix(static_cast<std::uint32_t>(gzTerpotong.size()), 1), gzTerpotong),
+      {"truncated gzip",
+       gabung(prefix(static_cast<std::uint32_t>(gzTerpotong.size()), 1), gzTerpotong),
        "unexpected EOF"},
       {"not an object", gabung(prefix(3, 0), teks("[1]")), "cannot unmarshal array"},
       {"truncated prefix", teks("\0\0"), "EOF"},
@@ -239,7 +242,8 @@ TEST(Bingkai, FramesFromManyWritersNeverInterleave) {
 }
 
 TEST(Bingkai, DecodeErrorLeavesTheStreamAtTheNextFrame) {
-  auto hasil = bacaMentah(gabung(gabung(prefix(3, 0), teks("{x}")), gabung(prefix(2, 0), teks("{}"))), 2);
+  auto hasil =
+      bacaMentah(gabung(gabung(prefix(3, 0), teks("{x}")), gabung(prefix(2, 0), teks("{}"))), 2);
   EXPECT_FALSE(hasil[0]);
   EXPECT_TRUE(hasil[1]);
 }

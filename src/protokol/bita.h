@@ -37,8 +37,7 @@ class Bita {
   auto begin() const { return isi_.begin(); }
   auto end() const { return isi_.end(); }
   bool operator==(const Bita& o) const {
-    return isi_.size() == o.isi_.size() &&
-           std::equal(isi_.begin(), isi_.end(), o.isi_.begin());
+    return isi_.size() == o.isi_.size() && std::equal(isi_.begin(), isi_.end(), o.isi_.begin());
   }
 
  private:

@@ -26,7 +26,7 @@ class Pembaca {
 
   std::shared_ptr<AliranBaca> r_;
   std::vector<std::uint8_t> buf_;
-  std::size_t awal_ = 0;  // first unread byte in buf_
+  std::size_t awal_ = 0;   // first unread byte in buf_
   std::size_t akhir_ = 0;  // one past the last buffered byte
   // The last body buffer, reused for the next frame when its message has been let go.
   std::shared_ptr<std::vector<std::uint8_t>> daur_;

@@ -118,8 +118,8 @@ Hasil<Pesan> uraiJson(std::string_view teks) {
     return gagal(fmtGo("json: %s", e.what()));
   }
   if (!j.is_object()) {
-    return gagal(fmtGo("json: cannot unmarshal %s into Go value of type protokol.Pesan",
-                       j.type_name()));
+    return gagal(
+        fmtGo("json: cannot unmarshal %s into Go value of type protokol.Pesan", j.type_name()));
   }
   Pesan p;
   for (const auto& [k, v] : j.items()) {

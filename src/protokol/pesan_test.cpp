@@ -44,8 +44,8 @@ TEST(Pesan, DecodingIsLenientAboutWhatTheRecordDoesNotHave) {
   } kasus[] = {
       {R"({"jenis":"ping"})", "ping", 0},
       {R"({"jenis":"x","lain":{"a":[1,2]},"id":5})", "x", 5},  // unknown keys ignored
-      {R"({"jenis":"x"} sampah {)", "x", 0},                    // bytes after the first value
-      {R"({"JENIS":"x","Id":3})", "x", 3},                      // key case does not matter
+      {R"({"jenis":"x"} sampah {)", "x", 0},                   // bytes after the first value
+      {R"({"JENIS":"x","Id":3})", "x", 3},                     // key case does not matter
       {R"({"jenis":null,"id":null,"fitur":null})", "", 0},
       {R"(  {"id":18446744073709551615}  )", "", 18446744073709551615ULL},
   };
@@ -78,7 +78,8 @@ TEST(Pesan, MalformedJsonGivesTheDecoderError) {
   for (const auto& k : kasus) {
     auto p = uraiJson(k.json);
     ASSERT_FALSE(p) << k.json;
-    EXPECT_NE(p.error().teks.find(k.galat), std::string::npos) << k.json << " -> " << p.error().teks;
+    EXPECT_NE(p.error().teks.find(k.galat), std::string::npos)
+        << k.json << " -> " << p.error().teks;
   }
 }
 
