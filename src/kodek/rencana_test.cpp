@@ -53,6 +53,30 @@ TEST(PetaUbah, OneByteMarksExactlyItsTile) {
   EXPECT_EQ(std::count(p.begin(), p.end(), 1), 0);
 }
 
+TEST(PetaUbah, ManyChangesMatchTileByTileComparison) {
+  Piksel a(1000, 300, 0x445566);
+  std::uint32_t acak = 7;
+  for (int putaran = 0; putaran < 20; ++putaran) {
+    Piksel b = a;
+    int n = 1 + putaran * 3;
+    for (int i = 0; i < n; ++i) {
+      acak = acak * 1103515245u + 12345u;
+      int x = static_cast<int>((acak >> 8) % 1000);
+      int y = static_cast<int>((acak >> 4) % 300);
+      b.titik(x, y, acak);
+    }
+    PetaUbah p = petaUbah(a.span(), b.span(), 1000, 300);
+    GridPetak g = gridPetak(1000, 300);
+    for (int t = 0; t < g.jumlah(); ++t) {
+      Kotak k = kotakKe(t, g.kolom, 1000, 300);
+      bool beda = false;
+      for (int y = k.atas; y < k.bawah && !beda; ++y)
+        for (int x = k.kiri; x < k.kanan; ++x) beda = beda || a.rgb(x, y) != b.rgb(x, y);
+      ASSERT_EQ(p[static_cast<std::size_t>(t)], beda ? 1 : 0) << putaran << " tile " << t;
+    }
+  }
+}
+
 TEST(TabelWarna, HashProbeLimitAndClear) {
   EXPECT_EQ(TabelWarna::hash(0), 0u);
   EXPECT_EQ(TabelWarna::hash(1), 0x9E3779B1u >> 22);
