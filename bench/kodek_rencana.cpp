@@ -99,6 +99,24 @@ void BM_KodekanSemua(benchmark::State& state) {
                  (halus ? " halus" : ""));
 }
 
+// The same work on the calling thread alone: its CPU time is the encoding cost of the frame.
+void BM_KodekanUrut(benchmark::State& state) {
+  const auto& a = gambar(jenisDari(state));
+  const TingkatMutu& t = tingkatMutu[static_cast<std::size_t>(state.range(1))];
+  PetaUbah peta = petaUbah({}, a, kLebar, kTinggi);
+  std::vector<RencanaKotak> r = rencanakan(a, kLebar, kTinggi, peta, t.abu);
+  std::size_t bita = 0;
+  for (auto _ : state) {
+    bita = 7;
+    for (const auto& k : r) {
+      auto j = kodekan(a, kLebar, false, k, t);
+      if (j) bita += j->isi.size() + 13;
+    }
+  }
+  state.counters["bita"] = static_cast<double>(bita);
+  state.SetLabel(std::string(bangku::namaJenis(jenisDari(state))) + " " + std::string(t.nama));
+}
+
 BENCHMARK(BM_PetaUbahSama)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcmpSama)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rencanakan)
@@ -110,6 +128,7 @@ BENCHMARK(BM_KodekanSemua)
     ->Args({0, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_KodekanUrut)->ArgsProduct({{0, 1, 2}, {1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kavra

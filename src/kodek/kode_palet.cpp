@@ -18,22 +18,25 @@ std::int64_t jarak(std::uint32_t a, std::uint32_t b) {
   return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
 }
 
-// Counts every pixel's key; false at the 257th distinct colour.
-bool hitungWarna(std::span<const std::uint8_t> gambar, int lebar, Kotak r, bool abu,
-                 TabelWarna& t) {
+// Counts every pixel's key and notes each pixel's slot in `slot`; false at the 257th distinct
+// colour.
+bool hitungWarna(std::span<const std::uint8_t> gambar, int lebar, Kotak r, bool abu, TabelWarna& t,
+                 std::uint16_t* slot) {
   const std::size_t pitch = static_cast<std::size_t>(lebar) * 4;
-  std::uint32_t kunciLalu = 0;
+  std::uint32_t mentahLalu = 0;
   int slotLalu = -1;
   for (int y = r.atas; y < r.bawah; ++y) {
     const std::uint8_t* p = gambar.data() + y * pitch + static_cast<std::size_t>(r.kiri) * 4;
     for (int x = r.kiri; x < r.kanan; ++x, p += 4) {
-      std::uint32_t k = bacaWarna(p, abu);
-      if (slotLalu >= 0 && k == kunciLalu) {
+      std::uint32_t mentah =
+          std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
+      if (slotLalu < 0 || mentah != mentahLalu) {
+        if (!t.tambah(bacaWarna(p, abu), kBatasWarnaPalet, &slotLalu)) return false;
+        mentahLalu = mentah;
+      } else {
         ++t.jumlah[static_cast<std::size_t>(slotLalu)];
-        continue;
       }
-      if (!t.tambah(k, kBatasWarnaPalet, &slotLalu)) return false;
-      kunciLalu = k;
+      *slot++ = static_cast<std::uint16_t>(slotLalu);
     }
   }
   return true;
@@ -73,24 +76,8 @@ int susunPalet(TabelWarna& t, int batas, std::array<std::uint8_t, 768>& palet) {
   return n;
 }
 
-void isiIndeks(std::span<const std::uint8_t> gambar, int lebar, Kotak r, bool abu,
-               const TabelWarna& t, std::uint8_t* o) {
-  const std::size_t pitch = static_cast<std::size_t>(lebar) * 4;
-  std::uint32_t kunciLalu = 0;
-  std::uint8_t indeksLalu = 0;
-  bool ada = false;
-  for (int y = r.atas; y < r.bawah; ++y) {
-    const std::uint8_t* p = gambar.data() + y * pitch + static_cast<std::size_t>(r.kiri) * 4;
-    for (int x = r.kiri; x < r.kanan; ++x, p += 4) {
-      std::uint32_t k = bacaWarna(p, abu);
-      if (!ada || k != kunciLalu) {
-        indeksLalu = t.indeks[static_cast<std::size_t>(t.cari(k))];
-        kunciLalu = k;
-        ada = true;
-      }
-      *o++ = indeksLalu;
-    }
-  }
+void isiIndeks(const std::uint16_t* slot, std::size_t n, const TabelWarna& t, std::uint8_t* o) {
+  for (std::size_t i = 0; i < n; ++i) o[i] = t.indeks[slot[i]];
 }
 
 }  // namespace
@@ -101,12 +88,17 @@ Hasil<HasilPalet> kodePalet(std::span<const std::uint8_t> gambar, int lebar, Kot
   batas = std::clamp(batas, 1, kBatasWarnaPalet);
   PinjamanTabel t = pinjamTabelWarna();
   t->kosongkan();
-  if (!hitungWarna(gambar, lebar, r, abu, *t)) return gagal("palet: warna terlalu banyak");
+  const std::size_t luas =
+      static_cast<std::size_t>(r.lebar()) * static_cast<std::size_t>(r.tinggi());
+  PenyanggaPNG slot;  // one 16-bit slot number per pixel
+  slot->resize(luas * 2);
+  auto* slot16 = reinterpret_cast<std::uint16_t*>(slot->data());
+  if (!hitungWarna(gambar, lebar, r, abu, *t, slot16)) return gagal("palet: warna terlalu banyak");
   std::array<std::uint8_t, 768> palet{};
   const int n = susunPalet(*t, batas, palet);
   PenyanggaPNG indeks;
-  indeks->resize(static_cast<std::size_t>(r.lebar()) * static_cast<std::size_t>(r.tinggi()));
-  isiIndeks(gambar, lebar, r, abu, *t, indeks->data());
+  indeks->resize(luas);
+  isiIndeks(slot16, luas, *t, indeks->data());
   auto png = penulisPNG().tulis(indeks->data(), r.lebar(), r.tinggi(), palet.data(), n);
   if (!png) return gagal(png.error());
   return HasilPalet{std::move(*png), static_cast<int>(t->daftar.size()) > batas};

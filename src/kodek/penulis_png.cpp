@@ -2,6 +2,9 @@
 
 #include <png.h>
 
+#include <array>
+#include <cstdlib>
+
 namespace kavra {
 
 std::unique_ptr<std::vector<std::uint8_t>> KolamPNG::Get() {
@@ -39,6 +42,46 @@ void tulisKe(png_structp png, png_bytep data, size_t n) {
 
 void tanpaPeringatan(png_structp, png_const_charp) {}
 
+// libpng and zlib allocate the same few large blocks for every image. Each thread keeps the
+// blocks of its last images (a size header in front of each block) so that a steady stream of
+// boxes neither maps fresh memory nor faults it in again.
+struct CacheBlok {
+  static constexpr std::size_t kKepala = 16;
+  std::array<void*, 16> bebas{};
+  ~CacheBlok() {
+    for (void* b : bebas) std::free(b);
+  }
+  static std::size_t ukuran(void* b) { return *static_cast<std::size_t*>(b); }
+};
+
+thread_local CacheBlok cacheBlok;
+
+png_voidp ambilBlok(png_structp, png_alloc_size_t n) {
+  for (void*& b : cacheBlok.bebas) {
+    if (b && CacheBlok::ukuran(b) == n) {
+      void* p = b;
+      b = nullptr;
+      return static_cast<char*>(p) + CacheBlok::kKepala;
+    }
+  }
+  void* p = std::malloc(n + CacheBlok::kKepala);
+  if (!p) return nullptr;
+  *static_cast<std::size_t*>(p) = n;
+  return static_cast<char*>(p) + CacheBlok::kKepala;
+}
+
+void lepasBlok(png_structp, png_voidp q) {
+  if (!q) return;
+  void* p = static_cast<char*>(q) - CacheBlok::kKepala;
+  for (void*& b : cacheBlok.bebas) {
+    if (!b) {
+      b = p;
+      return;
+    }
+  }
+  std::free(p);
+}
+
 int kedalamanBit(int n) { return n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8; }
 
 // Runs libpng on `png`; only trivially destructible values live in this frame because libpng
@@ -70,8 +113,8 @@ Hasil<std::vector<std::uint8_t>> PenulisPNG::tulis(const std::uint8_t* indeks, i
   for (int i = 0; i < n; ++i) {
     palet[i] = {paletRGB[3 * i], paletRGB[3 * i + 1], paletRGB[3 * i + 2]};
   }
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, tanpaPeringatan);
+  png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, nullptr,
+                                              tanpaPeringatan, nullptr, ambilBlok, lepasBlok);
   if (!png) return gagal("png: tidak bisa dibuat");
   png_infop info = png_create_info_struct(png);
   if (!info) {
