@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "kodek/kolam_kerja.h"
 #include "kodek/peta_ubah.h"
@@ -263,6 +264,21 @@ TEST(KolamKerja, RunsEveryJobAndNestedCalls) {
   EXPECT_EQ(total.load(), 200);
   kolam.jalankan(0, [&](std::size_t) { total.fetch_add(1); });
   EXPECT_EQ(total.load(), 200);
+  // Two callers at once: every job of each runs, never more than two jobs at a time.
+  std::atomic<int> jalan{0}, puncak{0}, selesai{0};
+  auto kerja = [&](std::size_t) {
+    int j = jalan.fetch_add(1) + 1;
+    for (int p = puncak.load(); j > p && !puncak.compare_exchange_weak(p, j);) {
+    }
+    std::this_thread::yield();
+    jalan.fetch_sub(1);
+    selesai.fetch_add(1);
+  };
+  std::thread lain([&] { kolam.jalankan(300, kerja); });
+  kolam.jalankan(300, kerja);
+  lain.join();
+  EXPECT_EQ(selesai.load(), 600);
+  EXPECT_LE(puncak.load(), 2);
   EXPECT_GE(kolamKerja().ukuran(), 1u);
 }
 
