@@ -1,0 +1,206 @@
+#include "relay/argumen.h"
+
+#include <charconv>
+#include <vector>
+
+#include "dasar/format.h"
+
+namespace kavra {
+namespace {
+
+using Atur = std::function<Hasil<void>(PengaturanRelay&, const std::string&)>;
+
+struct Opsi {
+  const char* nama;
+  const char* nilai;
+  const char* teks;
+  Atur atur;
+};
+
+Hasil<std::uint64_t> angka(std::string_view t) {
+  std::uint64_t v = 0;
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || p != t.data() + t.size() || t.empty()) {
+    return gagal(fmtGo("%q bukan angka", t));
+  }
+  return v;
+}
+
+Atur teks(std::string PengaturanRelay::*f) {
+  return [f](PengaturanRelay& a, const std::string& v) -> Hasil<void> {
+    a.*f = v;
+    return {};
+  };
+}
+
+Atur durasi(std::chrono::milliseconds PengaturanRelay::*f) {
+  return [f](PengaturanRelay& a, const std::string& v) -> Hasil<void> {
+    auto d = uraiDurasi(v);
+    if (!d) return gagal(d.error());
+    a.*f = *d;
+    return {};
+  };
+}
+
+Atur ukuran(std::size_t PengaturanRelay::*f) {
+  return [f](PengaturanRelay& a, const std::string& v) -> Hasil<void> {
+    auto d = uraiUkuran(v);
+    if (!d) return gagal(d.error());
+    a.*f = *d;
+    return {};
+  };
+}
+
+const std::vector<Opsi>& daftarOpsi() {
+  static const std::vector<Opsi> d = {
+      {"tcp", "HOST:PORT", "plain TCP listener (port 0 picks a free port)",
+       teks(&PengaturanRelay::tcp)},
+      {"tls", "HOST:PORT", "direct TLS listener", teks(&PengaturanRelay::tls)},
+      {"https", "HOST:PORT", "HTTPS listener with the upgrade on /relay-sambung",
+       teks(&PengaturanRelay::https)},
+      {"cert", "FILE", "PEM certificate chain, leaf first (for --tls and --https)",
+       teks(&PengaturanRelay::sertifikat)},
+      {"key", "FILE", "PEM private key of the certificate", teks(&PengaturanRelay::kunci)},
+      {"ping", "DURATION", "ping period on every link (default 5s)",
+       durasi(&PengaturanRelay::ping)},
+      {"idle", "DURATION", "close links without a complete frame this long (default 20s)",
+       durasi(&PengaturanRelay::diam)},
+      {"handshake", "DURATION", "limit for the TLS handshake and upgrade (default 10s)",
+       durasi(&PengaturanRelay::jabat)},
+      {"stats", "DURATION", "statistics log period, 0 for none (default 1m)",
+       durasi(&PengaturanRelay::statistik)},
+      {"lookup-limit", "N", "failed code look-ups allowed per address and window (default 10)",
+       [](PengaturanRelay& a, const std::string& v) -> Hasil<void> {
+         auto n = angka(v);
+         if (!n || *n > 1'000'000) return gagal(fmtGo("%q bukan batas yang sah", v));
+         a.batasCari = static_cast<int>(*n);
+         return {};
+       }},
+      {"lookup-window", "DURATION", "window of the look-up limit (default 1m)",
+       durasi(&PengaturanRelay::jendelaCari)},
+      {"slow-timeout", "DURATION",
+       "close a link whose send queue stays over its mark this long (default 10s)",
+       durasi(&PengaturanRelay::tertinggal)},
+      {"viewer-frame-max", "SIZE",
+       "largest frame accepted from viewers and before the greeting "
+       "(default 1MiB)",
+       ukuran(&PengaturanRelay::bingkaiPenonton)},
+      {"host-frame-max", "SIZE", "largest frame accepted from hosts (default 16MiB)",
+       ukuran(&PengaturanRelay::bingkaiTuan)},
+      {"queue-max", "SIZE", "bytes queued for one link before it is closed (default 40MiB)",
+       ukuran(&PengaturanRelay::antrian)},
+  };
+  return d;
+}
+
+std::string namaEnv(const char* opsi) {
+  std::string t = "KAVRA_RELAY_";
+  for (const char* c = opsi; *c; ++c) t.push_back(*c == '-' ? '_' : char(std::toupper(*c)));
+  return t;
+}
+
+const Opsi* cariOpsi(std::string_view nama) {
+  for (const auto& o : daftarOpsi()) {
+    if (nama == o.nama) return &o;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Hasil<std::chrono::milliseconds> uraiDurasi(const std::string& t) {
+  std::size_t i = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  auto n = angka(std::string_view(t).substr(0, i));
+  if (!n || *n > 1'000'000'000) return gagal(fmtGo("durasi %q tidak sah", t));
+  std::string satuan = t.substr(i);
+  std::uint64_t kali = 0;
+  if (satuan == "ms")
+    kali = 1;
+  else if (satuan.empty() || satuan == "s")
+    kali = 1000;
+  else if (satuan == "m")
+    kali = 60'000;
+  else if (satuan == "h")
+    kali = 3'600'000;
+  else
+    return gagal(fmtGo("durasi %q tidak sah", t));
+  return std::chrono::milliseconds(static_cast<std::int64_t>(*n * kali));
+}
+
+Hasil<std::size_t> uraiUkuran(const std::string& t) {
+  std::size_t i = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  auto n = angka(std::string_view(t).substr(0, i));
+  if (!n) return gagal(fmtGo("ukuran %q tidak sah", t));
+  std::string satuan = t.substr(i);
+  int geser = -1;
+  if (satuan.empty() || satuan == "B")
+    geser = 0;
+  else if (satuan == "K" || satuan == "KiB")
+    geser = 10;
+  else if (satuan == "M" || satuan == "MiB")
+    geser = 20;
+  else if (satuan == "G" || satuan == "GiB")
+    geser = 30;
+  if (geser < 0 || *n > (std::uint64_t{1} << 40) >> geser) {
+    return gagal(fmtGo("ukuran %q tidak sah", t));
+  }
+  return static_cast<std::size_t>(*n << geser);
+}
+
+Hasil<ArgumenRelay> uraiArgumen(std::span<const std::string> argumen,
+                                const std::function<std::string(const char*)>& bacaEnv) {
+  ArgumenRelay hasil;
+  for (const auto& o : daftarOpsi()) {
+    std::string v = bacaEnv(namaEnv(o.nama).c_str());
+    if (v.empty()) continue;
+    if (auto ok = o.atur(hasil.atur, v); !ok) {
+      return gagal(fmtGo("%s: %s", namaEnv(o.nama), ok.error().teks));
+    }
+  }
+  for (std::size_t i = 0; i < argumen.size(); ++i) {
+    std::string_view a = argumen[i];
+    if (a == "--help" || a == "-h") {
+      hasil.bantuan = true;
+      continue;
+    }
+    if (!a.starts_with("--")) return gagal(fmtGo("argumen %q tidak dikenal", a));
+    a.remove_prefix(2);
+    std::string nilai;
+    auto sama = a.find('=');
+    if (sama != std::string_view::npos) {
+      nilai = std::string(a.substr(sama + 1));
+      a = a.substr(0, sama);
+    }
+    const Opsi* o = cariOpsi(a);
+    if (!o) return gagal(fmtGo("opsi --%s tidak dikenal", a));
+    if (sama == std::string_view::npos) {
+      if (i + 1 >= argumen.size()) return gagal(fmtGo("opsi --%s perlu nilai %s", a, o->nilai));
+      nilai = argumen[++i];
+    }
+    if (auto ok = o->atur(hasil.atur, nilai); !ok) {
+      return gagal(fmtGo("--%s: %s", a, ok.error().teks));
+    }
+  }
+  return hasil;
+}
+
+std::string teksBantuan() {
+  std::string t =
+      "Usage: kavra-relay [--tcp HOST:PORT] [--tls HOST:PORT] [--https HOST:PORT]\n"
+      "                   [--cert FILE --key FILE] [options]\n\n"
+      "The relay server of Vevize Kavra. At least one listener is needed; --tls and --https\n"
+      "need --cert and --key. Every option can also be set by the environment variable shown\n"
+      "beside it; the command line wins. Durations take ms, s, m or h (plain numbers are\n"
+      "seconds); sizes take K, M or G (powers of 1024). SIGTERM or SIGINT stops it cleanly.\n\n";
+  for (const auto& o : daftarOpsi()) {
+    std::string kiri = fmtGo("  --%s %s", o.nama, o.nilai);
+    t += kiri + std::string(kiri.size() < 34 ? 34 - kiri.size() : 1, ' ') + o.teks + "\n";
+    t += std::string(34, ' ') + "[" + namaEnv(o.nama) + "]\n";
+  }
+  t += "  --help                          this text\n";
+  return t;
+}
+
+}  // namespace kavra

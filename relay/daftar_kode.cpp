@@ -1,0 +1,62 @@
+#include "relay/daftar_kode.h"
+
+#include <array>
+
+#include "dasar/acak.h"
+#include "relay/salam.h"
+
+namespace kavra {
+namespace {
+
+std::string enamAngka(std::uint32_t n) {
+  std::string t(6, '0');
+  for (int i = 5; i >= 0; --i, n /= 10) t[static_cast<std::size_t>(i)] = char('0' + n % 10);
+  return t;
+}
+
+}  // namespace
+
+DaftarKode::DaftarKode(std::function<std::uint32_t()> acak) : acak_(std::move(acak)) {}
+
+std::uint32_t DaftarKode::acakSejuta() {
+  // 4,294,000,000 is the largest multiple of 1,000,000 below 2^32; rejecting the rest keeps
+  // every code equally likely.
+  for (;;) {
+    std::array<std::uint8_t, 4> b;
+    acakIsi(b);
+    std::uint32_t v = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+                      (std::uint32_t{b[2]} << 8) | b[3];
+    if (v < 4'294'000'000u) return v % 1'000'000u;
+  }
+}
+
+Hasil<std::string> DaftarKode::daftar(std::uint64_t tautan, const std::string& toko,
+                                      const std::string& kodeLama) {
+  std::string kode;
+  if (!toko.empty() && kodeSah(kodeLama) && !daring_.contains(kodeLama)) {
+    auto it = pemegangTerakhir_.find(kodeLama);
+    if (it != pemegangTerakhir_.end() && it->second == toko) kode = kodeLama;
+  }
+  // Prefer codes nobody held before, so a host that comes back later finds its code free; then
+  // take any free code.
+  for (int coba = 0; kode.empty() && coba < 200; ++coba) {
+    std::string k = enamAngka(acak_());
+    if (daring_.contains(k)) continue;
+    if (coba < 20 && pemegangTerakhir_.contains(k)) continue;
+    kode = k;
+  }
+  if (kode.empty()) return gagal(kTolakPenuh);
+  daring_[kode] = tautan;
+  pemegangTerakhir_[kode] = toko;
+  return kode;
+}
+
+void DaftarKode::lepas(const std::string& kode) { daring_.erase(kode); }
+
+std::optional<std::uint64_t> DaftarKode::cari(const std::string& kode) const {
+  auto it = daring_.find(kode);
+  if (it == daring_.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace kavra

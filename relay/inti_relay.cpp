@@ -1,0 +1,240 @@
+#include "relay/inti_relay.h"
+
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "dasar/acak.h"
+#include "dasar/format.h"
+#include "dasar/log.h"
+
+namespace kavra {
+namespace {
+
+bool salah(const char* jenis, std::initializer_list<const char*> daftar) {
+  for (const char* d : daftar) {
+    if (std::string_view(jenis) == d) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+IntiRelay::IntiRelay(asio::io_context& io, PengaturanRelay atur)
+    : io_(io), atur_(std::move(atur)), cari_(atur_.batasCari, atur_.jendelaCari) {
+  Pesan p;
+  p.Jenis = "ping";
+  ping_ = *bingkaiPesan(p);
+}
+
+void IntiRelay::masuk(const std::shared_ptr<Tautan>& t) {
+  tautan_[t->nomor()] = t;
+  ++stat_.tautan;
+  ++stat_.tautanTotal;
+}
+
+void IntiRelay::tolak(Tautan& t, const std::string& teks) {
+  Pesan p;
+  p.Jenis = kJenisTolak;
+  p.Teks = teks;
+  t.kirimPesan(p);
+}
+
+bool IntiRelay::salam(Tautan& t, const Hasil<Pesan>& p) {
+  if (!p) {
+    catatf("tautan %d: salam tidak terbaca: %s", t.nomor(), p.error().teks);
+    tolak(t, kTolakBaca);
+    return false;
+  }
+  auto s = periksaSalam(*p);
+  if (!s) {
+    catatf("tautan %d: salam ditolak: %s", t.nomor(), s.error().teks);
+    tolak(t, s.error().teks);
+    return false;
+  }
+  return s->peran == Peran::Tuan ? salamTuan(t, *s) : salamPenonton(t, *s);
+}
+
+bool IntiRelay::salamTuan(Tautan& t, const Salam& s) {
+  auto kode = kode_.daftar(t.nomor(), s.toko, s.kodeLama);
+  if (!kode) {
+    catatf("tautan %d: tuan ditolak: %s", t.nomor(), kode.error().teks);
+    tolak(t, kode.error().teks);
+    return false;
+  }
+  t.kode = *kode;
+  t.komputer = s.komputer;
+  t.os = s.os;
+  t.terimaSalam(s);
+  ++stat_.tuan;
+  Pesan p;
+  p.Jenis = "siap";
+  p.Teks = nlohmann::json{{"kode", *kode}}.dump();
+  t.kirimPesan(p);
+  catatf("tautan %d: tuan terdaftar (komputer %q, kode %s)", t.nomor(), s.komputer,
+         *kode == s.kodeLama ? "lama" : "baru");
+  return true;
+}
+
+bool IntiRelay::salamPenonton(Tautan& t, const Salam& s) {
+  auto kini = std::chrono::steady_clock::now();
+  if (!cari_.boleh(t.kunciAlamat(), kini)) {
+    catatf("tautan %d: penonton ditolak: batas kode salah dari %s", t.nomor(), t.kunciAlamat());
+    tolak(t, kTolakBatasCari);
+    return false;
+  }
+  std::shared_ptr<Tautan> tuan;
+  if (auto nomor = kode_.cari(s.kode)) {
+    auto it = tautan_.find(*nomor);
+    if (it != tautan_.end()) tuan = it->second.lock();
+  }
+  if (!tuan || tuan->tertutup()) {
+    cari_.gagalCari(t.kunciAlamat(), kini);
+    catatf("tautan %d: penonton ditolak: kode tidak dikenal", t.nomor());
+    tolak(t, fmtGo(kTolakTakDikenal, s.kode));
+    return false;
+  }
+  auto sesi = std::make_shared<Sesi>();
+  sesi->id = idSesiBaru();
+  sesi->tuan = tuan;
+  sesi->penonton = t.weak_from_this();
+  tuan->sesiTuan[sesi->id] = sesi;
+  t.sesiPenonton = sesi;
+  t.komputer = s.komputer;
+  t.os = s.os;
+  t.terimaSalam(s);
+  ++stat_.penonton;
+  ++stat_.sesi;
+  ++stat_.sesiTotal;
+
+  Pesan siap;
+  siap.Jenis = "siap";
+  siap.Teks = nlohmann::json{{"komputer", tuan->komputer}, {"os", tuan->os}}.dump();
+  t.kirimPesan(siap);
+  Pesan mulai;
+  mulai.Jenis = "remote_mulai";
+  mulai.ID = sesi->id;
+  mulai.Nama = s.komputer;
+  mulai.Teks = s.opsi;
+  tuan->kirimPesan(mulai);
+  catatf("sesi %d dimulai: penonton tautan %d (komputer %q), tuan tautan %d", sesi->id, t.nomor(),
+         s.komputer, tuan->nomor());
+  return true;
+}
+
+std::uint64_t IntiRelay::idSesiBaru() {
+  for (;;) {
+    std::array<std::uint8_t, 8> b;
+    acakIsi(b);
+    std::uint64_t id = 0;
+    for (auto c : b) id = (id << 8) | c;
+    if (id != 0 && idSesi_.insert(id).second) return id;
+  }
+}
+
+std::shared_ptr<Tautan> IntiRelay::terima(Tautan& t, const BingkaiMasuk& b) {
+  auto p = uraiBadan(b.jenis(), b.badan);
+  if (!p) {
+    ++stat_.dibuang;
+    return nullptr;
+  }
+  if (p->Jenis == "pong") return nullptr;
+  if (p->Jenis == "halo_tamu") {
+    tolak(t, kTolakKedua);
+    return nullptr;
+  }
+  auto hasil =
+      t.peran == Peran::Tuan ? dariTuan(t, b, std::move(*p)) : dariPenonton(t, b, std::move(*p));
+  if (!hasil) ++stat_.dibuang;
+  return hasil;
+}
+
+std::shared_ptr<Tautan> IntiRelay::dariTuan(Tautan& t, const BingkaiMasuk& b, Pesan p) {
+  const char* jenis = p.Jenis.c_str();
+  if (salah(jenis, {"remote_info", "remote_teks", "remote_layar", "remote_selesai"})) {
+    return nullptr;
+  }
+  auto it = t.sesiTuan.find(p.ID);
+  if (it == t.sesiTuan.end()) return nullptr;
+  auto sesi = it->second;
+  auto penonton = sesi->penonton.lock();
+  if (!penonton || penonton->tertutup()) return nullptr;
+  penonton->kirim(teruskanUtuh(b));
+  if (p.Jenis == "remote_selesai") {
+    akhiriSesi(sesi, "tuan mengakhiri");
+    penonton->tutupSetelahKirim("sesi selesai");
+  }
+  return penonton;
+}
+
+std::shared_ptr<Tautan> IntiRelay::dariPenonton(Tautan& t, const BingkaiMasuk& b, Pesan p) {
+  const char* jenis = p.Jenis.c_str();
+  if (salah(jenis, {"remote_input", "remote_opsi", "remote_ack", "remote_henti"})) return nullptr;
+  auto sesi = t.sesiPenonton;
+  if (!sesi) return nullptr;
+  auto tuan = sesi->tuan.lock();
+  if (!tuan || tuan->tertutup()) return nullptr;
+  bool henti = p.Jenis == "remote_henti";
+  auto bingkai = denganId(b, std::move(p), sesi->id);
+  if (!bingkai) return nullptr;
+  tuan->kirim(std::move(*bingkai));
+  if (henti) sesi->hentiTerkirim = true;
+  return tuan;
+}
+
+void IntiRelay::akhiriSesi(const std::shared_ptr<Sesi>& s, const char* sebab) {
+  if (!idSesi_.erase(s->id)) return;
+  --stat_.sesi;
+  if (auto tuan = s->tuan.lock()) tuan->sesiTuan.erase(s->id);
+  if (auto penonton = s->penonton.lock()) {
+    if (penonton->sesiPenonton == s) penonton->sesiPenonton.reset();
+  }
+  catatf("sesi %d selesai: %s", s->id, sebab);
+}
+
+void IntiRelay::lepas(Tautan& t, const std::string& alasan) {
+  tautan_.erase(t.nomor());
+  --stat_.tautan;
+  if (t.peran == Peran::Tuan) {
+    --stat_.tuan;
+    kode_.lepas(t.kode);
+    auto sesi = std::move(t.sesiTuan);
+    t.sesiTuan.clear();
+    for (auto& [id, s] : sesi) {
+      auto penonton = s->penonton.lock();
+      akhiriSesi(s, "tuan pergi");
+      if (!penonton || penonton->tertutup()) continue;
+      Pesan p;
+      p.Jenis = "remote_selesai";
+      p.ID = id;
+      p.Teks = kSelesaiTuanPergi;
+      penonton->kirimPesan(p);
+      penonton->tutupSetelahKirim("tuan pergi");
+    }
+  } else if (t.peran == Peran::Penonton) {
+    --stat_.penonton;
+    if (auto s = t.sesiPenonton) {
+      auto tuan = s->tuan.lock();
+      akhiriSesi(s, "penonton pergi");
+      if (tuan && !tuan->tertutup() && !s->hentiTerkirim) {
+        Pesan p;
+        p.Jenis = "remote_henti";
+        p.ID = s->id;
+        tuan->kirimPesan(p);
+      }
+    }
+  }
+  catatf("tautan %d ditutup (%s): masuk %d B, keluar %d B", t.nomor(), alasan, t.byteMasuk,
+         t.byteKeluar);
+}
+
+void IntiRelay::tutupSemua() {
+  std::vector<std::shared_ptr<Tautan>> semua;
+  for (auto& [n, w] : tautan_) {
+    if (auto t = w.lock()) semua.push_back(t);
+  }
+  for (auto& t : semua) t->tutup("relay berhenti");
+}
+
+void IntiRelay::rawat() { cari_.bersihkan(std::chrono::steady_clock::now()); }
+
+}  // namespace kavra

@@ -1,0 +1,68 @@
+#pragma once
+// IntiRelay: the relay's shared state and its rules: greetings, codes, pairing, forwarding in
+// order with the session-ID rules, and the notices sent when one side of a session goes. All of
+// it runs on the single I/O thread; only the counters are read from other threads.
+#include <asio.hpp>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "relay/batas_cari.h"
+#include "relay/daftar_kode.h"
+#include "relay/pengaturan.h"
+#include "relay/statistik.h"
+#include "relay/tautan.h"
+
+namespace kavra {
+
+class IntiRelay {
+ public:
+  IntiRelay(asio::io_context& io, PengaturanRelay atur);
+
+  asio::io_context& io() { return io_; }
+  const PengaturanRelay& atur() const { return atur_; }
+  const BingkaiKirim& bingkaiPing() const { return ping_; }
+
+  // A new link was accepted; the relay tracks it until lepas.
+  void masuk(const std::shared_ptr<Tautan>& t);
+  // The first frame of a link, decoded. Queues exactly one answer; false when the link is
+  // refused (the caller then closes it after sending).
+  bool salam(Tautan& t, const Hasil<Pesan>& p);
+  // A frame of an admitted link. Returns the link it was forwarded to, if any, so the reader can
+  // wait while that link's queue is over its mark.
+  std::shared_ptr<Tautan> terima(Tautan& t, const BingkaiMasuk& b);
+  // The link closed: its code is freed, its sessions end with the notices to the other side.
+  void lepas(Tautan& t, const std::string& alasan);
+  // Closes every link (stop).
+  void tutupSemua();
+
+  // Periodic upkeep on the I/O thread: prunes the look-up limiter.
+  void rawat();
+
+  std::uint64_t nomorBaru() { return ++nomor_; }
+  StatistikRelay& statistik() { return stat_; }
+
+ private:
+  bool salamTuan(Tautan& t, const Salam& s);
+  bool salamPenonton(Tautan& t, const Salam& s);
+  void tolak(Tautan& t, const std::string& teks);
+  std::shared_ptr<Tautan> dariTuan(Tautan& t, const BingkaiMasuk& b, Pesan p);
+  std::shared_ptr<Tautan> dariPenonton(Tautan& t, const BingkaiMasuk& b, Pesan p);
+  void akhiriSesi(const std::shared_ptr<Sesi>& s, const char* sebab);
+  std::uint64_t idSesiBaru();
+
+  asio::io_context& io_;
+  PengaturanRelay atur_;
+  BingkaiKirim ping_;
+  std::uint64_t nomor_ = 0;
+  std::unordered_map<std::uint64_t, std::weak_ptr<Tautan>> tautan_;
+  std::unordered_set<std::uint64_t> idSesi_;
+  DaftarKode kode_;
+  BatasCari cari_;
+  StatistikRelay stat_;
+};
+
+}  // namespace kavra

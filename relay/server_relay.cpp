@@ -1,0 +1,228 @@
+#include "relay/server_relay.h"
+
+#include <openssl/ssl.h>
+
+#include <asio.hpp>
+#include <asio/ssl.hpp>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "dasar/format.h"
+#include "dasar/log.h"
+#include "relay/inti_relay.h"
+#include "relay/tautan.h"
+
+namespace kavra {
+namespace {
+
+using asio::use_awaitable;
+using asio::ip::tcp;
+
+struct Pendengar {
+  JenisDengar jenis;
+  tcp::acceptor penerima;
+  std::uint16_t port = 0;
+};
+
+// "HOST:PORT", "[v6]:PORT" or ":PORT" (all IPv4 interfaces).
+Hasil<std::pair<std::string, std::string>> pisahAlamat(const std::string& alamat) {
+  auto titik = alamat.rfind(':');
+  if (titik == std::string::npos) return gagal(fmtGo("alamat %q tanpa port", alamat));
+  std::string host = alamat.substr(0, titik), port = alamat.substr(titik + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  if (host.empty()) host = "0.0.0.0";
+  if (port.empty()) return gagal(fmtGo("alamat %q tanpa port", alamat));
+  return std::pair{host, port};
+}
+
+Hasil<void> muatTls(asio::ssl::context& ctx, const PengaturanRelay& a) {
+  asio::error_code ec;
+  ctx.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                      asio::ssl::context::no_sslv3 | asio::ssl::context::single_dh_use,
+                  ec);
+  SSL_CTX_set_min_proto_version(ctx.native_handle(), TLS1_2_VERSION);
+  SSL_CTX_set_options(ctx.native_handle(), SSL_OP_NO_RENEGOTIATION);
+  ctx.use_certificate_chain_file(a.sertifikat, ec);
+  if (ec) return gagal(fmtGo("sertifikat %q: %s", a.sertifikat, ec.message()));
+  ctx.use_private_key_file(a.kunci, asio::ssl::context::pem, ec);
+  if (ec) return gagal(fmtGo("kunci %q: %s", a.kunci, ec.message()));
+  if (SSL_CTX_check_private_key(ctx.native_handle()) != 1) {
+    return gagal(fmtGo("kunci %q tidak cocok dengan sertifikat", a.kunci));
+  }
+  return {};
+}
+
+}  // namespace
+
+Hasil<void> periksaPengaturan(const PengaturanRelay& a) {
+  if (a.tcp.empty() && a.tls.empty() && a.https.empty()) {
+    return gagal("tidak ada pendengar: beri --tcp, --tls atau --https");
+  }
+  if ((!a.tls.empty() || !a.https.empty()) && (a.sertifikat.empty() || a.kunci.empty())) {
+    return gagal("--tls dan --https memerlukan --cert dan --key");
+  }
+  using std::chrono::milliseconds;
+  if (a.ping <= milliseconds(0) || a.diam <= milliseconds(0) || a.jabat <= milliseconds(0) ||
+      a.jendelaCari <= milliseconds(0) || a.tertinggal <= milliseconds(0) ||
+      a.statistik < milliseconds(0)) {
+    return gagal("setiap jangka waktu harus lebih dari nol");
+  }
+  if (a.batasCari < 1) return gagal("batas pencarian kode harus sedikitnya 1");
+  if (a.bingkaiPenonton < 64 || a.bingkaiTuan < 64) return gagal("batas bingkai terlalu kecil");
+  std::size_t terbesar = std::max(a.bingkaiPenonton, a.bingkaiTuan);
+  if (ambangAntrian(a) + terbesar + 4096 > a.antrian) {
+    return gagal(fmtGo("antrian kirim %d B terlalu kecil untuk bingkai %d B", a.antrian, terbesar));
+  }
+  return {};
+}
+
+struct ServerRelay::Isi {
+  explicit Isi(PengaturanRelay a) : atur(std::move(a)), inti(io, atur), rawat(io) {}
+
+  asio::awaitable<void> terimaSemua(Pendengar& d);
+  asio::awaitable<void> rawatBerkala();
+  Hasil<void> dengar(JenisDengar jenis, const std::string& alamat);
+
+  PengaturanRelay atur;
+  asio::io_context io{1};
+  IntiRelay inti;
+  std::optional<asio::ssl::context> tls;
+  std::vector<std::unique_ptr<Pendengar>> pendengar;
+  asio::steady_timer rawat;
+  std::thread benang;
+  std::future<void> selesai;
+  bool jalan = false;
+};
+
+Hasil<void> ServerRelay::Isi::dengar(JenisDengar jenis, const std::string& alamat) {
+  auto bagian = pisahAlamat(alamat);
+  if (!bagian) return gagal(bagian.error());
+  asio::error_code ec;
+  tcp::resolver r(io);
+  auto hasil = r.resolve(bagian->first, bagian->second, tcp::resolver::passive, ec);
+  if (ec || hasil.empty()) return gagal(fmtGo("alamat %q: %s", alamat, ec.message()));
+  tcp::endpoint ujung = hasil.begin()->endpoint();
+  auto d = std::make_unique<Pendengar>(Pendengar{jenis, tcp::acceptor(io), 0});
+  d->penerima.open(ujung.protocol(), ec);
+  if (!ec) d->penerima.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) d->penerima.bind(ujung, ec);
+  if (!ec) d->penerima.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return gagal(fmtGo("%s %s: %s", namaDengar(jenis), alamat, ec.message()));
+  auto lokal = d->penerima.local_endpoint(ec);
+  d->port = lokal.port();
+  std::string teks = lokal.address().is_v6() ? "[" + lokal.address().to_string() + "]"
+                                             : lokal.address().to_string();
+  catatf("relay mendengar %s di %s:%d", namaDengar(jenis), teks, d->port);
+  pendengar.push_back(std::move(d));
+  return {};
+}
+
+asio::awaitable<void> ServerRelay::Isi::terimaSemua(Pendengar& d) {
+  asio::ssl::context* konteks = tls ? &*tls : nullptr;
+  asio::steady_timer jeda(io);
+  while (d.penerima.is_open()) {
+    asio::error_code ec;
+    tcp::socket s = co_await d.penerima.async_accept(asio::redirect_error(use_awaitable, ec));
+    if (!d.penerima.is_open() || ec == asio::error::operation_aborted) break;
+    if (ec) {
+      // Out of descriptors and the like: wait a little instead of spinning.
+      catatf("relay: terima %s gagal: %s", namaDengar(d.jenis), ec.message());
+      jeda.expires_after(std::chrono::milliseconds(100));
+      co_await jeda.async_wait(asio::redirect_error(use_awaitable, ec));
+      continue;
+    }
+    auto t = std::make_shared<Tautan>(inti, std::move(s), d.jenis, konteks, inti.nomorBaru());
+    inti.masuk(t);
+    catatf("tautan %d masuk dari %s lewat %s", t->nomor(), t->alamat(), namaDengar(d.jenis));
+    t->mulai();
+  }
+}
+
+asio::awaitable<void> ServerRelay::Isi::rawatBerkala() {
+  auto jangka =
+      atur.statistik.count() > 0 ? std::min(atur.statistik, atur.jendelaCari) : atur.jendelaCari;
+  auto berikutStat = std::chrono::steady_clock::now() + atur.statistik;
+  CuplikanStatistik sebelum;
+  for (;;) {
+    rawat.expires_after(jangka);
+    asio::error_code ec;
+    co_await rawat.async_wait(asio::redirect_error(use_awaitable, ec));
+    if (ec || !jalan) co_return;
+    inti.rawat();
+    if (atur.statistik.count() > 0 && std::chrono::steady_clock::now() >= berikutStat) {
+      auto kini = cuplik(inti.statistik());
+      catat(barisStatistik(kini, sebelum));
+      sebelum = kini;
+      berikutStat += atur.statistik;
+    }
+  }
+}
+
+ServerRelay::ServerRelay(PengaturanRelay atur) : isi_(std::make_unique<Isi>(std::move(atur))) {}
+
+ServerRelay::~ServerRelay() { henti(); }
+
+Hasil<void> ServerRelay::mulai() {
+  auto& isi = *isi_;
+  if (isi.jalan) return gagal("relay sudah berjalan");
+  if (auto ok = periksaPengaturan(isi.atur); !ok) return ok;
+  if (!isi.atur.tls.empty() || !isi.atur.https.empty()) {
+    isi.tls.emplace(asio::ssl::context::tls_server);
+    if (auto ok = muatTls(*isi.tls, isi.atur); !ok) return ok;
+  }
+  const std::pair<JenisDengar, const std::string*> daftar[] = {
+      {JenisDengar::Tcp, &isi.atur.tcp},
+      {JenisDengar::Tls, &isi.atur.tls},
+      {JenisDengar::Https, &isi.atur.https}};
+  for (auto [jenis, alamat] : daftar) {
+    if (alamat->empty()) continue;
+    if (auto ok = isi.dengar(jenis, *alamat); !ok) {
+      isi.pendengar.clear();
+      return ok;
+    }
+  }
+  isi.jalan = true;
+  for (auto& d : isi.pendengar) {
+    asio::co_spawn(isi.io, isi.terimaSemua(*d), asio::detached);
+  }
+  asio::co_spawn(isi.io, isi.rawatBerkala(), asio::detached);
+  std::promise<void> janji;
+  isi.selesai = janji.get_future();
+  isi.benang = std::thread([&isi, janji = std::move(janji)]() mutable {
+    isi.io.run();
+    janji.set_value();
+  });
+  return {};
+}
+
+void ServerRelay::henti() {
+  auto& isi = *isi_;
+  if (!isi.benang.joinable()) return;
+  asio::post(isi.io, [&isi] {
+    isi.jalan = false;
+    asio::error_code ec;
+    for (auto& d : isi.pendengar) d->penerima.close(ec);
+    isi.rawat.cancel();
+    isi.inti.tutupSemua();
+  });
+  // Every link ends promptly once closed; a straggler must not hold the stop up.
+  if (isi.selesai.wait_for(std::chrono::seconds(3)) != std::future_status::ready) isi.io.stop();
+  isi.benang.join();
+  catat("relay berhenti");
+}
+
+std::uint16_t ServerRelay::port(JenisDengar j) const {
+  for (auto& d : isi_->pendengar) {
+    if (d->jenis == j) return d->port;
+  }
+  return 0;
+}
+
+CuplikanStatistik ServerRelay::statistik() const { return cuplik(isi_->inti.statistik()); }
+
+}  // namespace kavra

@@ -1,0 +1,36 @@
+#pragma once
+// Counters of the relay, written on its I/O thread and read from any thread.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace kavra {
+
+struct StatistikRelay {
+  std::atomic<std::int64_t> tautan{0};    // open links
+  std::atomic<std::int64_t> tuan{0};      // registered hosts
+  std::atomic<std::int64_t> penonton{0};  // admitted viewers
+  std::atomic<std::int64_t> sesi{0};      // running sessions
+  std::atomic<std::uint64_t> sesiTotal{0};
+  std::atomic<std::uint64_t> tautanTotal{0};
+  std::atomic<std::uint64_t> byteMasuk{0};
+  std::atomic<std::uint64_t> byteKeluar{0};
+  std::atomic<std::uint64_t> dibuang{0};  // frames dropped (unknown kind, foreign session, bad)
+};
+
+// A copy of the counters at one moment.
+struct CuplikanStatistik {
+  std::int64_t tautan = 0, tuan = 0, penonton = 0, sesi = 0;
+  std::uint64_t sesiTotal = 0, tautanTotal = 0, byteMasuk = 0, byteKeluar = 0, dibuang = 0;
+};
+
+inline CuplikanStatistik cuplik(const StatistikRelay& s) {
+  return {s.tautan.load(),    s.tuan.load(),       s.penonton.load(),
+          s.sesi.load(),      s.sesiTotal.load(),  s.tautanTotal.load(),
+          s.byteMasuk.load(), s.byteKeluar.load(), s.dibuang.load()};
+}
+
+// The statistics log line; bytes since `sebelum` are shown beside the totals.
+std::string barisStatistik(const CuplikanStatistik& kini, const CuplikanStatistik& sebelum);
+
+}  // namespace kavra

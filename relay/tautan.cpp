@@ -1,0 +1,386 @@
+#include "relay/tautan.h"
+
+#include <cstring>
+
+#include "dasar/format.h"
+#include "dasar/log.h"
+#include "relay/inti_relay.h"
+#include "relay/upgrade_http.h"
+
+namespace kavra {
+namespace {
+
+using asio::use_awaitable;
+constexpr std::size_t kUkuranBuffer = 8192;  // frames above this are read straight into their body
+constexpr std::size_t kGabungTls = 16384;
+
+// The key the look-up limit counts under: the IPv4 address, or the /64 prefix of an IPv6 one.
+std::string kunciUntuk(const asio::ip::address& a) {
+  if (a.is_v6() && a.to_v6().is_v4_mapped()) {
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6()).to_string();
+  }
+  if (a.is_v4()) return a.to_string();
+  auto b = a.to_v6().to_bytes();
+  std::fill(b.begin() + 8, b.end(), 0);
+  return asio::ip::address_v6(b).to_string() + "/64";
+}
+
+std::string teksEc(const asio::error_code& ec) {
+  if (ec == asio::error::eof) return "ditutup oleh klien";
+  return ec.message();
+}
+
+}  // namespace
+
+const char* namaDengar(JenisDengar j) {
+  switch (j) {
+    case JenisDengar::Tcp:
+      return "tcp";
+    case JenisDengar::Tls:
+      return "tls";
+    case JenisDengar::Https:
+      return "https";
+  }
+  return "?";
+}
+
+Tautan::Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::context* tls,
+               std::uint64_t nomor)
+    : inti_(inti),
+      aliran_(std::in_place_index<0>, std::move(soket)),
+      jenis_(jenis),
+      nomor_(nomor),
+      buf_(kUkuranBuffer),
+      terakhir_(Jam::now()),
+      tenggatJabat_(Jam::now() + inti.atur().jabat),
+      jaga_(inti.io()),
+      bangun_(inti.io(), Jam::time_point::max()),
+      lega_(inti.io(), Jam::time_point::max()) {
+  asio::error_code ec;
+  auto ujung = std::get<0>(aliran_).remote_endpoint(ec);
+  if (!ec) {
+    alamat_ = ujung.address().is_v6() ? "[" + ujung.address().to_string() + "]"
+                                      : ujung.address().to_string();
+    alamat_ += ":" + std::to_string(ujung.port());
+    kunciAlamat_ = kunciUntuk(ujung.address());
+  }
+  std::get<0>(aliran_).set_option(asio::ip::tcp::no_delay(true), ec);
+  std::get<0>(aliran_).set_option(asio::socket_base::keep_alive(true), ec);
+  if (jenis != JenisDengar::Tcp) {
+    SoketTcp s = std::move(std::get<0>(aliran_));
+    aliran_.emplace<1>(std::move(s), *tls);
+  }
+  if (jenis == JenisDengar::Tcp) tenggatJabat_ = Jam::time_point::max();
+}
+
+Tautan::SoketTcp& Tautan::soket() {
+  if (auto* t = std::get_if<SoketTls>(&aliran_)) return t->next_layer();
+  return std::get<SoketTcp>(aliran_);
+}
+
+void Tautan::mulai() {
+  auto self = shared_from_this();
+  asio::co_spawn(
+      inti_.io(), [self]() { return self->jalankan(); }, asio::detached);
+  asio::co_spawn(
+      inti_.io(), [self]() { return self->jaga(); }, asio::detached);
+}
+
+void Tautan::tutup(const std::string& alasan) {
+  if (tertutup_) return;
+  tertutup_ = true;
+  asio::error_code ec;
+  soket().shutdown(asio::socket_base::shutdown_both, ec);
+  soket().close(ec);
+  jaga_.cancel();
+  bangun_.cancel();
+  lega_.cancel();
+  inti_.lepas(*this, alasan);
+}
+
+void Tautan::tutupSetelahKirim(const std::string& alasan) {
+  if (tertutup_ || akhiri_) return;
+  akhiri_ = true;
+  alasanAkhir_ = alasan;
+  bangun_.cancel();
+}
+
+void Tautan::kirim(BingkaiKirim b) {
+  if (tertutup_ || akhiri_) return;
+  byteAntrian_ += b.ukuran();
+  antrian_.push_back(std::move(b));
+  if (byteAntrian_ > inti_.atur().antrian) {
+    tutup(fmtGo("antrian kirim melewati %d B", inti_.atur().antrian));
+    return;
+  }
+  if (!penuhSejak_ && penuh()) {
+    penuhSejak_ = Jam::now();
+    jaga_.cancel();  // the watchdog starts timing the slow consumer
+  }
+  bangun_.cancel();
+}
+
+void Tautan::kirimPesan(const Pesan& p) {
+  auto b = bingkaiPesan(p);
+  if (b) kirim(std::move(*b));
+}
+
+bool Tautan::penuh() const { return byteAntrian_ >= ambangAntrian(inti_.atur()); }
+
+asio::awaitable<void> Tautan::tungguLega() {
+  auto self = shared_from_this();
+  while (!tertutup_ && penuh()) {
+    asio::error_code ec;
+    co_await lega_.async_wait(asio::redirect_error(use_awaitable, ec));
+  }
+}
+
+void Tautan::terimaSalam(const Salam& s) {
+  peran = s.peran;
+  pingBerikut_ = Jam::now() + inti_.atur().ping;
+  jaga_.cancel();
+}
+
+std::size_t Tautan::batasBingkai() const {
+  if (peran == Peran::Tuan) return inti_.atur().bingkaiTuan;
+  return inti_.atur().bingkaiPenonton;
+}
+
+asio::awaitable<Hasil<std::size_t>> Tautan::bacaSebagian(std::uint8_t* ke, std::size_t n) {
+  asio::error_code ec;
+  std::size_t dapat = co_await std::visit(
+      [&](auto& s) {
+        return s.async_read_some(asio::buffer(ke, n), asio::redirect_error(use_awaitable, ec));
+      },
+      aliran_);
+  if (ec) co_return gagal(teksEc(ec));
+  byteMasuk += dapat;
+  inti_.statistik().byteMasuk += dapat;
+  co_return dapat;
+}
+
+asio::awaitable<Hasil<void>> Tautan::tulisSemua(std::span<const asio::const_buffer> b) {
+  asio::error_code ec;
+  std::size_t n = co_await std::visit(
+      [&](auto& s) { return asio::async_write(s, b, asio::redirect_error(use_awaitable, ec)); },
+      aliran_);
+  if (ec) co_return gagal(teksEc(ec));
+  byteKeluar += n;
+  inti_.statistik().byteKeluar += n;
+  co_return Hasil<void>{};
+}
+
+asio::awaitable<Hasil<BingkaiMasuk>> Tautan::bacaBingkai(std::size_t batas) {
+  while (akhir_ - awal_ < kPanjangPrefix) {
+    if (awal_ == akhir_) awal_ = akhir_ = 0;
+    if (buf_.size() - awal_ < kPanjangPrefix) {
+      std::memmove(buf_.data(), buf_.data() + awal_, akhir_ - awal_);
+      akhir_ -= awal_;
+      awal_ = 0;
+    }
+    auto n = co_await bacaSebagian(buf_.data() + akhir_, buf_.size() - akhir_);
+    if (!n) co_return gagal(n.error());
+    akhir_ += *n;
+  }
+  BingkaiMasuk b;
+  std::memcpy(b.prefix.data(), buf_.data() + awal_, kPanjangPrefix);
+  awal_ += kPanjangPrefix;
+  std::size_t panjang = panjangDariPrefix(b.prefix);
+  if (panjang > batas) co_return gagal(fmtGo("bingkai %d B melewati batas %d B", panjang, batas));
+  b.badan = std::make_shared<std::vector<std::uint8_t>>(panjang);
+  std::size_t ambil = std::min(panjang, akhir_ - awal_);
+  if (ambil > 0) std::memcpy(b.badan->data(), buf_.data() + awal_, ambil);
+  awal_ += ambil;
+  while (ambil < panjang) {
+    std::size_t sisa = panjang - ambil;
+    if (sisa < buf_.size()) {
+      // A small remainder: read into the buffer so the next frames come with it.
+      awal_ = akhir_ = 0;
+      auto n = co_await bacaSebagian(buf_.data(), buf_.size());
+      if (!n) co_return gagal(n.error());
+      akhir_ = *n;
+      std::size_t salin = std::min(sisa, akhir_);
+      std::memcpy(b.badan->data() + ambil, buf_.data(), salin);
+      awal_ = salin;
+      ambil += salin;
+    } else {
+      auto n = co_await bacaSebagian(b.badan->data() + ambil, sisa);
+      if (!n) co_return gagal(n.error());
+      ambil += *n;
+    }
+  }
+  co_return b;
+}
+
+asio::awaitable<bool> Tautan::bacaUpgrade() {
+  for (;;) {
+    std::string_view ada(reinterpret_cast<const char*>(buf_.data()), akhir_);
+    std::size_t ujung = akhirKepalaHttp(ada);
+    int status = 0;
+    if (ujung != std::string_view::npos) {
+      status = periksaUpgrade(ada.substr(0, ujung));
+      awal_ = ujung;
+    } else if (akhir_ >= kBatasKepalaHttp) {
+      status = 431;
+    }
+    if (status != 0) {
+      std::string jawab = jawabanHttp(status);
+      asio::const_buffer b(jawab.data(), jawab.size());
+      auto hasil = co_await tulisSemua(std::span(&b, 1));
+      if (status == 101 && hasil) co_return true;
+      tutup(fmtGo("upgrade ditolak dengan status %d", status));
+      co_return false;
+    }
+    auto n = co_await bacaSebagian(buf_.data() + akhir_, buf_.size() - akhir_);
+    if (!n) {
+      tutup("upgrade: " + n.error().teks);
+      co_return false;
+    }
+    akhir_ += *n;
+  }
+}
+
+asio::awaitable<bool> Tautan::jabatTangan() {
+  auto* tls = std::get_if<SoketTls>(&aliran_);
+  if (!tls) co_return true;
+  asio::error_code ec;
+  co_await tls->async_handshake(asio::ssl::stream_base::server,
+                                asio::redirect_error(use_awaitable, ec));
+  if (ec) {
+    tutup("TLS: " + ec.message());
+    co_return false;
+  }
+  if (jenis_ == JenisDengar::Https && !co_await bacaUpgrade()) co_return false;
+  tenggatJabat_ = Jam::time_point::max();
+  jaga_.cancel();
+  co_return true;
+}
+
+asio::awaitable<void> Tautan::buang() {
+  while (!tertutup_) {
+    auto n = co_await bacaSebagian(buf_.data(), buf_.size());
+    if (!n) tutup(alasanAkhir_);
+  }
+}
+
+asio::awaitable<void> Tautan::jalankan() {
+  auto self = shared_from_this();
+  try {
+    if (!co_await jabatTangan()) co_return;
+    asio::co_spawn(
+        inti_.io(), [self]() { return self->penulis(); }, asio::detached);
+    auto salam = co_await bacaBingkai(inti_.atur().bingkaiPenonton);
+    if (!salam) {
+      tutup("salam: " + salam.error().teks);
+      co_return;
+    }
+    terakhir_ = Jam::now();
+    if (!inti_.salam(*this, uraiBadan(salam->jenis(), salam->badan))) {
+      tutupSetelahKirim("salam ditolak");
+      co_await buang();
+      co_return;
+    }
+    while (!tertutup_ && !akhiri_) {
+      auto b = co_await bacaBingkai(batasBingkai());
+      if (!b) {
+        tutup(b.error().teks);
+        co_return;
+      }
+      terakhir_ = Jam::now();
+      auto tujuan = inti_.terima(*this, *b);
+      if (tujuan && tujuan->penuh()) co_await tujuan->tungguLega();
+    }
+    co_await buang();
+  } catch (const std::exception& e) {
+    tutup(std::string("galat: ") + e.what());
+  }
+}
+
+asio::awaitable<void> Tautan::penulis() {
+  auto self = shared_from_this();
+  std::vector<asio::const_buffer> bufs;
+  bool tls = jenis_ != JenisDengar::Tcp;
+  while (!tertutup_) {
+    if (antrian_.empty()) {
+      if (akhiri_) {
+        asio::error_code ec;
+        soket().shutdown(asio::socket_base::shutdown_send, ec);
+        tenggatAkhir_ = Jam::now() + std::min<std::chrono::milliseconds>(
+                                         inti_.atur().diam, std::chrono::milliseconds(2000));
+        jaga_.cancel();
+        co_return;
+      }
+      asio::error_code ec;
+      co_await bangun_.async_wait(asio::redirect_error(use_awaitable, ec));
+      continue;
+    }
+    bufs.clear();
+    gabung_.clear();
+    std::size_t jumlah = 0, total = 0;
+    for (const auto& f : antrian_) {
+      if (jumlah == 64 || total >= (1u << 20)) break;
+      bool gabung = tls && f.ukuran() <= kGabungTls;
+      if (tls && jumlah > 0 && (!gabung || gabung_.size() + f.ukuran() > kGabungTls)) break;
+      if (gabung) {
+        gabung_.insert(gabung_.end(), f.kepala.begin(), f.kepala.end());
+        if (f.n)
+          gabung_.insert(gabung_.end(), f.badan->begin() + f.awal, f.badan->begin() + f.awal + f.n);
+      } else {
+        bufs.push_back(asio::buffer(f.kepala));
+        if (f.n) bufs.push_back(asio::buffer(f.badan->data() + f.awal, f.n));
+      }
+      ++jumlah;
+      total += f.ukuran();
+      if (tls && !gabung) break;
+    }
+    if (!gabung_.empty()) bufs.push_back(asio::buffer(gabung_));
+    auto hasil = co_await tulisSemua(bufs);
+    if (!hasil) {
+      tutup("tulis: " + hasil.error().teks);
+      co_return;
+    }
+    for (std::size_t i = 0; i < jumlah; ++i) antrian_.pop_front();
+    byteAntrian_ -= total;
+    if (penuhSejak_ && !penuh()) {
+      penuhSejak_.reset();
+      lega_.cancel();
+    }
+  }
+}
+
+asio::awaitable<void> Tautan::jaga() {
+  auto self = shared_from_this();
+  const auto& a = inti_.atur();
+  while (!tertutup_) {
+    auto kini = Jam::now();
+    if (kini >= tenggatJabat_) {
+      tutup(fmtGo("jabat tangan melewati %v", a.jabat));
+      break;
+    }
+    if (kini - terakhir_ >= a.diam) {
+      tutup(fmtGo("tidak ada bingkai selama %v", a.diam));
+      break;
+    }
+    if (penuhSejak_ && kini - *penuhSejak_ >= a.tertinggal) {
+      tutup(fmtGo("penerima tertinggal lebih dari %v", a.tertinggal));
+      break;
+    }
+    if (kini >= tenggatAkhir_) {
+      tutup(alasanAkhir_);
+      break;
+    }
+    if (kini >= pingBerikut_ && !akhiri_) {
+      kirim(inti_.bingkaiPing());
+      pingBerikut_ = kini + a.ping;
+      continue;
+    }
+    auto berikut = std::min({tenggatJabat_, terakhir_ + a.diam, tenggatAkhir_,
+                             akhiri_ ? Jam::time_point::max() : pingBerikut_});
+    if (penuhSejak_) berikut = std::min(berikut, *penuhSejak_ + a.tertinggal);
+    jaga_.expires_at(berikut);
+    asio::error_code ec;
+    co_await jaga_.async_wait(asio::redirect_error(use_awaitable, ec));
+  }
+}
+
+}  // namespace kavra

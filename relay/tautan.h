@@ -1,0 +1,108 @@
+#pragma once
+// Tautan: one client link of the relay (plain TCP, TLS, or TLS after the HTTPS upgrade). It runs
+// three coroutines on the relay's single I/O thread: the reader (handshake, greeting, frames),
+// the writer (drains the byte-counted send queue) and the watchdog (handshake limit, silence,
+// ping, slow consumer). Everything here is touched only from that thread.
+#include <asio.hpp>
+#include <asio/ssl.hpp>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
+#include "relay/bingkai_relay.h"
+#include "relay/jenis_dengar.h"
+#include "relay/salam.h"
+
+namespace kavra {
+
+class IntiRelay;
+class Tautan;
+
+// A session between one host link and one viewer link.
+struct Sesi {
+  std::uint64_t id = 0;
+  std::weak_ptr<Tautan> tuan, penonton;
+  bool hentiTerkirim = false;  // the viewer's "remote_henti" already reached the host
+};
+
+class Tautan : public std::enable_shared_from_this<Tautan> {
+ public:
+  using SoketTcp = asio::ip::tcp::socket;
+  using SoketTls = asio::ssl::stream<SoketTcp>;
+  using Jam = std::chrono::steady_clock;
+
+  // `tls` is used for the TLS and HTTPS kinds and must outlive the link.
+  Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::context* tls,
+         std::uint64_t nomor);
+
+  // Starts the coroutines; the link keeps itself alive until all have ended.
+  void mulai();
+  // Closes at once (idempotent); the relay forgets the link.
+  void tutup(const std::string& alasan);
+  // Sends what is queued, then closes; frames that arrive meanwhile are discarded.
+  void tutupSetelahKirim(const std::string& alasan);
+  bool tertutup() const { return tertutup_; }
+
+  // Queues a frame. A queue that would pass the configured cap closes this link.
+  void kirim(BingkaiKirim b);
+  void kirimPesan(const Pesan& p);
+  // True while the queue is at or above its mark; producers then wait with tungguLega.
+  bool penuh() const;
+  asio::awaitable<void> tungguLega();
+
+  // Called by the relay when the greeting is accepted: pings start, the frame cap follows the role.
+  void terimaSalam(const Salam& s);
+
+  std::uint64_t nomor() const { return nomor_; }
+  const std::string& alamat() const { return alamat_; }            // "ip:port" of the peer
+  const std::string& kunciAlamat() const { return kunciAlamat_; }  // key of the look-up limit
+  std::optional<Peran> peran;  // set once the greeting is accepted
+  std::string kode;            // host: its computer code
+  std::string komputer, os;    // from the greeting
+  std::unordered_map<std::uint64_t, std::shared_ptr<Sesi>> sesiTuan;  // host: sessions by ID
+  std::shared_ptr<Sesi> sesiPenonton;                                 // viewer: its session
+  std::uint64_t byteMasuk = 0, byteKeluar = 0;
+
+ private:
+  asio::awaitable<void> jalankan();
+  asio::awaitable<void> penulis();
+  asio::awaitable<void> jaga();
+  asio::awaitable<bool> jabatTangan();
+  asio::awaitable<bool> bacaUpgrade();
+  asio::awaitable<void> buang();
+  asio::awaitable<Hasil<BingkaiMasuk>> bacaBingkai(std::size_t batas);
+  asio::awaitable<Hasil<std::size_t>> bacaSebagian(std::uint8_t* ke, std::size_t n);
+  asio::awaitable<Hasil<void>> tulisSemua(std::span<const asio::const_buffer> b);
+  SoketTcp& soket();
+  std::size_t batasBingkai() const;
+
+  IntiRelay& inti_;
+  std::variant<SoketTcp, SoketTls> aliran_;
+  JenisDengar jenis_;
+  std::uint64_t nomor_;
+  std::string alamat_, kunciAlamat_;
+  bool tertutup_ = false;
+  bool akhiri_ = false;  // closing after the queue drains
+  std::string alasanAkhir_;
+
+  std::vector<std::uint8_t> buf_;
+  std::size_t awal_ = 0, akhir_ = 0;
+
+  std::deque<BingkaiKirim> antrian_;
+  std::size_t byteAntrian_ = 0;
+  std::vector<std::uint8_t> gabung_;  // TLS: small frames joined into one record
+
+  Jam::time_point terakhir_;      // last complete frame (or the accept)
+  Jam::time_point tenggatJabat_;  // end of handshake time; max when done
+  Jam::time_point pingBerikut_ = Jam::time_point::max();
+  Jam::time_point tenggatAkhir_ = Jam::time_point::max();
+  std::optional<Jam::time_point> penuhSejak_;
+  asio::steady_timer jaga_, bangun_, lega_;
+};
+
+}  // namespace kavra
