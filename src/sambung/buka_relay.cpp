@@ -1,0 +1,195 @@
+#include "sambung/buka_relay.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "dasar/format.h"
+#include "dasar/lingkungan.h"
+#include "dasar/versi.h"
+#include "jaringan/jawaban_http.h"
+#include "jaringan/koneksi_tls.h"
+#include "sambung/periksa_sertifikat.h"
+#include "sambung/sambungan_baca.h"
+
+#ifndef KAVRA_RELAY_HOST
+#define KAVRA_RELAY_HOST "relay.vevize-kavra.net"
+#endif
+
+namespace kavra {
+namespace {
+
+constexpr std::size_t kBufferJawaban = 4096;
+constexpr std::size_t kMaksKepala = 64 * 1024;
+
+std::string_view potong(std::string_view s) {
+  auto spasi = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!s.empty() && spasi(s.front())) s.remove_prefix(1);
+  while (!s.empty() && spasi(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool awalanKecil(std::string_view s, std::string_view awalan) {
+  if (s.size() < awalan.size()) return false;
+  for (std::size_t i = 0; i < awalan.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(s[i])) != awalan[i]) return false;
+  }
+  return true;
+}
+
+Hasil<std::uint16_t> angkaPort(std::string_view port, std::string_view alamat) {
+  unsigned v = 0;
+  auto [ujung, ec] = std::from_chars(port.data(), port.data() + port.size(), v);
+  if (port.empty() || ec != std::errc() || ujung != port.data() + port.size() || v > 65535) {
+    return gagal(fmtGo("dial tcp: alamat %s: port tidak valid", alamat));
+  }
+  return static_cast<std::uint16_t>(v);
+}
+
+struct HostPort {
+  std::string host;
+  std::uint16_t port = 0;
+};
+
+// "host:port" or "[v6]:port".
+Hasil<HostPort> pisahHostPort(std::string_view a) {
+  HostPort hp;
+  std::string_view port;
+  if (!a.empty() && a.front() == '[') {
+    auto tutup = a.find(']');
+    if (tutup == std::string_view::npos) {
+      return gagal(fmtGo("dial tcp: alamat %s: kurung ] tidak ada", a));
+    }
+    if (tutup + 1 >= a.size() || a[tutup + 1] != ':') {
+      return gagal(fmtGo("dial tcp: alamat %s: port tidak ada", a));
+    }
+    hp.host = a.substr(1, tutup - 1);
+    port = a.substr(tutup + 2);
+  } else {
+    auto titikDua = a.rfind(':');
+    if (titikDua == std::string_view::npos) {
+      return gagal(fmtGo("dial tcp: alamat %s: port tidak ada", a));
+    }
+    hp.host = a.substr(0, titikDua);
+    if (hp.host.find(':') != std::string::npos) {
+      return gagal(fmtGo("dial tcp: alamat %s: terlalu banyak titik dua", a));
+    }
+    port = a.substr(titikDua + 1);
+  }
+  auto p = angkaPort(port, a);
+  if (!p) return gagal(p.error());
+  hp.port = *p;
+  return hp;
+}
+
+void aturKeepAlive(const KoneksiTcp& k, std::chrono::seconds periode) {
+  int detik = static_cast<int>(std::max<std::int64_t>(1, periode.count()));
+  ::setsockopt(k.fd(), IPPROTO_TCP, TCP_KEEPIDLE, &detik, sizeof detik);
+  ::setsockopt(k.fd(), IPPROTO_TCP, TCP_KEEPINTVL, &detik, sizeof detik);
+}
+
+Hasil<std::shared_ptr<KoneksiTcp>> hubungi(const HostPort& hp, const PengaturanSambung& p) {
+  // An empty host means this machine, as a dialer takes ":port".
+  auto k = KoneksiTcp::hubungi(hp.host.empty() ? "localhost" : hp.host, hp.port, p.batasHubung);
+  if (k) aturKeepAlive(**k, p.keepAlive);
+  return k;
+}
+
+// Clears the raw connection's deadlines when it leaves scope.
+struct BersihkanBatas {
+  KoneksiTcp& k;
+  ~BersihkanBatas() { k.aturBatas(tanpaBatas); }
+};
+
+}  // namespace
+
+std::vector<std::string> daftarRelay() {
+  std::string isi(potong(env("REMOTE_KAVRA_RELAY")));
+  if (isi.empty()) {
+    std::string host = KAVRA_RELAY_HOST;
+    return {"https://" + host + "/relay-sambung", host + ":2100"};
+  }
+  std::vector<std::string> daftar;
+  std::size_t awal = 0;
+  for (;;) {
+    auto koma = isi.find(',', awal);
+    daftar.push_back(isi.substr(awal, koma - awal));
+    if (koma == std::string::npos) break;
+    awal = koma + 1;
+  }
+  return daftar;
+}
+
+std::string permintaanUpgrade(const UrlRelay& url) {
+  std::string r = "GET ";
+  r += url.target;
+  r += " HTTP/1.1\r\nHost: ";
+  r += url.host;
+  r += "\r\nUser-Agent: ";
+  r += kVersi;
+  r += "\r\nUpgrade: ruzirodivar-relay\r\nConnection: Upgrade\r\n\r\n";
+  return r;
+}
+
+Hasil<std::shared_ptr<Koneksi>> sambungNumpang(const std::shared_ptr<KoneksiTcp>& mentah,
+                                               const UrlRelay& url, const PengaturanSambung& p) {
+  mentah->aturBatas(Jam::now() + p.batasJabat);
+  BersihkanBatas bersih{*mentah};
+  auto tls = KoneksiTls::jabat(mentah, konfigurasiTLS(url.namaHost, p));
+  if (!tls) return gagal(fmtGo("TLS: %v", tls.error().teks), tls.error().jenis);
+  std::string minta = permintaanUpgrade(url);
+  auto tulis =
+      (*tls)->tulis(std::span(reinterpret_cast<const std::uint8_t*>(minta.data()), minta.size()));
+  if (!tulis) return gagal(tulis.error());
+  auto jawab = bacaJawabanHttp(**tls, kMaksKepala, kBufferJawaban);
+  if (!jawab) {
+    return gagal(fmtGo("jawaban upgrade: %v", jawab.error().teks), jawab.error().jenis);
+  }
+  if (jawab->jawaban.kode != 101) {
+    return gagal(fmtGo("upgrade ditolak: %s", jawab->jawaban.status));
+  }
+  return std::make_shared<SambunganBaca>(*tls, std::move(jawab->sisa));
+}
+
+Hasil<RelayTerbuka> bukaRelay(std::string_view masukan, const PengaturanSambung& p) {
+  std::string_view alamat = potong(masukan);
+  bool polos = alamat.starts_with("tcp://");
+  if (polos) alamat.remove_prefix(6);
+  if (awalanKecil(alamat, "https://")) {
+    auto url = uraiUrlRelay(alamat);
+    if (!url || url->namaHost.empty()) return gagal(fmtGo("alamat relay %q tidak valid", alamat));
+    HostPort hp{url->namaHost, 443};
+    if (!url->port.empty()) {
+      auto port = angkaPort(url->port, url->host);
+      if (!port) return gagal(port.error());
+      hp.port = *port;
+    }
+    auto mentah = hubungi(hp, p);
+    if (!mentah) return gagal(mentah.error());
+    auto pesan = sambungNumpang(*mentah, *url, p);
+    if (!pesan) {
+      (*mentah)->tutup();
+      return gagal(pesan.error());
+    }
+    return RelayTerbuka{std::move(*pesan), std::move(*mentah)};
+  }
+  auto hp = pisahHostPort(alamat);
+  if (!hp) return gagal(hp.error());
+  auto mentah = hubungi(*hp, p);
+  if (!mentah) return gagal(mentah.error());
+  if (polos) return RelayTerbuka{*mentah, *mentah};
+  (*mentah)->aturBatas(Jam::now() + p.batasJabat);
+  auto tls = KoneksiTls::jabat(*mentah, konfigurasiTLS(hp->host, p));
+  (*mentah)->aturBatas(tanpaBatas);
+  if (!tls) {
+    (*mentah)->tutup();
+    return gagal(fmtGo("TLS: %v", tls.error().teks), tls.error().jenis);
+  }
+  return RelayTerbuka{std::move(*tls), std::move(*mentah)};
+}
+
+}  // namespace kavra
