@@ -73,6 +73,12 @@ void KolamKerja::jalankanMentah(std::size_t n, void (*fn)(void*, std::size_t), v
   if (n == 0) return;
   Kelompok k{fn, ctx, n};
   std::unique_lock lk(mu_);
+  if (henti_) {
+    // The pool is shutting down (process exit): run the jobs here.
+    lk.unlock();
+    for (std::size_t i = 0; i < n; ++i) fn(ctx, i);
+    return;
+  }
   if (ekor_) {
     ekor_->lanjut = &k;
   } else {
