@@ -10,6 +10,7 @@
 #include "kodek/kolam_kerja.h"
 #include "kodek/peta_ubah.h"
 #include "kodek/rencana.h"
+#include "kodek/tabel_warna.h"
 
 namespace kavra {
 namespace {
@@ -71,6 +72,21 @@ void BM_Rencanakan(benchmark::State& state) {
   state.SetLabel(std::string(bangku::namaJenis(jenisDari(state))) + (state.range(1) ? " abu" : ""));
 }
 
+// Classification of every tile on the calling thread alone (CPU cost of planning's main step).
+void BM_GolongkanUrut(benchmark::State& state) {
+  const auto& a = gambar(jenisDari(state));
+  GridPetak g = gridPetak(kLebar, kTinggi);
+  PinjamanTabel t = pinjamTabelWarna();
+  for (auto _ : state) {
+    for (int n = 0; n < g.jumlah(); ++n) {
+      Golongan h = golongkan(a, kLebar, kotakKe(n, g.kolom, kLebar, kTinggi), false, *t);
+      benchmark::DoNotOptimize(h);
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kLebar * kTinggi);
+  state.SetLabel(std::string(bangku::namaJenis(jenisDari(state))));
+}
+
 // Encodes every planned box of a full change at one level, boxes in parallel on the pool.
 void BM_KodekanSemua(benchmark::State& state) {
   const auto& a = gambar(jenisDari(state));
@@ -123,6 +139,7 @@ BENCHMARK(BM_Rencanakan)
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_GolongkanUrut)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KodekanSemua)
     ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4}, {0}})
     ->Args({0, 1, 1})
