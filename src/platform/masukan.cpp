@@ -1,0 +1,58 @@
+#include "platform/masukan.h"
+
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/kejadian_mac.h"
+#include "platform/platform.h"
+
+namespace kavra {
+namespace {
+
+// Wire integers are 64-bit; the native operations take 32-bit values. Out-of-range values
+// saturate so they stay out of range instead of wrapping onto a valid one.
+int jenuh(std::int64_t v) {
+  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+void suntik(const KejadianMac& k, TeksAtom* tempelTerakhir) {
+  if (k.T == "tempel") {
+    if (tempelTerakhir) tempelTerakhir->simpan(k.Teks);
+    kv_tempel(k.Teks);
+  } else if (k.T == "cad") {
+    kv_kombinasi_paksa_keluar();
+  } else if (k.T == "m") {
+    kv_mouse(0, jenuh(k.X), jenuh(k.Y), 0);
+  } else if (k.T == "d") {
+    kv_mouse(1, jenuh(k.X), jenuh(k.Y), jenuh(k.B));
+  } else if (k.T == "u") {
+    kv_mouse(2, jenuh(k.X), jenuh(k.Y), jenuh(k.B));
+  } else if (k.T == "w") {
+    kv_roda(jenuh(k.D));
+  } else if (k.T == "k") {
+    if (k.K >= 1 && k.K <= 255) kv_tombol(static_cast<int>(k.K), k.U ? 1 : 0);
+  }
+}
+
+}  // namespace
+
+AkibatKejadian suntikKejadian(std::string_view json, TeksAtom* tempelTerakhir) {
+  auto k = bacaKejadianMac(json);
+  if (!k) return {};
+  if (k->T.size() > 4 && k->T.starts_with("file_")) {
+    return {AkibatKejadian::Jenis::TolakFile, k->ID, 0};
+  }
+  if (k->T == "layar") return {AkibatKejadian::Jenis::PilihLayar, 0, jenuh(k->X)};
+  suntik(*k, tempelTerakhir);
+  return {AkibatKejadian::Jenis::Disuntik, 0, 0};
+}
+
+std::string teksTolakFile(std::int64_t id) {
+  nlohmann::json j = {{"id", id}, {"jenis", "file_galat"}, {"pesan", teksPlatform().fileBelum}};
+  return j.dump();
+}
+
+}  // namespace kavra

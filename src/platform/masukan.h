@@ -1,0 +1,32 @@
+#pragma once
+// The input dispatch of the screen service: one event text in, the injection done, and what the
+// service itself must still do (reply to a file command, switch displays, mark input active).
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dasar/atom.h"
+
+namespace kavra {
+
+struct AkibatKejadian {
+  enum class Jenis {
+    Dibuang,     // not a valid event; nothing happened and nothing is answered
+    TolakFile,   // a file command: answer with teksTolakFile(id)
+    PilihLayar,  // a display choice: store `layar` as the chosen index and wake the loop
+    Disuntik,    // reached injection (also when nothing was posted): set the input-active
+                 // deadline and wake the loop
+  };
+  Jenis jenis = Jenis::Dibuang;
+  std::int64_t id = 0;
+  std::int32_t layar = 0;
+};
+
+// Decodes and dispatches one event. A "tempel" text is stored in `tempelTerakhir` (when given)
+// before the clipboard changes. Runs on the calling task; a paste blocks it for the paste pause.
+AkibatKejadian suntikKejadian(std::string_view json, TeksAtom* tempelTerakhir = nullptr);
+
+// The JSON text of the "file_galat" answer to a file command with transfer id `id`.
+std::string teksTolakFile(std::int64_t id);
+
+}  // namespace kavra

@@ -1,0 +1,61 @@
+#pragma once
+// The platform seam: the native operations the portable logic calls, dispatched to the backend
+// installed at start. Without a backend every operation answers "nothing available": no displays,
+// capture not started, no picture, no permission, an empty clipboard, and no events posted.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/platform_asli.h"
+
+namespace kavra {
+
+// Installs the backend (nullptr removes it). Safe from any task; calls already running keep the
+// backend they started with.
+void pasangPlatform(std::shared_ptr<PlatformAsli> p);
+std::shared_ptr<PlatformAsli> platformTerpasang();
+// Installs the clipboard provider (the window shell owns one); nullptr removes it.
+void pasangPapan(std::shared_ptr<PapanAsli> p);
+
+// The installed backend's platform texts; a neutral table naming "Linux" without one.
+TeksPlatform teksPlatform();
+
+// Capture. Results: kv_daftar_monitor the number of displays (0 to 16, at most the smaller span),
+// kv_tangkap_mulai 0 started / 1 no display / 2 refused / 3 output not attached, and
+// kv_tangkap_ambil 1 new picture copied / 0 nothing new / -1 no picture available (also when
+// `tujuan` is smaller than lebar × tinggi × 4). Capture start records the display's bounds for
+// injection.
+int kv_daftar_monitor(std::span<int> lebar, std::span<int> tinggi, int& utama);
+int kv_tangkap_mulai(int indeks, int& lebar, int& tinggi);
+int kv_tangkap_ambil(std::span<std::uint8_t> tujuan, int lebar, int tinggi);
+void kv_tangkap_henti();
+
+// Injection, all under one process-wide injection lock. kv_mouse kind 0 move, 1 press, any other
+// release, with wire positions and buttons; kv_roda one wheel event; kv_tombol one key event for
+// a wire code (returns 1 when posted, 0 when the code has no mapping); kv_kursor_posisi the pointer
+// relative to the captured display's origin, truncated toward zero.
+void kv_mouse(int jenis, int x, int y, int tombol);
+void kv_roda(int jumlah);
+int kv_tombol(int kode, int lepas);
+void kv_kombinasi_paksa_keluar();
+void kv_kursor_posisi(int& x, int& y);
+
+// Clipboard. kv_tempel and kv_tempel_file put the content on the clipboard, pause (60 ms by
+// default), then post the paste keystroke; they block the calling task for the pause.
+std::int64_t kv_papan_nomor();
+std::optional<std::string> kv_papan_baca();
+void kv_papan_atur(std::string_view teks);
+std::optional<std::string> kv_papan_file_baca();
+void kv_papan_file_atur(std::string_view daftar);
+void kv_tempel(std::string_view teks);
+void kv_tempel_file(std::string_view daftar);
+
+// Permissions: 1 granted, 0 not (or no backend). kv_minta_izin returns at once.
+int kv_izin_layar();
+int kv_izin_akses();
+void kv_minta_izin();
+
+}  // namespace kavra

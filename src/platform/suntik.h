@@ -1,0 +1,39 @@
+#pragma once
+// Injection state and settings shared by every session of the process. The rules themselves run
+// inside the kv_* injection operations (platform.h).
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "platform/platform_asli.h"
+
+namespace kavra {
+
+struct PengaturanSuntik {
+  // Seconds of a monotonic clock, read for click counting; steady_clock when empty.
+  std::function<double()> jam;
+  double batasKlikDetik = 0.45;  // presses closer than this may count as one multi-click
+  double jarakKlik = 5;          // ... when they differ by less than this in x and in y
+  std::chrono::microseconds jedaTempel{60'000};  // clipboard change to paste keystroke
+};
+
+// Replaces the settings (tests shorten the pause and install a clock).
+void aturPengaturanSuntik(PengaturanSuntik p);
+
+// A copy of the injection state, read under the injection lock.
+struct KeadaanSuntik {
+  std::uint64_t mask = 0;
+  int tombolDitahan = -1;
+  int tombolTekanTerakhir = -1;
+  int jumlahKlik = 1;
+  BatasLayar batas;
+};
+KeadaanSuntik keadaanSuntik();
+
+// Records the captured display's bounds (capture start does this itself).
+void aturBatasLayar(BatasLayar b);
+
+// Puts the state back to its initial values; for tests only, sessions never reset it.
+void aturUlangSuntik();
+
+}  // namespace kavra

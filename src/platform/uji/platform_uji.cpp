@@ -1,0 +1,154 @@
+#include "platform/uji/platform_uji.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kavra {
+namespace {
+
+const TeksPlatform kTeksUji = {
+    "Linux",
+    "Linux itu belum memberi izin Perekaman Layar untuk Vevize Kavra",
+    "Linux itu belum memberi izin Aksesibilitas: layar terlihat, tetapi mouse & keyboard belum "
+    "bisa dikendalikan",
+    "tangkap layar Linux gagal (%d)",
+    "kirim / ambil file belum tersedia di Linux",
+};
+
+}  // namespace
+
+PlatformUji::PlatformUji() : layar_{BatasLayar{0, 0, 1280, 720}} {}
+
+void PlatformUji::aturLayar(std::vector<BatasLayar> layar, int utama) {
+  std::lock_guard l(mu_);
+  layar_ = std::move(layar);
+  utama_ = utama;
+}
+
+void PlatformUji::aturHasilMulai(int kode) {
+  std::lock_guard l(mu_);
+  hasilMulai_ = kode;
+}
+
+bool PlatformUji::lukis(std::span<const std::uint8_t> bgra) {
+  std::lock_guard l(mu_);
+  if (!jalan_ || bgra.size() != gambar_.size()) return false;
+  std::memcpy(gambar_.data(), bgra.data(), bgra.size());
+  siap_ = true;
+  return true;
+}
+
+void PlatformUji::aturKursor(double x, double y) {
+  std::lock_guard l(mu_);
+  kursorX_ = x;
+  kursorY_ = y;
+}
+
+void PlatformUji::aturIzin(bool layar, bool akses) {
+  std::lock_guard l(mu_);
+  izinLayar_ = layar;
+  izinAkses_ = akses;
+}
+
+int PlatformUji::jumlahMintaIzin() const {
+  std::lock_guard l(mu_);
+  return minta_;
+}
+
+bool PlatformUji::berjalan() const {
+  std::lock_guard l(mu_);
+  return jalan_;
+}
+
+int PlatformUji::indeksTangkap() const {
+  std::lock_guard l(mu_);
+  return indeks_;
+}
+
+std::vector<PrimitifUji> PlatformUji::catatan() const {
+  std::lock_guard l(mu_);
+  return catatan_;
+}
+
+void PlatformUji::kosongkanCatatan() {
+  std::lock_guard l(mu_);
+  catatan_.clear();
+}
+
+const TeksPlatform& PlatformUji::teks() const { return kTeksUji; }
+
+DaftarLayarAsli PlatformUji::daftarLayar() {
+  std::lock_guard l(mu_);
+  return {layar_, utama_};
+}
+
+MulaiTangkapAsli PlatformUji::tangkapMulai(int indeks) {
+  std::lock_guard l(mu_);
+  jalan_ = false;
+  if (layar_.empty()) return {1, false, {}};
+  const int n = static_cast<int>(layar_.size());
+  indeks_ = indeks >= 0 && indeks < n ? indeks : std::clamp(utama_, 0, n - 1);
+  const BatasLayar b = layar_[static_cast<std::size_t>(indeks_)];
+  lebar_ = static_cast<int>(std::trunc(b.lebar));
+  tinggi_ = static_cast<int>(std::trunc(b.tinggi));
+  gambar_.assign(static_cast<std::size_t>(lebar_) * static_cast<std::size_t>(tinggi_) * 4, 0);
+  siap_ = false;
+  if (hasilMulai_ != 0) return {hasilMulai_, true, b};
+  jalan_ = true;
+  return {0, true, b};
+}
+
+int PlatformUji::tangkapAmbil(std::span<std::uint8_t> tujuan, int lebar, int tinggi) {
+  std::lock_guard l(mu_);
+  if (!jalan_) return -1;
+  const int hasil = siap_ ? 1 : 0;
+  if (siap_ && lebar == lebar_ && tinggi == tinggi_ && tujuan.size() >= gambar_.size()) {
+    std::memcpy(tujuan.data(), gambar_.data(), gambar_.size());
+  }
+  siap_ = false;
+  return hasil;
+}
+
+void PlatformUji::tangkapHenti() {
+  std::lock_guard l(mu_);
+  jalan_ = false;
+}
+
+void PlatformUji::kirimMouse(const MouseAsli& e) {
+  std::lock_guard l(mu_);
+  catatan_.emplace_back(e);
+}
+
+void PlatformUji::kirimRoda(int baris) {
+  std::lock_guard l(mu_);
+  catatan_.emplace_back(baris);
+}
+
+void PlatformUji::kirimKunci(const KunciAsli& e) {
+  std::lock_guard l(mu_);
+  catatan_.emplace_back(e);
+}
+
+void PlatformUji::posisiKursor(double& x, double& y) {
+  std::lock_guard l(mu_);
+  x = kursorX_;
+  y = kursorY_;
+}
+
+bool PlatformUji::izinLayar() {
+  std::lock_guard l(mu_);
+  return izinLayar_;
+}
+
+bool PlatformUji::izinAkses() {
+  std::lock_guard l(mu_);
+  return izinAkses_;
+}
+
+void PlatformUji::mintaIzin() {
+  std::lock_guard l(mu_);
+  ++minta_;
+}
+
+}  // namespace kavra

@@ -1,0 +1,68 @@
+#pragma once
+// The in-memory platform for tests: displays and pictures the test defines, a log of the
+// primitive events posted, a settable pointer and switchable permission answers. Every member
+// is safe to call from any task.
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/platform_asli.h"
+
+namespace kavra {
+
+// One entry of the primitive log.
+using PrimitifUji = std::variant<MouseAsli, int /* wheel lines */, KunciAsli>;
+
+class PlatformUji : public PlatformAsli {
+ public:
+  PlatformUji();
+
+  // Test controls.
+  void aturLayar(std::vector<BatasLayar> layar, int utama);
+  // Makes the next starts answer `kode` (0 starts normally).
+  void aturHasilMulai(int kode);
+  // Paints a whole picture of the running capture's size (B G R A); a picture of another size,
+  // or one painted while nothing runs, is dropped. Returns whether it was kept.
+  bool lukis(std::span<const std::uint8_t> bgra);
+  void aturKursor(double x, double y);
+  void aturIzin(bool layar, bool akses);
+  int jumlahMintaIzin() const;
+  bool berjalan() const;
+  int indeksTangkap() const;  // list index of the display captured last
+  std::vector<PrimitifUji> catatan() const;
+  void kosongkanCatatan();
+
+  // PlatformAsli.
+  const TeksPlatform& teks() const override;
+  DaftarLayarAsli daftarLayar() override;
+  MulaiTangkapAsli tangkapMulai(int indeks) override;
+  int tangkapAmbil(std::span<std::uint8_t> tujuan, int lebar, int tinggi) override;
+  void tangkapHenti() override;
+  void kirimMouse(const MouseAsli& e) override;
+  void kirimRoda(int baris) override;
+  void kirimKunci(const KunciAsli& e) override;
+  void posisiKursor(double& x, double& y) override;
+  bool izinLayar() override;
+  bool izinAkses() override;
+  void mintaIzin() override;
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<BatasLayar> layar_;
+  int utama_ = 0;
+  int hasilMulai_ = 0;
+  bool jalan_ = false;
+  int indeks_ = -1;
+  int lebar_ = 0, tinggi_ = 0;
+  std::vector<std::uint8_t> gambar_;
+  bool siap_ = false;
+  double kursorX_ = 0, kursorY_ = 0;
+  bool izinLayar_ = true, izinAkses_ = true;
+  int minta_ = 0;
+  std::vector<PrimitifUji> catatan_;
+};
+
+}  // namespace kavra
