@@ -17,7 +17,6 @@ std::unique_ptr<std::vector<std::uint8_t>> KolamPNG::Get() {
 
 void KolamPNG::Put(std::unique_ptr<std::vector<std::uint8_t>> b) {
   if (!b) return;
-  b->clear();
   std::lock_guard lk(mu_);
   bebas_.push_back(std::move(b));
 }
@@ -122,6 +121,7 @@ Hasil<std::vector<std::uint8_t>> PenulisPNG::tulis(const std::uint8_t* indeks, i
     return gagal("png: tidak bisa dibuat");
   }
   PenyanggaPNG buf;
+  buf->clear();
   bool ok = tulisMentah(png, info, &*buf, indeks, lebar, tinggi, palet, n);
   png_destroy_write_struct(&png, &info);
   if (!ok) return gagal("png: gagal menulis");

@@ -11,7 +11,8 @@
 namespace kavra {
 
 // Pool of byte buffers. Get returns a pooled buffer or none (the caller then makes one); Put
-// hands a buffer back. Thread-safe.
+// hands a buffer back. A pooled buffer keeps its old size and contents, so resizing it to a size
+// it already had fills nothing. Thread-safe.
 class KolamPNG {
  public:
   std::unique_ptr<std::vector<std::uint8_t>> Get();
