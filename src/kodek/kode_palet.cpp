@@ -90,9 +90,9 @@ Hasil<HasilPalet> kodePalet(std::span<const std::uint8_t> gambar, int lebar, Kot
   t->kosongkan();
   const std::size_t luas =
       static_cast<std::size_t>(r.lebar()) * static_cast<std::size_t>(r.tinggi());
-  PenyanggaPNG slot;  // one 16-bit slot number per pixel
-  slot->resize(luas * 2);
-  auto* slot16 = reinterpret_cast<std::uint16_t*>(slot->data());
+  thread_local std::vector<std::uint16_t> slot;  // each pixel's slot, reused per thread
+  if (slot.size() < luas) slot.resize(luas);
+  std::uint16_t* slot16 = slot.data();
   if (!hitungWarna(gambar, lebar, r, abu, *t, slot16)) return gagal("palet: warna terlalu banyak");
   std::array<std::uint8_t, 768> palet{};
   const int n = susunPalet(*t, batas, palet);
