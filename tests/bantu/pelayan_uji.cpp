@@ -53,6 +53,12 @@ std::string SisiUji::bacaSampai(std::string_view akhir) {
   return s;
 }
 
+void SisiUji::diam() {
+  char buf[512];
+  while (::recv(fd_, buf, sizeof buf, 0) > 0) {
+  }
+}
+
 void SisiUji::tutup() { ::shutdown(fd_, SHUT_RDWR); }
 
 PelayanUji::PelayanUji(const IdentitasUji* identitas, Layani layani, bool jabatSendiri,

@@ -31,6 +31,8 @@ class SisiUji : public AliranBaca, public AliranTulis {
   bool tulisTeks(std::string_view s);
   // Reads until `akhir` has been seen (inclusive); empty on end of stream.
   std::string bacaSampai(std::string_view akhir);
+  // Reads and drops raw socket bytes (no TLS) until the peer closes: a server that stalls.
+  void diam();
   // Shuts the socket down (from any thread).
   void tutup();
 

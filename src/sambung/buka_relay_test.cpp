@@ -1,0 +1,254 @@
+#include "sambung/buka_relay.h"
+
+#include <gmock/gmock.h>
+
+#include <future>
+#include <thread>
+
+#include "dasar/format.h"
+#include "dasar/versi.h"
+#include "jaringan/koneksi_tls.h"
+#include "jaringan/pendengar_tcp.h"
+#include "protokol/bingkai.h"
+#include "sambung/bantu_uji_sambung.h"
+
+namespace kavra {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using namespace std::chrono_literals;
+
+// Answers every frame with the same frame.
+void gema(std::shared_ptr<SisiUji> s) {
+  BingkaiSisi b(s);
+  while (auto p = b.baca.Baca()) {
+    if (!b.tulis.Tulis(*p)) return;
+  }
+}
+
+// Server handler for refused handshakes: records whether the handshake went through and
+// whether any application bytes arrived.
+struct CatatJabat {
+  std::promise<std::pair<bool, bool>> hasil;
+  void operator()(std::shared_ptr<SisiUji> s) {
+    bool jabat = s->jabat();
+    std::uint8_t c;
+    bool data = jabat && s->baca(std::span(&c, 1)).has_value();
+    hasil.set_value({jabat, data});
+  }
+};
+
+class BukaRelay : public UjiSambung {
+ protected:
+  // Writes one frame through `k` and expects it back.
+  void pastikanGema(Koneksi& k, const std::string& teks) {
+    auto w = std::shared_ptr<Koneksi>(&k, [](Koneksi*) {});
+    Penulis tulis(w);
+    Pembaca baca(w);
+    ASSERT_TRUE(tulis.Tulis(pesanJenis("uji", teks)));
+    auto p = baca.Baca();
+    ASSERT_TRUE(p) << p.error().teks;
+    EXPECT_EQ(p->Teks, teks);
+  }
+};
+
+TEST_F(BukaRelay, TlsLangsungDenganAkarSistem) {
+  PelayanUji pelayan(&sert().localhost(), gema);
+  for (std::string host : {"localhost", "127.0.0.1"}) {
+    auto r = bukaRelay(" " + host + ":" + std::to_string(pelayan.port()) + "\t", p_);
+    ASSERT_TRUE(r) << host << ": " << r.error().teks;
+    EXPECT_NE(r->pesan, r->mentah);
+    EXPECT_NE(std::dynamic_pointer_cast<KoneksiTls>(r->pesan), nullptr);
+    pastikanGema(*r->pesan, "halo " + host);
+  }
+}
+
+TEST_F(BukaRelay, RantaiLewatPerantaraDiterima) {
+  PelayanUji pelayan(&sert().lewatPerantara(), gema);
+  auto r = bukaRelay("localhost:" + std::to_string(pelayan.port()), p_);
+  ASSERT_TRUE(r) << r.error().teks;
+  pastikanGema(*r->pesan, "perantara");
+}
+
+TEST_F(BukaRelay, AkarCadanganDipakaiTanpaAkarSistem) {
+  tanpaAkarSistem();
+  PelayanUji pelayan(&sert().localhost(), gema);
+  std::string alamat = "localhost:" + std::to_string(pelayan.port());
+  auto r = bukaRelay(alamat, p_);
+  ASSERT_FALSE(r) << "the built-in roots must not admit the test CA";
+  EXPECT_EQ(r.error().teks,
+            "TLS: x509: sertifikat ditandatangani oleh otoritas yang tidak dikenal");
+  p_.akarCadangan = sert().akarPem();
+  r = bukaRelay(alamat, p_);
+  ASSERT_TRUE(r) << r.error().teks;
+  pastikanGema(*r->pesan, "cadangan");
+}
+
+// A refused certificate aborts the handshake: the server never completes it and never sees data.
+TEST_F(BukaRelay, SertifikatDitolak) {
+  struct Kasus {
+    const IdentitasUji& identitas;
+    bool cadangan;  // trust the test CA only through the fallback roots
+    std::string galat;
+  };
+  const Kasus kasus[] = {
+      {sert().kedaluwarsa(), false, "TLS: x509: sertifikat sudah kedaluwarsa"},
+      {sert().namaLain(), false, "TLS: x509: sertifikat bukan untuk localhost"},
+      {sert().namaLain(), true,
+       "TLS: x509: sertifikat ditandatangani oleh otoritas yang tidak dikenal"},
+      {sert().takDipercaya(), false,
+       "TLS: x509: sertifikat ditandatangani oleh otoritas yang tidak dikenal"},
+  };
+  for (const auto& k : kasus) {
+    if (k.cadangan) {
+      tanpaAkarSistem();
+      p_.akarCadangan = sert().akarPem();
+    }
+    auto catat = std::make_shared<CatatJabat>();
+    auto selesai = catat->hasil.get_future();
+    PelayanUji pelayan(
+        &k.identitas, [catat](auto s) { (*catat)(s); }, true);
+    auto r = bukaRelay("localhost:" + std::to_string(pelayan.port()), p_);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().teks, k.galat);
+    ASSERT_EQ(selesai.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(selesai.get(), std::make_pair(false, false)) << k.galat;
+  }
+}
+
+TEST_F(BukaRelay, TcpPolos) {
+  PelayanUji pelayan(nullptr, gema);
+  auto r = bukaRelay("tcp://127.0.0.1:" + std::to_string(pelayan.port()), p_);
+  ASSERT_TRUE(r) << r.error().teks;
+  EXPECT_EQ(r->pesan, r->mentah);
+  pastikanGema(*r->pesan, "polos");
+
+  // The prefix in capitals is a direct TLS address, which a plain server cannot answer.
+  p_.batasJabat = 200ms;
+  r = bukaRelay("TCP://127.0.0.1:" + std::to_string(pelayan.port()), p_);
+  ASSERT_FALSE(r);
+  EXPECT_THAT(r.error().teks, StartsWith("dial tcp: "));
+  r = bukaRelay("127.0.0.1:" + std::to_string(pelayan.port()), p_);
+  ASSERT_FALSE(r);
+  EXPECT_THAT(r.error().teks, StartsWith("TLS: "));
+}
+
+TEST_F(BukaRelay, AlamatTidakValid) {
+  for (const char* a : {"https://", "https:///relay", "https://:443/x", "https://h:x/",
+                        "https://[::1/x", "https://h/%zz"}) {
+    auto r = bukaRelay(a, p_);
+    ASSERT_FALSE(r) << a;
+    EXPECT_EQ(r.error().teks, fmtGo("alamat relay %q tidak valid", a));
+  }
+  for (const char* a : {"", "localhost", "localhost:99999", "[::1]2100", "a:b:c"}) {
+    auto r = bukaRelay(a, p_);
+    ASSERT_FALSE(r) << a;
+    EXPECT_THAT(r.error().teks, StartsWith("dial tcp: ")) << a;
+  }
+}
+
+// A server that accepts TCP and then says nothing: both TLS forms give up at the handshake limit.
+TEST_F(BukaRelay, JabatMacetDitinggalkan) {
+  PelayanUji pelayan(
+      &sert().localhost(), [](auto s) { s->diam(); }, true);
+  p_.batasJabat = 150ms;
+  std::string port = std::to_string(pelayan.port());
+  for (std::string a : {"localhost:" + port, "https://localhost:" + port + "/relay-sambung"}) {
+    auto mulai = Jam::now();
+    auto r = bukaRelay(a, p_);
+    auto lama = Jam::now() - mulai;
+    ASSERT_FALSE(r) << a;
+    EXPECT_THAT(r.error().teks, StartsWith("TLS: "));
+    EXPECT_EQ(r.error().jenis, JenisGalat::WaktuHabis) << r.error().teks;
+    EXPECT_LT(lama, 2s);
+  }
+}
+
+// The upgrade exchange: request byte for byte, and the first frame packed into the same TLS
+// record as the 101 response is delivered by the message connection.
+TEST_F(BukaRelay, UpgradeHttpsDenganBingkaiMenempel) {
+  std::promise<std::string> minta;
+  auto dapatMinta = minta.get_future();
+  PelayanUji pelayan(&sert().localhost(), [&minta](std::shared_ptr<SisiUji> s) {
+    minta.set_value(s->bacaSampai("\r\n\r\n"));
+    std::string jawab =
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: ruzirodivar-relay\r\n"
+        "Connection: Upgrade\r\n\r\n";
+    auto b = bingkaiJson(pesanJenis("ping", "pertama"));
+    jawab.append(b->begin(), b->end());
+    s->tulisTeks(jawab);
+    gema(s);
+  });
+  std::string port = std::to_string(pelayan.port());
+  p_.batasJabat = 300ms;
+  auto r = bukaRelay("HTTPS://localhost:" + port + "/relay-sambung?a=1&b=x%20y#frag", p_);
+  ASSERT_TRUE(r) << r.error().teks;
+  EXPECT_EQ(dapatMinta.get(), "GET /relay-sambung?a=1&b=x%20y HTTP/1.1\r\nHost: localhost:" + port +
+                                  "\r\nUser-Agent: " + kVersi +
+                                  "\r\nUpgrade: ruzirodivar-relay\r\nConnection: Upgrade\r\n\r\n");
+  // The exchange's deadline is gone: a read after it passed still waits for data.
+  std::this_thread::sleep_for(400ms);
+  auto pesan = r->pesan;
+  Pembaca baca(pesan);
+  auto p = baca.Baca();
+  ASSERT_TRUE(p) << p.error().teks;
+  EXPECT_EQ(p->Jenis, "ping");
+  EXPECT_EQ(p->Teks, "pertama");
+  Penulis tulis(pesan);
+  ASSERT_TRUE(tulis.Tulis(pesanJenis("pong", "balik")));
+  p = baca.Baca();
+  ASSERT_TRUE(p) << p.error().teks;
+  EXPECT_EQ(p->Teks, "balik");
+}
+
+TEST_F(BukaRelay, UpgradeDitolakAtauRusak) {
+  struct Kasus {
+    std::string jawab;
+    std::string galat;
+  };
+  const Kasus kasus[] = {
+      {"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nnah", "upgrade ditolak: 404 Not Found"},
+      {"HTTP/1.1 200 OK\r\n\r\n", "upgrade ditolak: 200 OK"},
+      {"SSH-2.0-x\r\n\r\n", "jawaban upgrade: jawaban HTTP rusak: \"SSH-2.0-x\""},
+      {"ICY 200 OK\r\n\r\n", "jawaban upgrade: versi HTTP rusak: \"ICY\""},
+      {"HTTP/1.1 101 Oke\r\n", "jawaban upgrade: EOF tak terduga"},
+  };
+  for (const auto& k : kasus) {
+    PelayanUji pelayan(&sert().localhost(), [&k](std::shared_ptr<SisiUji> s) {
+      s->bacaSampai("\r\n\r\n");
+      s->tulisTeks(k.jawab);
+    });
+    auto r = bukaRelay("https://localhost:" + std::to_string(pelayan.port()) + "/r", p_);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().teks, k.galat);
+  }
+}
+
+TEST_F(BukaRelay, UpgradeIpv6) {
+  if (!PendengarTcp::dengar("::1", 0)) GTEST_SKIP() << "no IPv6 loopback";
+  std::promise<std::string> minta;
+  auto dapatMinta = minta.get_future();
+  PelayanUji pelayan(
+      &sert().localhost(),
+      [&minta, pertama = std::make_shared<std::atomic<bool>>(true)](std::shared_ptr<SisiUji> s) {
+        if (!pertama->exchange(false)) return gema(s);
+        minta.set_value(s->bacaSampai("\r\n\r\n"));
+        s->tulisTeks("HTTP/1.1 101 Switching Protocols\r\n\r\n");
+        gema(s);
+      },
+      false, "::1");
+  std::string port = std::to_string(pelayan.port());
+  auto r = bukaRelay("https://[::1]:" + port, p_);
+  ASSERT_TRUE(r) << r.error().teks;
+  EXPECT_THAT(dapatMinta.get(), StartsWith("GET / HTTP/1.1\r\nHost: [::1]:" + port + "\r\n"));
+  EXPECT_THAT(r->mentah->alamatJauh(), HasSubstr("[::1]"));
+  pastikanGema(*r->pesan, "v6");
+
+  // The direct form takes the bracketed literal as the server name.
+  auto langsung = bukaRelay("[::1]:" + port, p_);
+  EXPECT_TRUE(langsung) << langsung.error().teks;
+}
+
+}  // namespace
+}  // namespace kavra
