@@ -1,0 +1,1 @@
+kavra_fuzz(fuzz_kejadian SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_kejadian.cpp DEPS platform)
