@@ -3,7 +3,10 @@
 // the planned boxes at each level on the worker pool (milliseconds and bytes).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "gambar_uji.h"
 #include "kodek/kodekan.h"
@@ -12,8 +15,31 @@
 #include "kodek/rencana.h"
 #include "kodek/tabel_warna.h"
 
+// Every operator new of the program is counted, so each benchmark can report how many
+// allocations one iteration makes (libpng, zlib and TurboJPEG allocate with malloc, not here).
+namespace {
+std::atomic<long> jumlahAlokasi{0};
+}
+
+// g++ pairs the replaced operators with malloc/free wrongly when it inlines them.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t n) {
+  jumlahAlokasi.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 namespace kavra {
 namespace {
+
+// Reports the allocations per iteration made since `awal`.
+void laporAlokasi(benchmark::State& state, long awal) {
+  state.counters["alokasi"] =
+      static_cast<double>(jumlahAlokasi.load() - awal) / static_cast<double>(state.iterations());
+}
 
 using bangku::JenisGambar;
 using bangku::kLebar;
@@ -32,10 +58,13 @@ void BM_PetaUbahSama(benchmark::State& state) {
   const auto& a = gambar(jenisDari(state));
   std::vector<std::uint8_t> b = a;
   PetaUbah peta;
+  petaUbah(a, b, kLebar, kTinggi, peta);
+  long awal = jumlahAlokasi.load();
   for (auto _ : state) {
     petaUbah(a, b, kLebar, kTinggi, peta);
     benchmark::DoNotOptimize(peta.data());
   }
+  laporAlokasi(state, awal);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.size()));
   state.SetLabel(std::string(bangku::namaJenis(jenisDari(state))));
 }
@@ -64,10 +93,13 @@ void BM_Rencanakan(benchmark::State& state) {
   const auto& a = gambar(jenisDari(state));
   PetaUbah peta = petaUbah({}, a, kLebar, kTinggi);
   std::vector<RencanaKotak> r;
+  rencanakan(a, kLebar, kTinggi, peta, state.range(1) != 0, r);
+  long awal = jumlahAlokasi.load();
   for (auto _ : state) {
     rencanakan(a, kLebar, kTinggi, peta, state.range(1) != 0, r);
     benchmark::DoNotOptimize(r.data());
   }
+  laporAlokasi(state, awal);
   hitungKotak(state, r);
   state.SetLabel(std::string(bangku::namaJenis(jenisDari(state))) + (state.range(1) ? " abu" : ""));
 }
@@ -122,6 +154,8 @@ void BM_KodekanUrut(benchmark::State& state) {
   PetaUbah peta = petaUbah({}, a, kLebar, kTinggi);
   std::vector<RencanaKotak> r = rencanakan(a, kLebar, kTinggi, peta, t.abu);
   std::size_t bita = 0;
+  for (const auto& k : r) benchmark::DoNotOptimize(kodekan(a, kLebar, false, k, t));
+  long awal = jumlahAlokasi.load();
   for (auto _ : state) {
     bita = 7;
     for (const auto& k : r) {
@@ -129,6 +163,8 @@ void BM_KodekanUrut(benchmark::State& state) {
       if (j) bita += j->isi.size() + 13;
     }
   }
+  laporAlokasi(state, awal);
+  state.counters["alokasi_per_kotak"] = state.counters["alokasi"] / static_cast<double>(r.size());
   state.counters["bita"] = static_cast<double>(bita);
   state.SetLabel(std::string(bangku::namaJenis(jenisDari(state))) + " " + std::string(t.nama));
 }
