@@ -80,7 +80,7 @@ Hasil<void> Kanvas::gambar(std::span<const std::uint8_t> pesan) {
 }
 
 // Decodes and paints one box; undecodable payloads and unknown codes are skipped. Images larger
-// than the box, or than the whole picture, are refused before they are decoded.
+// than the box, or than the canvas, are refused before they are decoded.
 void Kanvas::terapkan(int x, int y, int w, int h, std::uint8_t kode,
                       std::span<const std::uint8_t> isi) {
   if (kode == kKodeWarna) {
@@ -89,7 +89,9 @@ void Kanvas::terapkan(int x, int y, int w, int h, std::uint8_t kode,
   }
   if (kode != kKodeJpeg && kode != kKodePng) return;
   if (w < 1 || h < 1) return;
-  const int maksW = std::min(w, kUkuranBingkaiMaks), maksH = std::min(h, kUkuranBingkaiMaks);
+  // A box of an honest frame lies inside the picture, so its image is never larger than the
+  // canvas either. Only this task writes the size, so it may read it without `mu`.
+  const int maksW = std::min(w, lebar), maksH = std::min(h, tinggi);
   const auto citra =
       kode == kKodeJpeg ? jpeg_.urai(isi, maksW, maksH) : png_.urai(isi, maksW, maksH);
   if (citra) tempel(*citra, x, y, w, h);

@@ -237,6 +237,10 @@ TEST(Kanvas, ImagesLargerThanTheirBoxAreRefused) {
   ASSERT_TRUE(k.gambar(r.b));
   EXPECT_EQ(piksel(k, 0, 0), 0u);
   EXPECT_EQ(piksel(k, 0, 40), 0u);
+  // An image that fits its box but not the canvas cannot come from an honest frame either.
+  auto besar = RakitBingkai(32, 100, 1).kotak(0, 0, 64, 32, 2, uji::pngRgb(64, 32, rgb));
+  ASSERT_TRUE(k.gambar(besar.b));
+  EXPECT_EQ(piksel(k, 0, 0), 0u);
 }
 
 TEST(Kanvas, DamagedMessagesNeverReadOrWriteOutOfBounds) {
