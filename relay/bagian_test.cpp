@@ -1,0 +1,207 @@
+// Unit tests of the relay's pure parts: greeting check, code registry, look-up limit, upgrade
+// request, command line.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+#include "relay/argumen.h"
+#include "relay/batas_cari.h"
+#include "relay/daftar_kode.h"
+#include "relay/salam.h"
+#include "relay/server_relay.h"
+#include "relay/upgrade_http.h"
+
+namespace kavra {
+namespace {
+
+Pesan halo(std::vector<std::string> fitur, std::string teks) {
+  Pesan p;
+  p.Jenis = "halo_tamu";
+  p.Toko = "KAVR!00";
+  p.Fitur = std::move(fitur);
+  p.Teks = std::move(teks);
+  return p;
+}
+
+TEST(Salam, PeranDanIsi) {
+  auto t = periksaSalam(
+      halo({"remote", "kavr"}, R"({"kode_lama":"012345","komputer":"pc","os":"Linux","x":1})"));
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->peran, Peran::Tuan);
+  EXPECT_EQ(t->kodeLama, "012345");
+  EXPECT_EQ(t->komputer, "pc");
+  EXPECT_EQ(t->toko, "KAVR!00");
+  auto v = periksaSalam(halo({"lihat"}, R"({"kode":"999999","opsi":"otomatis","os":7})"));
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->peran, Peran::Penonton);
+  EXPECT_EQ(v->kode, "999999");
+  EXPECT_EQ(v->opsi, "otomatis");
+  EXPECT_EQ(v->os, "");  // not a string: ignored
+}
+
+TEST(Salam, Penolakan) {
+  struct Kasus {
+    Pesan p;
+    const char* teks;
+  } kasus[] = {
+      {[] {
+         auto p = halo({"remote"}, "{}");
+         p.Jenis = "pong";
+         return p;
+       }(),
+       kTolakJenis},
+      {halo({}, "{}"), kTolakFitur},
+      {halo({"remote", "lihat"}, "{}"), kTolakFitur},
+      {halo({"kavr"}, "{}"), kTolakFitur},
+      {halo({"remote"}, "bukan json"), kTolakBaca},
+      {halo({"remote"}, "[1,2]"), kTolakBaca},
+      {halo({"lihat"}, R"({"kode":"12345"})"), kTolakKode},
+      {halo({"lihat"}, R"({"kode":"12345a"})"), kTolakKode},
+      {halo({"lihat"}, R"({"kode":123456})"), kTolakKode},
+  };
+  for (const auto& k : kasus) {
+    auto s = periksaSalam(k.p);
+    ASSERT_FALSE(s) << k.p.Teks;
+    EXPECT_EQ(s.error().teks, k.teks) << k.p.Teks;
+  }
+}
+
+// Numbers handed out in order, for deterministic codes.
+struct AcakUrut {
+  std::shared_ptr<std::deque<std::uint32_t>> angka;
+  std::uint32_t operator()() {
+    auto v = angka->front();
+    angka->pop_front();
+    return v;
+  }
+};
+
+TEST(DaftarKode, KodeLamaHanyaUntukPemegangTerakhir) {
+  auto angka =
+      std::make_shared<std::deque<std::uint32_t>>(std::deque<std::uint32_t>{42, 42, 7, 8, 9, 10});
+  DaftarKode d(AcakUrut{angka});
+  auto a = d.daftar(1, "KAVR!a", "");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(*a, "000042");
+  // Online: a second link of the same application gets a fresh code (the repeat 42 is skipped).
+  EXPECT_EQ(*d.daftar(2, "KAVR!a", "000042"), "000007");
+  d.lepas("000042");
+  EXPECT_FALSE(d.cari("000042"));
+  // Free but last held by another application: not given.
+  EXPECT_EQ(*d.daftar(3, "KAVR!b", "000042"), "000008");
+  // Free and last held by the same application: given back.
+  EXPECT_EQ(*d.daftar(4, "KAVR!a", "000042"), "000042");
+  EXPECT_EQ(d.cari("000042"), 4u);
+  // Not six digits: ignored.
+  EXPECT_EQ(*d.daftar(5, "KAVR!a", "42"), "000009");
+  EXPECT_EQ(d.jumlah(), 4u);
+}
+
+TEST(DaftarKode, AcakSeragamEnamAngka) {
+  std::map<std::uint32_t, int> lihat;
+  for (int i = 0; i < 2000; ++i) {
+    auto v = DaftarKode::acakSejuta();
+    ASSERT_LT(v, 1'000'000u);
+    ++lihat[v];
+  }
+  EXPECT_GT(lihat.size(), 1990u);  // collisions are rare in a million
+}
+
+TEST(BatasCari, JendelaGeser) {
+  using namespace std::chrono;
+  BatasCari b(3, milliseconds(1000));
+  BatasCari::Waktu t0{};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(b.boleh("1.2.3.4", t0));
+    b.gagalCari("1.2.3.4", t0 + milliseconds(i));
+  }
+  EXPECT_FALSE(b.boleh("1.2.3.4", t0 + milliseconds(10)));
+  EXPECT_TRUE(b.boleh("5.6.7.8", t0 + milliseconds(10)));
+  EXPECT_FALSE(b.boleh("1.2.3.4", t0 + milliseconds(999)));
+  EXPECT_TRUE(b.boleh("1.2.3.4", t0 + milliseconds(1001)));  // the first failure left the window
+  b.bersihkan(t0 + milliseconds(5000));
+  EXPECT_EQ(b.jumlahAlamat(), 0u);
+}
+
+TEST(UpgradeHttp, StatusPermintaan) {
+  const std::string baik =
+      "GET /relay-sambung HTTP/1.1\r\nHost: r.test\r\nUser-Agent: x\r\n"
+      "Upgrade: ruzirodivar-relay\r\nConnection: Upgrade\r\n\r\n";
+  struct Kasus {
+    std::string kepala;
+    int status;
+  } kasus[] = {
+      {baik, 101},
+      {"GET /relay-sambung?a=1 HTTP/1.1\r\nupgrade: Ruzirodivar-Relay\r\n"
+       "connection: keep-alive, upgrade\r\n\r\n",
+       101},
+      {"GET /lain HTTP/1.1\r\nUpgrade: ruzirodivar-relay\r\nConnection: Upgrade\r\n\r\n", 404},
+      {"POST /relay-sambung HTTP/1.1\r\nUpgrade: ruzirodivar-relay\r\nConnection: Upgrade\r\n\r\n",
+       405},
+      {"GET /relay-sambung HTTP/1.1\r\nHost: r\r\n\r\n", 426},
+      {"GET /relay-sambung HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n", 426},
+      {"GET /relay-sambung HTTP/1.0\r\nUpgrade: ruzirodivar-relay\r\nConnection: Upgrade\r\n\r\n",
+       426},
+      {"GET /relay-sambung\r\n\r\n", 400},
+      {"GET /relay-sambung HTTP/1.1\r\nTanpa titik dua\r\n\r\n", 400},
+      {"\x01\x02\x03\r\n\r\n", 400},
+  };
+  for (const auto& k : kasus) EXPECT_EQ(periksaUpgrade(k.kepala), k.status) << k.kepala;
+  EXPECT_EQ(akhirKepalaHttp(baik + "\x00\x00\x00\x05"), baik.size());
+  EXPECT_EQ(akhirKepalaHttp("GET / HTTP/1.1\r\n"), std::string::npos);
+  EXPECT_EQ(jawabanHttp(101),
+            "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\n"
+            "Upgrade: ruzirodivar-relay\r\n\r\n");
+  EXPECT_NE(jawabanHttp(404).find("Connection: close\r\n"), std::string::npos);
+}
+
+TEST(Argumen, BarisPerintahDanLingkungan) {
+  std::map<std::string, std::string> lingkungan = {{"KAVRA_RELAY_TCP", "0.0.0.0:2101"},
+                                                   {"KAVRA_RELAY_PING", "3s"},
+                                                   {"KAVRA_RELAY_LOOKUP_LIMIT", "4"}};
+  auto baca = [&](const char* n) { return lingkungan.count(n) ? lingkungan[n] : std::string(); };
+  std::vector<std::string> a = {"--tcp", "127.0.0.1:0", "--idle=250ms", "--host-frame-max",
+                                "8MiB",  "--tls",       "[::1]:2100",   "--cert",
+                                "c.pem", "--key=k.pem"};
+  auto r = uraiArgumen(a, baca);
+  ASSERT_TRUE(r) << r.error().teks;
+  EXPECT_EQ(r->atur.tcp, "127.0.0.1:0");  // the command line wins
+  EXPECT_EQ(r->atur.tls, "[::1]:2100");
+  EXPECT_EQ(r->atur.ping, std::chrono::milliseconds(3000));
+  EXPECT_EQ(r->atur.diam, std::chrono::milliseconds(250));
+  EXPECT_EQ(r->atur.bingkaiTuan, std::size_t{8} << 20);
+  EXPECT_EQ(r->atur.batasCari, 4);
+  EXPECT_EQ(r->atur.sertifikat, "c.pem");
+  EXPECT_EQ(r->atur.kunci, "k.pem");
+  EXPECT_FALSE(r->bantuan);
+
+  auto kosong = [](const char*) { return std::string(); };
+  for (std::vector<std::string> salah : std::vector<std::vector<std::string>>{
+           {"--tcp"}, {"--tidak-ada", "1"}, {"tcp"}, {"--ping", "5x"}, {"--queue-max", "1T"}}) {
+    EXPECT_FALSE(uraiArgumen(salah, kosong)) << salah[0];
+  }
+  EXPECT_TRUE(uraiArgumen(std::vector<std::string>{"--help"}, kosong)->bantuan);
+  auto bantuan = teksBantuan();
+  for (const char* v : {"--tcp", "--tls", "--https", "--cert", "--key", "--lookup-limit",
+                        "KAVRA_RELAY_QUEUE_MAX", "KAVRA_RELAY_VIEWER_FRAME_MAX"}) {
+    EXPECT_NE(bantuan.find(v), std::string::npos) << v;
+  }
+}
+
+TEST(Argumen, PengaturanYangTidakBisaJalan) {
+  PengaturanRelay a;
+  EXPECT_FALSE(periksaPengaturan(a));  // no listener
+  a.tcp = "127.0.0.1:0";
+  EXPECT_TRUE(periksaPengaturan(a));
+  a.https = "127.0.0.1:0";
+  EXPECT_FALSE(periksaPengaturan(a));  // no certificate
+  a.https.clear();
+  a.antrian = a.bingkaiTuan;
+  EXPECT_FALSE(periksaPengaturan(a));  // a host frame would not fit the queue
+  // An upload chunk of 196,608 bytes as Base64 in JSON fits the default viewer cap.
+  EXPECT_GT(PengaturanRelay{}.bingkaiPenonton, 196'608u * 4 / 3 + 1024);
+}
+
+}  // namespace
+}  // namespace kavra
