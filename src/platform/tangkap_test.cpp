@@ -1,6 +1,7 @@
 // Capture, permissions and the clipboard through the seam, with and without a backend.
 #include <array>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "platform/bantu_uji.h"
@@ -165,6 +166,13 @@ TEST_F(PlatformTes, ClipboardCountsChangesAndKeepsTextAndFilesApart) {
   EXPECT_EQ(kv_papan_baca(), std::nullopt);
   kv_papan_file_atur("\n");
   EXPECT_EQ(kv_papan_file_baca(), std::nullopt);
+}
+
+TEST_F(PlatformTes, LogCanBeAwaitedFromAnotherTask) {
+  EXPECT_FALSE(uji->tungguCatatan(1, std::chrono::milliseconds(1)));
+  std::jthread t([] { kv_roda(-120); });
+  EXPECT_TRUE(uji->tungguCatatan(1, std::chrono::seconds(10)));
+  EXPECT_EQ(log(), std::vector<std::string>{"roda -3"});
 }
 
 }  // namespace

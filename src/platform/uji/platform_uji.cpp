@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace kavra {
@@ -17,6 +18,33 @@ const TeksPlatform kTeksUji = {
 };
 
 }  // namespace
+
+std::string teksPrimitif(const PrimitifUji& p) {
+  char buf[96];
+  if (const auto* m = std::get_if<MouseAsli>(&p)) {
+    static const char* const kJenis[] = {"gerak", "seret", "tekan", "lepas"};
+    static const char* const kTombol[] = {"kiri", "kanan", "tengah"};
+    std::string s = kJenis[static_cast<int>(m->jenis)];
+    if (m->jenis != MouseAsli::Jenis::Gerak) {
+      s += std::string(" ") + kTombol[static_cast<int>(m->tombol)];
+    }
+    std::snprintf(buf, sizeof buf, " %g,%g", m->x, m->y);
+    s += buf;
+    if (m->jenis == MouseAsli::Jenis::Tekan || m->jenis == MouseAsli::Jenis::Lepas) {
+      s += " k" + std::to_string(m->klik);
+    }
+    if (m->mask != 0) {
+      std::snprintf(buf, sizeof buf, " m%llx", static_cast<unsigned long long>(m->mask));
+      s += buf;
+    }
+    return s;
+  }
+  if (const auto* r = std::get_if<int>(&p)) return "roda " + std::to_string(*r);
+  const auto& k = std::get<KunciAsli>(p);
+  std::snprintf(buf, sizeof buf, "%s w%d h%d m%llx", k.turun ? "turun" : "naik", k.kodeWire,
+                k.kodeHost, static_cast<unsigned long long>(k.mask));
+  return buf;
+}
 
 PlatformUji::PlatformUji() : layar_{BatasLayar{0, 0, 1280, 720}} {}
 
@@ -64,6 +92,23 @@ bool PlatformUji::berjalan() const {
 int PlatformUji::indeksTangkap() const {
   std::lock_guard l(mu_);
   return indeks_;
+}
+
+void PlatformUji::ukuranTangkap(int& lebar, int& tinggi) const {
+  std::lock_guard l(mu_);
+  lebar = lebar_;
+  tinggi = tinggi_;
+}
+
+std::vector<std::string> PlatformUji::catatanTeks() const {
+  std::vector<std::string> v;
+  for (const auto& p : catatan()) v.push_back(teksPrimitif(p));
+  return v;
+}
+
+bool PlatformUji::tungguCatatan(std::size_t jumlah, std::chrono::milliseconds batas) const {
+  std::unique_lock l(mu_);
+  return adaCatatan_.wait_for(l, batas, [&] { return catatan_.size() >= jumlah; });
 }
 
 std::vector<PrimitifUji> PlatformUji::catatan() const {
@@ -118,16 +163,19 @@ void PlatformUji::tangkapHenti() {
 void PlatformUji::kirimMouse(const MouseAsli& e) {
   std::lock_guard l(mu_);
   catatan_.emplace_back(e);
+  adaCatatan_.notify_all();
 }
 
 void PlatformUji::kirimRoda(int baris) {
   std::lock_guard l(mu_);
   catatan_.emplace_back(baris);
+  adaCatatan_.notify_all();
 }
 
 void PlatformUji::kirimKunci(const KunciAsli& e) {
   std::lock_guard l(mu_);
   catatan_.emplace_back(e);
+  adaCatatan_.notify_all();
 }
 
 void PlatformUji::posisiKursor(double& x, double& y) {

@@ -2,6 +2,8 @@
 // The in-memory platform for tests: displays and pictures the test defines, a log of the
 // primitive events posted, a settable pointer and switchable permission answers. Every member
 // is safe to call from any task.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -15,6 +17,11 @@ namespace kavra {
 
 // One entry of the primitive log.
 using PrimitifUji = std::variant<MouseAsli, int /* wheel lines */, KunciAsli>;
+
+// A log entry as a short text, for readable comparisons: "tekan kiri 110,60 k2 m20000",
+// "seret kanan 5,5", "gerak 1,2", "roda -3", "turun w67 h8 m100000", "naik w17 h55 m0". A mouse
+// event shows its mask only when it has one; a key event always shows it.
+std::string teksPrimitif(const PrimitifUji& p);
 
 class PlatformUji : public PlatformAsli {
  public:
@@ -32,7 +39,12 @@ class PlatformUji : public PlatformAsli {
   int jumlahMintaIzin() const;
   bool berjalan() const;
   int indeksTangkap() const;  // list index of the display captured last
+  // Size of the picture the running (or last) capture expects.
+  void ukuranTangkap(int& lebar, int& tinggi) const;
   std::vector<PrimitifUji> catatan() const;
+  std::vector<std::string> catatanTeks() const;
+  // Waits until the log holds at least `jumlah` entries; false when `batas` passed first.
+  bool tungguCatatan(std::size_t jumlah, std::chrono::milliseconds batas) const;
   void kosongkanCatatan();
 
   // PlatformAsli.
@@ -51,6 +63,7 @@ class PlatformUji : public PlatformAsli {
 
  private:
   mutable std::mutex mu_;
+  mutable std::condition_variable adaCatatan_;
   std::vector<BatasLayar> layar_;
   int utama_ = 0;
   int hasilMulai_ = 0;
