@@ -174,12 +174,14 @@ BENCHMARK(BM_MemcmpSama)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rencanakan)
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_GolongkanUrut)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KodekanSemua)
     ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4}, {0}})
     ->Args({0, 1, 1})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_KodekanUrut)->ArgsProduct({{0, 1, 2}, {1}})->Unit(benchmark::kMillisecond);
 
