@@ -4,7 +4,9 @@
 // --benchmark_format is given.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,20 @@ std::string label(int jenis, int tingkat) {
          std::string(tingkatMutu[tingkat].nama);
 }
 
+// CPU time of the whole process (every thread) in milliseconds: on a shared machine this shows
+// the work done apart from the waiting for a core.
+double cpuProsesMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+void catatCpu(benchmark::State& state, double mulai) {
+  state.counters["cpu_proses_ms"] =
+      (cpuProsesMs() - mulai) /
+      static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+
 void catatHasil(benchmark::State& state, const HasilSusun& h) {
   double bita = 0;
   for (const auto& p : h.pesan) bita += static_cast<double>(p.size());
@@ -49,10 +65,12 @@ void BM_SusunPenuh(benchmark::State& state) {
   const PetaUbah peta = petaUbah({}, g, kLebar, kTinggi);
   PenyusunBingkai penyusun;
   HasilSusun h;
+  const double mulai = cpuProsesMs();
   for (auto _ : state) {
     h = penyusun.susun(g, kLebar, kTinggi, peta, false, tingkatMutu[tingkat], 960, 540);
     benchmark::DoNotOptimize(h.pesan.data());
   }
+  catatCpu(state, mulai);
   catatHasil(state, h);
   state.SetLabel(label(jenis, tingkat));
 }
@@ -75,10 +93,12 @@ void BM_SusunKecil(benchmark::State& state) {
   const PetaUbah peta = petaUbah(awal, baru, kLebar, kTinggi);
   PenyusunBingkai penyusun;
   HasilSusun hasil;
+  const double mulai = cpuProsesMs();
   for (auto _ : state) {
     hasil = penyusun.susun(baru, kLebar, kTinggi, peta, false, tingkatMutu[1], x0, y0);
     benchmark::DoNotOptimize(hasil.pesan.data());
   }
+  catatCpu(state, mulai);
   catatHasil(state, hasil);
   state.counters["petak"] = static_cast<double>(std::count(peta.begin(), peta.end(), 1));
   state.SetLabel(wilayah ? "wilayah 400x300" : "satu petak");
@@ -101,8 +121,11 @@ void BM_Gambar(benchmark::State& state) {
   state.SetLabel(label(jenis, tingkat));
 }
 
-BENCHMARK(BM_SusunPenuh)->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SusunKecil)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SusunPenuh)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SusunKecil)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Gambar)->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
