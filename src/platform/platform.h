@@ -35,8 +35,8 @@ void kv_tangkap_henti();
 
 // Injection, all under one process-wide injection lock. kv_mouse kind 0 move, 1 press, any other
 // release, with wire positions and buttons; kv_roda one wheel event; kv_tombol one key event for
-// a wire code (returns 1 when posted, 0 when the code has no mapping); kv_kursor_posisi the pointer
-// relative to the captured display's origin, truncated toward zero.
+// a wire code (returns 1 when the code is mapped, 0 when it injects nothing); kv_kursor_posisi the
+// pointer relative to the captured display's origin, truncated toward zero.
 void kv_mouse(int jenis, int x, int y, int tombol);
 void kv_roda(int jumlah);
 int kv_tombol(int kode, int lepas);
