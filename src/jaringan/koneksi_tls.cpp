@@ -90,7 +90,8 @@ struct Langkah {
   int n = 0;
   int galat = SSL_ERROR_NONE;
   int errnoSimpan = 0;
-  std::string teks;  // the library's reason for SSL_ERROR_SSL
+  std::string teks;        // the library's reason for SSL_ERROR_SSL
+  bool adaAlasan = false;  // the library queued an error of its own
 };
 
 template <class F>
@@ -103,7 +104,10 @@ Langkah langkah(std::mutex& mu, SSL* ssl, F&& panggil) {
   if (l.n > 0) return l;
   l.galat = SSL_get_error(ssl, l.n);
   l.errnoSimpan = errno;
-  if (l.galat == SSL_ERROR_SSL || l.galat == SSL_ERROR_SYSCALL) l.teks = teksGalatSsl();
+  if (l.galat == SSL_ERROR_SSL || l.galat == SSL_ERROR_SYSCALL) {
+    l.adaAlasan = ERR_peek_error() != 0;
+    l.teks = teksGalatSsl();
+  }
   return l;
 }
 
@@ -195,7 +199,7 @@ Hasil<void> KoneksiTls::jalankanJabat(const AturanTls& aturan) {
     } else if (tcp_->tertutup()) {
       return gagal("sambungan ditutup", JenisGalat::Tertutup);
     } else if (l.galat == SSL_ERROR_ZERO_RETURN ||
-               (l.galat == SSL_ERROR_SYSCALL && l.errnoSimpan == 0 && l.teks == "galat TLS")) {
+               (l.galat == SSL_ERROR_SYSCALL && l.errnoSimpan == 0 && !l.adaAlasan)) {
       return gagal("EOF", JenisGalat::AkhirAliran);
     } else if (l.galat == SSL_ERROR_SYSCALL && l.errnoSimpan != 0) {
       return gagal(std::strerror(l.errnoSimpan));
