@@ -1,0 +1,9 @@
+# Relay forwarding: throughput and added latency next to a direct socket, and the memory of the
+# relay program with many idle host links.
+if(TARGET kavra_relay_inti)
+  kavra_bench(bench_relay_terus SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/relay_terus.cpp
+    DEPS kavra_relay_inti jaringan protokol)
+  target_compile_definitions(bench_relay_terus PRIVATE
+    KAVRA_PROGRAM_RELAY="$<TARGET_FILE:kavra-relay>")
+  add_dependencies(bench_relay_terus kavra-relay)
+endif()

@@ -1,0 +1,204 @@
+// Relay forwarding on loopback. Throughput of 64 KiB binary frames host -> relay -> viewer and
+// the same over a direct socket; the one-way latency of a small frame both ways (median and
+// p99 in microseconds); the resident memory of the kavra-relay program with 1,000 idle hosts.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "jaringan/koneksi_tcp.h"
+#include "jaringan/pendengar_tcp.h"
+#include "protokol/pembaca.h"
+#include "protokol/penulis.h"
+#include "relay/jenis_dengar.h"
+#include "relay/server_relay.h"
+
+extern char** environ;
+
+namespace kavra {
+namespace {
+
+using Jam = std::chrono::steady_clock;
+
+struct Ujung {
+  std::shared_ptr<KoneksiTcp> k;
+  std::unique_ptr<Penulis> tulis;
+  std::unique_ptr<Pembaca> baca;
+  explicit Ujung(std::shared_ptr<KoneksiTcp> kk)
+      : k(kk), tulis(std::make_unique<Penulis>(kk)), baca(std::make_unique<Pembaca>(kk)) {}
+};
+
+Ujung hubungi(std::uint16_t port) {
+  auto k = KoneksiTcp::hubungi("127.0.0.1", port, std::chrono::milliseconds(2000));
+  if (!k) std::abort();
+  return Ujung(*k);
+}
+
+Pesan halo(bool tuan, const std::string& kode) {
+  Pesan p;
+  p.Jenis = "halo_tamu";
+  p.Toko = "KAVR!bench";
+  p.Fitur = tuan ? std::vector<std::string>{"remote", "kavr"} : std::vector<std::string>{"lihat"};
+  p.Teks = tuan ? nlohmann::json{{"kode_lama", ""}, {"komputer", "b"}, {"os", "L"}}.dump()
+                : nlohmann::json{{"kode", kode}, {"komputer", "v"}, {"opsi", ""}}.dump();
+  return p;
+}
+
+// A host and a viewer paired through the relay, or two ends of one direct connection.
+struct Pasangan {
+  std::unique_ptr<ServerRelay> relay;
+  std::unique_ptr<Ujung> tuan, penonton;
+  std::uint64_t id = 1;
+};
+
+Pasangan lewatRelay() {
+  Pasangan p;
+  PengaturanRelay a;
+  a.tcp = "127.0.0.1:0";
+  a.statistik = std::chrono::milliseconds(0);
+  a.ping = std::chrono::minutes(10);
+  a.diam = std::chrono::minutes(10);
+  p.relay = std::make_unique<ServerRelay>(a);
+  if (!p.relay->mulai()) std::abort();
+  auto port = p.relay->port(JenisDengar::Tcp);
+  p.tuan = std::make_unique<Ujung>(hubungi(port));
+  (void)p.tuan->tulis->Tulis(halo(true, ""));
+  auto siap = p.tuan->baca->Baca();
+  std::string kode = nlohmann::json::parse(siap->Teks)["kode"];
+  p.penonton = std::make_unique<Ujung>(hubungi(port));
+  (void)p.penonton->tulis->Tulis(halo(false, kode));
+  (void)p.penonton->baca->Baca();
+  p.id = p.tuan->baca->Baca()->ID;  // remote_mulai
+  return p;
+}
+
+Pasangan langsung() {
+  Pasangan p;
+  auto d = PendengarTcp::dengar("127.0.0.1", 0);
+  p.tuan = std::make_unique<Ujung>(hubungi((*d)->port()));
+  p.penonton = std::make_unique<Ujung>(*(*d)->terima());
+  return p;
+}
+
+void terus(benchmark::State& state, Pasangan p) {
+  std::vector<std::uint8_t> bin(64 << 10, 0x5a);
+  constexpr int kPerPutaran = 256;
+  for (auto _ : state) {
+    std::thread penulis([&] {
+      for (int i = 0; i < kPerPutaran; ++i)
+        (void)p.tuan->tulis->TulisBiner("remote_layar", p.id, bin);
+    });
+    for (int i = 0; i < kPerPutaran; ++i) {
+      auto m = p.penonton->baca->Baca();
+      if (!m || m->Bin.size() != bin.size()) std::abort();
+    }
+    penulis.join();
+  }
+  state.SetBytesProcessed(state.iterations() * kPerPutaran * std::int64_t(bin.size()));
+}
+
+void BM_Terus64KiB_Relay(benchmark::State& s) { terus(s, lewatRelay()); }
+void BM_Terus64KiB_Langsung(benchmark::State& s) { terus(s, langsung()); }
+
+// One small frame at a time; each sample is write-to-read on the same clock.
+void latensi(benchmark::State& state, Pasangan p) {
+  std::vector<std::uint8_t> kecil(32, 1);
+  std::vector<double> us;
+  for (auto _ : state) {
+    auto t0 = Jam::now();
+    (void)p.tuan->tulis->TulisBiner("remote_layar", p.id, kecil);
+    auto m = p.penonton->baca->Baca();
+    auto t1 = Jam::now();
+    if (!m) std::abort();
+    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+  }
+  std::sort(us.begin(), us.end());
+  state.counters["median_us"] = us[us.size() / 2];
+  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
+void BM_LatensiKecil_Relay(benchmark::State& s) { latensi(s, lewatRelay()); }
+void BM_LatensiKecil_Langsung(benchmark::State& s) { latensi(s, langsung()); }
+
+long rssKiB(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string baris;
+  while (std::getline(f, baris)) {
+    if (baris.rfind("VmRSS:", 0) == 0) return std::stol(baris.substr(6));
+  }
+  return -1;
+}
+
+// Starts the kavra-relay program on a free port and reads that port from its log.
+pid_t jalankanProgram(std::uint16_t* port) {
+  int pipa[2];
+  if (pipe(pipa) != 0) std::abort();
+  posix_spawn_file_actions_t aksi;
+  posix_spawn_file_actions_init(&aksi);
+  posix_spawn_file_actions_adddup2(&aksi, pipa[1], 2);
+  posix_spawn_file_actions_addclose(&aksi, pipa[0]);
+  const char* argv[] = {KAVRA_PROGRAM_RELAY, "--tcp", "127.0.0.1:0", "--stats", "0", nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &aksi, nullptr, const_cast<char**>(argv), environ) != 0) {
+    std::abort();
+  }
+  close(pipa[1]);
+  std::string log;
+  char c;
+  while (read(pipa[0], &c, 1) == 1) {
+    log.push_back(c);
+    auto i = log.find("tcp di 127.0.0.1:");
+    if (c == '\n' && i != std::string::npos) {
+      *port = static_cast<std::uint16_t>(std::stoi(log.substr(i + 17)));
+      break;
+    }
+  }
+  // Keep draining the log so the program never blocks on it.
+  std::thread([fd = pipa[0]] {
+    char b[4096];
+    while (read(fd, b, sizeof b) > 0) {
+    }
+    close(fd);
+  }).detach();
+  return pid;
+}
+
+void BM_MemoriSeribuTuanDiam(benchmark::State& state) {
+  for (auto _ : state) {
+    std::uint16_t port = 0;
+    pid_t pid = jalankanProgram(&port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    long awal = rssKiB(pid);
+    std::vector<Ujung> tuan;
+    tuan.reserve(1000);
+    for (int i = 0; i < 1000; ++i) {
+      tuan.push_back(hubungi(port));
+      (void)tuan.back().tulis->Tulis(halo(true, ""));
+      if (!tuan.back().baca->Baca()) std::abort();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    long akhir = rssKiB(pid);
+    state.counters["rss_awal_KiB"] = double(awal);
+    state.counters["rss_1000_KiB"] = double(akhir);
+    state.counters["per_tautan_KiB"] = double(akhir - awal) / 1000.0;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+BENCHMARK(BM_Terus64KiB_Relay)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Terus64KiB_Langsung)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LatensiKecil_Relay)->UseRealTime()->Iterations(20000);
+BENCHMARK(BM_LatensiKecil_Langsung)->UseRealTime()->Iterations(20000);
+BENCHMARK(BM_MemoriSeribuTuanDiam)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kavra
+
+BENCHMARK_MAIN();
