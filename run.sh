@@ -1,8 +1,28 @@
 #!/usr/bin/env bash
 # Builds and starts vevize-kavra. Arguments are passed to the program.
+#
+# Unless REMOTE_KAVRA_RELAY names a relay already, a local kavra-relay is started on loopback
+# (port KAVRA_RELAY_PORT, default 47100) and the program is pointed at it. A second ./run.sh on
+# the same machine finds that relay running and uses it too, so one can host and one can view.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/pasang-paket.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRA_UJI=OFF -DKAVRA_BENCH=OFF >/dev/null
-cmake --build build --target vevize-kavra
-exec ./build/src/app/vevize-kavra "$@"
+cmake --build build --target vevize-kavra kavra-relay
+
+relay_pid=""
+if [ -z "${REMOTE_KAVRA_RELAY:-}" ]; then
+  port="${KAVRA_RELAY_PORT:-47100}"
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    ./build/relay/kavra-relay --tcp "127.0.0.1:$port" &
+    relay_pid=$!
+    trap '[ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null; wait 2>/dev/null || true' EXIT
+    for _ in $(seq 1 50); do
+      (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+      sleep 0.1
+    done
+  fi
+  export REMOTE_KAVRA_RELAY="tcp://127.0.0.1:$port"
+  echo "relay: $REMOTE_KAVRA_RELAY"
+fi
+./build/src/app/vevize-kavra "$@"
