@@ -22,10 +22,35 @@ void bagiRentang(int awal, int panjang, int n, std::vector<Rentang>& keluar) {
   }
 }
 
+// Exact division of sums below 2^22 by counts up to 10^4 through cached reciprocals: with
+// m = 2^40 / n + 1, (s * m) >> 40 equals s / n because the error s / 2^40 stays below 1 / n.
+// A box uses few distinct counts, so a small cache avoids nearly every division.
+class Pembagi {
+ public:
+  std::uint64_t kebalikan(std::uint32_t n) {
+    for (int i = 0; i < 4; ++i) {
+      if (n_[i] == n) return m_[i];
+    }
+    giliran_ = (giliran_ + 1) & 3;
+    n_[giliran_] = n;
+    m_[giliran_] = (std::uint64_t{1} << 40) / n + 1;
+    return m_[giliran_];
+  }
+  static std::uint8_t bagi(std::uint32_t s, std::uint64_t m) {
+    return static_cast<std::uint8_t>((s * m) >> 40);
+  }
+
+ private:
+  std::uint32_t n_[4] = {0, 0, 0, 0};
+  std::uint64_t m_[4] = {0, 0, 0, 0};
+  int giliran_ = 0;
+};
+
 }  // namespace
 
 void ambilGambar(std::span<const std::uint8_t> gambar, int lebar, Kotak r, int skala, bool abu,
                  GambarKecil& keluar) {
+  skala = std::max(skala, 1);
   const int w = ukuranSkala(r.lebar(), skala);
   const int h = ukuranSkala(r.tinggi(), skala);
   const int saluran = abu ? 1 : 4;
@@ -35,42 +60,49 @@ void ambilGambar(std::span<const std::uint8_t> gambar, int lebar, Kotak r, int s
   keluar.piksel.resize(static_cast<std::size_t>(w) * h * saluran);
 
   thread_local std::vector<Rentang> kolom, baris;
-  thread_local std::vector<std::uint64_t> jumlah;  // B, G, R sums per output column
-  bagiRentang(r.kiri, r.lebar(), w, kolom);
+  // B, G, R sums per input column over the current output row's input rows. Each output pixel
+  // covers at most about 100 / skala rows and columns, so 32 bits hold every sum.
+  thread_local std::vector<std::uint32_t> jumlah;
+  bagiRentang(0, r.lebar(), w, kolom);
   bagiRentang(r.atas, r.tinggi(), h, baris);
-  jumlah.resize(static_cast<std::size_t>(w) * 3);
+  jumlah.resize(static_cast<std::size_t>(r.lebar()) * 3);
   const std::size_t pitch = static_cast<std::size_t>(lebar) * 4;
+  const int W = r.lebar();
 
   std::uint8_t* o = keluar.piksel.data();
+  Pembagi pembagi;
   for (const Rentang& rb : baris) {
-    std::fill(jumlah.begin(), jumlah.end(), 0);
+    std::uint32_t* j = jumlah.data();
+    std::fill(jumlah.begin(), jumlah.end(), 0u);
     for (int y = rb.awal; y < rb.akhir; ++y) {
-      const std::uint8_t* p = gambar.data() + y * pitch;
-      std::uint64_t* s = jumlah.data();
-      for (const Rentang& rk : kolom) {
-        for (int x = rk.awal; x < rk.akhir; ++x) {
-          const std::uint8_t* q = p + static_cast<std::size_t>(x) * 4;
-          s[0] += q[0];
-          s[1] += q[1];
-          s[2] += q[2];
-        }
-        s += 3;
+      const std::uint8_t* p = gambar.data() + y * pitch + static_cast<std::size_t>(r.kiri) * 4;
+      for (int x = 0; x < W; ++x) {
+        j[3 * x] += p[4 * x];
+        j[3 * x + 1] += p[4 * x + 1];
+        j[3 * x + 2] += p[4 * x + 2];
       }
     }
-    const std::uint64_t tinggiRentang = static_cast<std::uint64_t>(rb.akhir - rb.awal);
-    const std::uint64_t* s = jumlah.data();
+    const std::uint32_t tinggiRentang = static_cast<std::uint32_t>(rb.akhir - rb.awal);
     for (const Rentang& rk : kolom) {
-      std::uint64_t n = tinggiRentang * static_cast<std::uint64_t>(rk.akhir - rk.awal);
+      std::uint32_t sb = 0, sg = 0, sr = 0;
+      for (int x = rk.awal; x < rk.akhir; ++x) {
+        sb += j[3 * x];
+        sg += j[3 * x + 1];
+        sr += j[3 * x + 2];
+      }
+      // A sum is at most 255 x n, and n (rows x columns covered) at most about 10^4.
+      std::uint64_t m =
+          pembagi.kebalikan(tinggiRentang * static_cast<std::uint32_t>(rk.akhir - rk.awal));
       if (abu) {
-        *o++ = static_cast<std::uint8_t>((299 * s[2] + 587 * s[1] + 114 * s[0]) / (1000 * n));
+        // floor(floor(x / 1000) / n) == floor(x / (1000 n))
+        *o++ = Pembagi::bagi((299 * sr + 587 * sg + 114 * sb) / 1000, m);
       } else {
-        o[0] = static_cast<std::uint8_t>(s[2] / n);
-        o[1] = static_cast<std::uint8_t>(s[1] / n);
-        o[2] = static_cast<std::uint8_t>(s[0] / n);
+        o[0] = Pembagi::bagi(sr, m);
+        o[1] = Pembagi::bagi(sg, m);
+        o[2] = Pembagi::bagi(sb, m);
         o[3] = 255;
         o += 4;
       }
-      s += 3;
     }
   }
 }

@@ -21,7 +21,8 @@ inline int ukuranSkala(int n, int skala) { return skala >= 100 ? n : (n * skala 
 
 // Averages the box `r` of a picture lebar pixels wide down to `skala` percent into `keluar`
 // (its storage is reused). Each output pixel is the integer average of the input pixels its
-// row and column ranges cover. The caller ensures r lies inside the picture and skala > 0.
+// row and column ranges cover; a scale below 1 counts as 1. The caller ensures r lies inside
+// the picture.
 void ambilGambar(std::span<const std::uint8_t> gambar, int lebar, Kotak r, int skala, bool abu,
                  GambarKecil& keluar);
 

@@ -292,6 +292,54 @@ TEST(AmbilGambar, AveragesCoveredPixelsExactly) {
   EXPECT_EQ(g.piksel[static_cast<std::size_t>(2 * 3 + 2) * 4], 91);
 }
 
+// The averaging written plainly, as a reference for ambilGambar.
+std::vector<std::uint8_t> rataRujukan(const Piksel& p, Kotak r, int skala, bool abu) {
+  int W = r.lebar(), H = r.tinggi(), w = ukuranSkala(W, skala), h = ukuranSkala(H, skala);
+  std::vector<std::uint8_t> o;
+  for (int i = 0; i < h; ++i) {
+    int y0 = r.atas + i * H / h, y1 = r.atas + (i + 1) * H / h;
+    if (y1 <= y0) y1 = y0 + 1;
+    for (int k = 0; k < w; ++k) {
+      int x0 = r.kiri + k * W / w, x1 = r.kiri + (k + 1) * W / w;
+      if (x1 <= x0) x1 = x0 + 1;
+      std::uint64_t s[3] = {0, 0, 0}, n = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n) {
+          std::uint32_t c = p.rgb(x, y);
+          s[0] += c >> 16;
+          s[1] += (c >> 8) & 0xFF;
+          s[2] += c & 0xFF;
+        }
+      if (abu) {
+        o.push_back(static_cast<std::uint8_t>((299 * s[0] + 587 * s[1] + 114 * s[2]) / (1000 * n)));
+      } else {
+        for (auto v : s) o.push_back(static_cast<std::uint8_t>(v / n));
+        o.push_back(255);
+      }
+    }
+  }
+  return o;
+}
+
+TEST(AmbilGambar, MatchesPlainAveragingAtEveryScale) {
+  Piksel p(700, 300);
+  std::uint32_t a = 99;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 700; ++x) {
+      a = a * 1664525u + 1013904223u;
+      p.titik(x, y, (a >> 8) | ((x + y) % 7 == 0 ? 0xFFFFFFu : 0));
+    }
+  GambarKecil g;
+  const Kotak kotak[] = {{3, 5, 68, 38}, {0, 0, 700, 300}, {10, 10, 11, 11}, {1, 2, 9, 250}};
+  for (Kotak r : kotak)
+    for (int skala : {1, 2, 7, 25, 33, 50, 66, 75, 99, 100})
+      for (bool abu : {false, true}) {
+        ambilGambar(p.span(), 700, r, skala, abu, g);
+        ASSERT_EQ(g.piksel, rataRujukan(p, r, skala, abu))
+            << skala << " " << abu << " " << r.lebar();
+      }
+}
+
 TEST(Kodekan, BoxOutsidePictureFails) {
   Piksel p(64, 32, 0);
   EXPECT_FALSE(kodekan(p.span(), 64, false, {{0, 0, 65, 32}, kKelasFoto, 0}, tingkatMutu[1]));
