@@ -228,7 +228,15 @@ asio::awaitable<bool> Tautan::bacaUpgrade() {
       asio::const_buffer b(jawab.data(), jawab.size());
       auto hasil = co_await tulisSemua(std::span(&b, 1));
       if (status == 101 && hasil) co_return true;
-      tutup(fmtGo("upgrade ditolak dengan status %d", status));
+      // Half-close and drain, so the answer is not lost to a reset by unread request bytes.
+      alasanAkhir_ = fmtGo("upgrade ditolak dengan status %d", status);
+      asio::error_code ec;
+      soket().shutdown(asio::socket_base::shutdown_send, ec);
+      akhiri_ = true;
+      tenggatAkhir_ = Jam::now() + std::min<std::chrono::milliseconds>(
+                                       inti_.atur().diam, std::chrono::milliseconds(2000));
+      jaga_.cancel();
+      co_await buang();
       co_return false;
     }
     auto n = co_await bacaSebagian(buf_.data() + akhir_, buf_.size() - akhir_);
