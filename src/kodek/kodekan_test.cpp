@@ -9,6 +9,8 @@
 #include "kodek/ambil_gambar.h"
 #include "kodek/kode_jpeg.h"
 #include "kodek/kode_palet.h"
+#include "kodek/kolam_kerja.h"
+#include "kodek/peta_ubah.h"
 #include "kodek/uji_piksel.h"
 
 namespace kavra {
@@ -338,6 +340,31 @@ TEST(AmbilGambar, MatchesPlainAveragingAtEveryScale) {
         ASSERT_EQ(g.piksel, rataRujukan(p, r, skala, abu))
             << skala << " " << abu << " " << r.lebar();
       }
+}
+
+TEST(Kodekan, ParallelEncodingMatchesSequential) {
+  // A screen of text-like palette tiles, flat areas and a photo window.
+  Piksel p(640, 320, 0x336699);
+  p.warnaWarni({0, 0, 640, 64}, 6, 0x101010);
+  Piksel f = foto(300, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) p.titik(300 + x, 100 + y, f.rgb(x, y));
+  for (const TingkatMutu& t : tingkatMutu) {
+    auto rencana = rencanakan(p.span(), 640, 320, petaUbah({}, p.span(), 640, 320), t.abu);
+    ASSERT_GT(rencana.size(), 3u);
+    std::vector<KotakJadi> urut, paralel(rencana.size());
+    for (const auto& r : rencana) urut.push_back(*kodekan(p.span(), 640, false, r, t));
+    for (int putaran = 0; putaran < 3; ++putaran) {
+      kolamKerja().jalankan(rencana.size(), [&](std::size_t i) {
+        paralel[i] = *kodekan(p.span(), 640, false, rencana[i], t);
+      });
+      for (std::size_t i = 0; i < rencana.size(); ++i) {
+        ASSERT_EQ(paralel[i].kode, urut[i].kode);
+        ASSERT_EQ(paralel[i].isi, urut[i].isi) << t.nama << " box " << i;
+        ASSERT_EQ(paralel[i].kasar, urut[i].kasar);
+      }
+    }
+  }
 }
 
 TEST(Kodekan, BoxOutsidePictureFails) {
