@@ -35,8 +35,7 @@ Golongan golongkan(std::span<const std::uint8_t> gambar, int lebar, Kotak r, boo
   for (int y = r.atas; y < r.bawah; ++y) {
     const std::uint8_t* p = gambar.data() + y * baris + static_cast<std::size_t>(r.kiri) * 4;
     for (int x = r.kiri; x < r.kanan; ++x, p += 4) {
-      std::uint32_t mentah =
-          std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
+      std::uint32_t mentah = bgrMentah(p);
       if (slotLalu >= 0 && mentah == mentahLalu) {
         ++tabel.jumlah[static_cast<std::size_t>(slotLalu)];
         continue;

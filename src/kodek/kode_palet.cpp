@@ -28,8 +28,7 @@ bool hitungWarna(std::span<const std::uint8_t> gambar, int lebar, Kotak r, bool 
   for (int y = r.atas; y < r.bawah; ++y) {
     const std::uint8_t* p = gambar.data() + y * pitch + static_cast<std::size_t>(r.kiri) * 4;
     for (int x = r.kiri; x < r.kanan; ++x, p += 4) {
-      std::uint32_t mentah =
-          std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
+      std::uint32_t mentah = bgrMentah(p);
       if (slotLalu < 0 || mentah != mentahLalu) {
         if (!t.tambah(bacaWarna(p, abu), kBatasWarnaPalet, &slotLalu)) return false;
         mentahLalu = mentah;

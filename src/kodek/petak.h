@@ -1,7 +1,9 @@
 #pragma once
 // The tile grid of 64 x 32 pixels, rectangles, colour keys and change maps. Pictures are
 // B G R A bytes, 4 per pixel, rows top to bottom, row length width x 4.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -53,6 +55,14 @@ inline std::uint32_t bacaWarna(const std::uint8_t* p, bool abu) {
   std::uint32_t b = p[0], g = p[1], r = p[2];
   if (abu) return ((299 * r + 587 * g + 114 * b) / 1000) * 0x010101u;
   return (r << 16) | (g << 8) | b;
+}
+
+// The blue, green and red bytes of the pixel at p as one number (alpha masked off), for
+// telling equal pixels apart quickly; not a colour key.
+inline std::uint32_t bgrMentah(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v & (std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u);
 }
 
 // True when the picture holds lebar x tinggi pixels (and both are positive).
