@@ -1,5 +1,6 @@
 #include "relay/tautan.h"
 
+#include <array>
 #include <cstring>
 
 #include "dasar/format.h"
@@ -105,8 +106,33 @@ void Tautan::tutupSetelahKirim(const std::string& alasan) {
   bangun_.cancel();
 }
 
+bool Tautan::tulisLangsung(BingkaiKirim& b) {
+  std::array<asio::const_buffer, 2> bufs = {
+      asio::buffer(b.kepala), asio::buffer(b.n ? b.badan->data() + b.awal : nullptr, b.n)};
+  asio::error_code ec;
+  std::size_t n = std::get<SoketTcp>(aliran_).write_some(bufs, ec);
+  if (ec == asio::error::would_block || ec == asio::error::try_again) {
+    n = 0;
+  } else if (ec) {
+    tutup("tulis: " + teksEc(ec));
+    return false;
+  }
+  byteKeluar += n;
+  inti_.statistik().byteKeluar += n;
+  if (n == b.ukuran()) return false;
+  std::size_t dariKepala = std::min(n, b.kepala.size());
+  b.kepala.erase(b.kepala.begin(), b.kepala.begin() + static_cast<long>(dariKepala));
+  b.awal += n - dariKepala;
+  b.n -= n - dariKepala;
+  return true;
+}
+
 void Tautan::kirim(BingkaiKirim b) {
   if (tertutup_ || akhiri_) return;
+  // An idle plain-TCP link writes at once: no write is in flight while the queue is empty.
+  if (antrian_.empty() && penulisJalan_ && jenis_ == JenisDengar::Tcp && !tulisLangsung(b)) {
+    return;
+  }
   byteAntrian_ += b.ukuran();
   antrian_.push_back(std::move(b));
   if (byteAntrian_ > inti_.atur().antrian) {
@@ -308,6 +334,11 @@ asio::awaitable<void> Tautan::penulis() {
   auto self = shared_from_this();
   std::vector<asio::const_buffer> bufs;
   bool tls = jenis_ != JenisDengar::Tcp;
+  if (!tls) {
+    asio::error_code ec;
+    soket().non_blocking(true, ec);
+    penulisJalan_ = !ec;
+  }
   while (!tertutup_) {
     if (antrian_.empty()) {
       if (akhiri_) {

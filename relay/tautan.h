@@ -78,6 +78,9 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   asio::awaitable<Hasil<BingkaiMasuk>> bacaBingkai(std::size_t batas);
   asio::awaitable<Hasil<std::size_t>> bacaSebagian(std::uint8_t* ke, std::size_t n);
   asio::awaitable<Hasil<void>> tulisSemua(std::span<const asio::const_buffer> b);
+  // Writes `b` without waiting on an idle plain-TCP link; true when bytes are left to queue
+  // (`b` is cut to them), false when all went out or the link failed and closed.
+  bool tulisLangsung(BingkaiKirim& b);
   SoketTcp& soket();
   std::size_t batasBingkai() const;
 
@@ -87,7 +90,8 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   std::uint64_t nomor_;
   std::string alamat_, kunciAlamat_;
   bool tertutup_ = false;
-  bool akhiri_ = false;  // closing after the queue drains
+  bool akhiri_ = false;        // closing after the queue drains
+  bool penulisJalan_ = false;  // the writer runs and the socket is non-blocking (plain TCP)
   std::string alasanAkhir_;
 
   std::vector<std::uint8_t> buf_;
