@@ -1,0 +1,232 @@
+#include "layar/layanan_layar.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "dasar/format.h"
+#include "kodek/mutu.h"
+#include "kodek/peta_ubah.h"
+#include "layar/teks_layar.h"
+#include "platform/platform.h"
+
+namespace kavra {
+
+using std::chrono::nanoseconds;
+
+LayananLayar::LayananLayar(std::shared_ptr<Koneksi> link, PengaturanLayar atur)
+    : link_(std::move(link)),
+      atur_(std::move(atur)),
+      w_(link_),
+      r_(link_),
+      pengatur_(pengaturBaru(atur_.pengatur)) {}
+
+LayananLayar::~LayananLayar() { akhiri(); }
+
+void LayananLayar::akhiri() {
+  if (tangkapJalan_) {
+    kv_tangkap_henti();
+    tangkapJalan_ = false;
+  }
+  // Wakes the reader out of its blocked read; pending output still goes out before the end.
+  link_->tutup();
+  if (pembaca_.joinable()) pembaca_.join();
+}
+
+Galat LayananLayar::layani(const std::string& kunci, const std::string& opsi) {
+  bacaOpsi(opsi);
+  (void)opsiMutu().ambilMintaPenuh();
+
+  Pesan halo;
+  halo.Jenis = "layar_halo";
+  halo.Kunci = kunci;
+  halo.Teks = teksPlatform().nama;
+  if (auto t = w_.Tulis(halo); !t) return t.error();
+
+  const nanoseconds aktif = atur_.masukanAktif;
+  pembaca_ = std::jthread([this, aktif] { bacaLayar(r_, w_, b_, aktif); });
+
+  std::optional<Galat> akhir = mulai();
+  while (!akhir) akhir = putaran();
+  akhiri();
+  return *akhir;
+}
+
+std::optional<Galat> LayananLayar::mulai() {
+  const TeksPlatform teks = teksPlatform();
+  if (kv_izin_akses() == 0) kirimPesanMac(w_, "info", teks.izinAksesBelum);
+  const std::int32_t pilih = b_.pilihLayar.load(std::memory_order_acquire);
+  if (!mulaiTangkap(pilih)) return Galat("selesai");
+  kirimTeksMac(w_, teksDaftarLayar(daftarMonitorMac(), pilih));
+  kirimTeksMac(w_, {{"jenis", "kursor"}, {"c", "default"}});
+  kirimPesanMac(w_, "info", fmtGo("tersambung, layar %dx%d", lebar_, tinggi_));
+
+  const auto kini = Jam::now();
+  pengatur_ = pengaturBaru(atur_.pengatur);
+  ubahTerakhir_ = kini;
+  papan_.emplace(w_, b_.tempelTerakhir, atur_.periksaPapan, kini);
+  return std::nullopt;
+}
+
+bool LayananLayar::mulaiTangkap(std::int32_t pilih) {
+  int w = 0, h = 0;
+  const int kode = kv_tangkap_mulai(pilih, w, h);
+  // A start stops any earlier capture, whatever its result.
+  tangkapJalan_ = true;
+  layarKini_ = pilih;
+  if (kode != 0) {
+    kirimPesanMac(w_, "galat", teksGagalTangkap(kode));
+    return false;
+  }
+  lebar_ = w;
+  tinggi_ = h;
+  return true;
+}
+
+void LayananLayar::terimaAck() {
+  (void)pengatur_.ack();
+  if (belumAck_ > 0) --belumAck_;
+}
+
+bool LayananLayar::tahanAliran() {
+  while (belumAck_ >= 3) {
+    if (b_.sinyal.selesai.tertutup()) return false;
+    if (!b_.sinyal.ack.ambil()) return false;
+    terimaAck();
+  }
+  while (b_.sinyal.ack.coba()) terimaAck();
+  return true;
+}
+
+void LayananLayar::laporMutu(int indeks, const TingkatMutu& t) {
+  const auto kbps = static_cast<std::int64_t>(pengatur_.laju() / 1024.0);
+  kirimTeksMac(w_, {{"jenis", "mutu"},
+                    {"tingkat", indeks},
+                    {"nama", std::string(t.nama)},
+                    {"otomatis", opsiMutu().otomatis()},
+                    {"kbps", kbps}});
+}
+
+void LayananLayar::lupakanRiwayat() {
+  adaRef_ = false;
+  kasar_.clear();
+}
+
+std::optional<Galat> LayananLayar::putaran() {
+  const auto awal = Jam::now();
+  if (!tahanAliran()) return Galat("selesai");
+
+  const int indeks = opsiMutu().tingkatBerlaku(pengatur_.tingkat());
+  const TingkatMutu& t = barisMutu(indeks);
+  if (indeks != laporTerakhir_) laporMutu(indeks, t);
+  laporTerakhir_ = indeks;
+
+  const std::int32_t pilih = b_.pilihLayar.load(std::memory_order_acquire);
+  if (pilih != layarKini_) {
+    if (!mulaiTangkap(pilih)) return Galat("selesai");
+    kirimTeksMac(w_, teksDaftarLayar(daftarMonitorMac(), pilih));
+    kirimPesanMac(w_, "info", fmtGo("layar %dx%d", lebar_, tinggi_));
+    lupakanRiwayat();
+    adaGambar_ = false;
+  }
+
+  papan_->langkah(Jam::now());
+
+  const std::size_t ukuran = static_cast<std::size_t>(std::max(lebar_, 0)) *
+                             static_cast<std::size_t>(std::max(tinggi_, 0)) * 4;
+  if (buf_.size() != ukuran) buf_.assign(ukuran, 0);
+
+  const int ambil = kv_tangkap_ambil(buf_, lebar_, tinggi_);
+  if (ambil < 0) {
+    if (tungguMac(b_.sinyal.selesai, nullptr, atur_.ulangTanpaGambar)) return Galat("selesai");
+    return std::nullopt;
+  }
+
+  bool baru = ambil == 1;
+  if (baru) adaGambar_ = true;
+  if (opsiMutu().ambilMintaPenuh()) {
+    lupakanRiwayat();
+    baru = adaGambar_;
+  }
+
+  int kx = 0, ky = 0;
+  kv_kursor_posisi(kx, ky);
+
+  HasilSusun hasil;
+  const bool ubah = baru && susunUbah(t, kx, ky, hasil);
+  if (!ubah) susunHalus(t, kx, ky, hasil);
+  if (auto g = kirimBingkai(hasil)) return g;
+  if (ubah) {
+    ref_.assign(buf_.begin(), buf_.end());
+    adaRef_ = true;
+  }
+
+  if (tungguMac(b_.sinyal.selesai, &b_.sinyal.bangun, jedaPutaran(t, awal))) {
+    return Galat("selesai");
+  }
+  return std::nullopt;
+}
+
+bool LayananLayar::susunUbah(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil) {
+  std::span<const std::uint8_t> sebelum;
+  if (adaRef_) sebelum = ref_;
+  petaUbah(sebelum, buf_, lebar_, tinggi_, peta_);
+  if (std::none_of(peta_.begin(), peta_.end(), [](std::uint8_t f) { return f != 0; })) {
+    return false;
+  }
+
+  hasil = penyusun_.susun(buf_, lebar_, tinggi_, peta_, false, t, kx, ky);
+  if (kasar_.size() != peta_.size()) kasar_.assign(peta_.size(), 0);
+  for (std::size_t i = 0; i < peta_.size(); ++i) {
+    if (peta_[i] && i < hasil.kasar.size()) kasar_[i] = hasil.kasar[i];
+  }
+  ubahTerakhir_ = Jam::now();
+  return true;
+}
+
+bool LayananLayar::susunHalus(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil) {
+  if (t.diam < 1 || !adaKasar()) return false;
+  if (Jam::now() - ubahTerakhir_ <= tunda(t)) return false;
+  if (!adaRef_ || ref_.size() != buf_.size()) return false;
+  if (kasar_.size() != static_cast<std::size_t>(gridPetak(lebar_, tinggi_).jumlah())) return false;
+  hasil = penyusun_.susun(ref_, lebar_, tinggi_, kasar_, true, t, kx, ky);
+  kasar_.clear();
+  return true;
+}
+
+std::optional<Galat> LayananLayar::kirimBingkai(const HasilSusun& hasil) {
+  for (const auto& pesan : hasil.pesan) {
+    if (auto tulis = w_.TulisBiner("layar", 0, pesan); !tulis) {
+      kv_tangkap_henti();
+      tangkapJalan_ = false;
+      return tulis.error();
+    }
+    pengatur_.kirim(pengatur_.sekarang(), static_cast<std::int64_t>(pesan.size()),
+                    pengatur_.tertunda() == 0);
+    ++belumAck_;
+  }
+  return std::nullopt;
+}
+
+nanoseconds LayananLayar::tunda(const TingkatMutu& t) const {
+  return atur_.tunda.value_or(std::chrono::milliseconds(t.tunda));
+}
+
+bool LayananLayar::adaKasar() const {
+  return std::any_of(kasar_.begin(), kasar_.end(), [](std::uint8_t f) { return f != 0; });
+}
+
+nanoseconds LayananLayar::jedaPutaran(const TingkatMutu& t, Jam::time_point awal) const {
+  const auto kini = Jam::now();
+  nanoseconds selang = b_.batasMasukan.muat() > sekarangNano()
+                           ? atur_.jedaMasukan
+                           : nanoseconds(1'000'000'000LL / std::max(t.fps, 1));
+  if (t.diam > 0 && adaKasar()) {
+    const nanoseconds g = tunda(t) + atur_.tambahHalus;
+    const nanoseconds e = kini - ubahTerakhir_;
+    if (e < g) selang = std::min(selang, g - e);
+  }
+  return std::max(selang - (kini - awal), atur_.jedaMin);
+}
+
+}  // namespace kavra

@@ -1,0 +1,81 @@
+#pragma once
+// One run of the screen service: the start-up, the capture loop and its pass, and the end.
+// layarLayani is the public entry; this class is its implementation.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dasar/koneksi.h"
+#include "kodek/pengatur_otomatis.h"
+#include "kodek/susun_bingkai.h"
+#include "layar/pantau_papan.h"
+#include "layar/pembaca_layar.h"
+#include "layar/pengaturan_layar.h"
+
+namespace kavra {
+
+class LayananLayar {
+ public:
+  LayananLayar(std::shared_ptr<Koneksi> link, PengaturanLayar atur);
+  // Stops capture if it runs, shuts the link down and joins the reader task.
+  ~LayananLayar();
+  LayananLayar(const LayananLayar&) = delete;
+  LayananLayar& operator=(const LayananLayar&) = delete;
+
+  // Runs the service on the calling task until it ends; Galat("selesai") for an orderly end.
+  Galat layani(const std::string& kunci, const std::string& opsi);
+
+ private:
+  using Jam = std::chrono::steady_clock;
+
+  // Start-up after the greeting; an error ends the service with it.
+  std::optional<Galat> mulai();
+  // One pass of the loop; an error ends the service with it.
+  std::optional<Galat> putaran();
+  // Waits while three frame messages are unacknowledged, then takes the queued
+  // acknowledgements. False when the done signal came.
+  bool tahanAliran();
+  void terimaAck();
+  void laporMutu(int indeks, const TingkatMutu& t);
+  // (Re)starts capture on display `pilih`; on failure sends "galat" and returns false.
+  bool mulaiTangkap(std::int32_t pilih);
+  // Composes the change frame of this pass; true when any tile changed.
+  bool susunUbah(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil);
+  // Composes the refinement frame when it is due; true when it did.
+  bool susunHalus(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil);
+  std::optional<Galat> kirimBingkai(const HasilSusun& hasil);
+  std::chrono::nanoseconds jedaPutaran(const TingkatMutu& t, Jam::time_point awal) const;
+  std::chrono::nanoseconds tunda(const TingkatMutu& t) const;
+  bool adaKasar() const;
+  void lupakanRiwayat();
+  void akhiri();
+
+  std::shared_ptr<Koneksi> link_;
+  PengaturanLayar atur_;
+  Penulis w_;
+  Pembaca r_;
+  BersamaLayar b_;
+  std::jthread pembaca_;
+  bool tangkapJalan_ = false;
+
+  std::int32_t layarKini_ = -2;  // chosen index the capture was last started with
+  int lebar_ = 0, tinggi_ = 0;
+  std::vector<std::uint8_t> buf_;  // capture buffer, reused
+  std::vector<std::uint8_t> ref_;  // reference frame storage, reused
+  bool adaRef_ = false;
+  PetaUbah kasar_;  // coarse-tile map; empty when missing
+  PetaUbah peta_;   // change map scratch
+  bool adaGambar_ = false;
+  Jam::time_point ubahTerakhir_;
+  int belumAck_ = 0;
+  int laporTerakhir_ = -1;
+  PengaturOtomatis pengatur_;
+  PenyusunBingkai penyusun_;
+  std::optional<PantauPapan> papan_;
+};
+
+}  // namespace kavra

@@ -1,0 +1,34 @@
+#pragma once
+// Timings of the screen service. The defaults are the service's real values; tests shorten them.
+#include <chrono>
+#include <optional>
+
+#include "kodek/pengatur_otomatis.h"
+
+namespace kavra {
+
+struct PengaturanLayar {
+  // Wait before the next take after capture delivered no picture at all.
+  std::chrono::nanoseconds ulangTanpaGambar = std::chrono::milliseconds(300);
+  // Pass interval while input is active.
+  std::chrono::nanoseconds jedaMasukan = std::chrono::milliseconds(16);
+  // How long input stays active after each injected event.
+  std::chrono::nanoseconds masukanAktif = std::chrono::milliseconds(1500);
+  // Shortest wait between two passes.
+  std::chrono::nanoseconds jedaMin = std::chrono::milliseconds(5);
+  // Shortest time between two looks at the clipboard.
+  std::chrono::nanoseconds periksaPapan = std::chrono::milliseconds(400);
+  // Margin after the refinement delay by which a pass must start while coarse tiles wait.
+  std::chrono::nanoseconds tambahHalus = std::chrono::milliseconds(50);
+  // Refinement delay in place of the level's own (`tunda`); none uses the level's.
+  std::optional<std::chrono::nanoseconds> tunda;
+  // Regulator timings and clock.
+  AturPengatur pengatur;
+};
+
+// The settings the three-argument layarLayani uses. Safe from any task; a running service keeps
+// the settings it started with.
+void aturPengaturanLayar(PengaturanLayar p);
+PengaturanLayar pengaturanLayar();
+
+}  // namespace kavra

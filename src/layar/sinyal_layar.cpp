@@ -1,0 +1,16 @@
+#include "layar/sinyal_layar.h"
+
+namespace kavra {
+
+bool tungguMac(Antrian<Tanda>& selesai, Antrian<Tanda>* bangun, std::chrono::nanoseconds lama) {
+  if (lama < std::chrono::nanoseconds::zero()) lama = std::chrono::nanoseconds::zero();
+  if (selesai.tertutup()) return true;
+  if (bangun) {
+    bangun->ambil(lama);
+  } else {
+    selesai.ambil(lama);
+  }
+  return selesai.tertutup();
+}
+
+}  // namespace kavra
