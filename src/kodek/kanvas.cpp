@@ -41,6 +41,25 @@ Potongan potong(int x, int y, int w, int h, int lebar, int tinggi) {
   return p;
 }
 
+// Paints n pixels of one canvas row (tujuan[k] is box column j0 + k) from image row `sumber`:
+// one to one, or through `kolom` (the image column of each k) when stretched.
+void lukisBaris(std::uint32_t* tujuan, const std::uint8_t* sumber, int j0, int n, bool indeks,
+                bool satuSatu, const std::array<std::uint32_t, 256>& palet,
+                const std::uint32_t* kolom) {
+  if (indeks) {
+    if (satuSatu) {
+      for (int k = 0; k < n; ++k) tujuan[k] = palet[sumber[j0 + k]];
+    } else {
+      for (int k = 0; k < n; ++k) tujuan[k] = palet[sumber[kolom[k]]];
+    }
+  } else if (satuSatu) {
+    const std::uint8_t* s4 = sumber + 4 * static_cast<std::size_t>(j0);
+    for (int k = 0; k < n; ++k) tujuan[k] = muat32(s4 + 4 * k) | kAlpha;
+  } else {
+    for (int k = 0; k < n; ++k) tujuan[k] = muat32(sumber + 4 * std::size_t{kolom[k]}) | kAlpha;
+  }
+}
+
 }  // namespace
 
 std::uint32_t* Kanvas::awalBaris(int x, int y) {
@@ -132,21 +151,8 @@ void Kanvas::tempel(const Citra& c, int x, int y, int w, int h) {
   for (int i = p.i0; i < p.i1; ++i) {
     const long long iy = satuSatu ? i : static_cast<long long>(i) * c.tinggi / h;
     const std::uint8_t* sumber = c.data + static_cast<std::size_t>(iy) * c.jarak;
-    // tujuan[k] is canvas pixel (x + j0 + k, y + i).
-    std::uint32_t* tujuan = awalBaris(x + p.j0, y + i);
-    const int n = p.j1 - p.j0;
-    if (indeks) {
-      if (satuSatu) {
-        for (int k = 0; k < n; ++k) tujuan[k] = palet[sumber[p.j0 + k]];
-      } else {
-        for (int k = 0; k < n; ++k) tujuan[k] = palet[sumber[kolom_[k]]];
-      }
-    } else if (satuSatu) {
-      const std::uint8_t* s4 = sumber + 4 * static_cast<std::size_t>(p.j0);
-      for (int k = 0; k < n; ++k) tujuan[k] = muat32(s4 + 4 * k) | kAlpha;
-    } else {
-      for (int k = 0; k < n; ++k) tujuan[k] = muat32(sumber + 4 * std::size_t{kolom_[k]}) | kAlpha;
-    }
+    lukisBaris(awalBaris(x + p.j0, y + i), sumber, p.j0, p.j1 - p.j0, indeks, satuSatu, palet,
+               kolom_.data());
   }
 }
 
