@@ -1,0 +1,258 @@
+#include "penonton/penonton.h"
+
+#include "dasar/format.h"
+#include "dasar/lingkungan.h"
+#include "dasar/log.h"
+#include "dasar/nama.h"
+#include "penonton/rapi_kode.h"
+#include "sambung/jaga_diam.h"
+
+namespace kavra {
+namespace {
+
+constexpr const char* kTeksPutus = "Sambungan ke server Kavra terputus";
+
+// The answer's entry `kunci` when it is a JSON string, else empty.
+std::string teksJawab(const nlohmann::json& j, const char* kunci) {
+  if (!j.is_object()) return {};
+  auto it = j.find(kunci);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string namaPartner(const nlohmann::json& jawab, const std::string& kode) {
+  std::string n = teksJawab(jawab, "komputer");
+  return n.empty() ? "Komputer " + kode : n;
+}
+
+// Stops and joins a helper task, unless the caller is that task (the last owner let go of the
+// session from inside it); it is then left to finish on its own.
+void lepasTugas(std::jthread& t) {
+  if (!t.joinable()) return;
+  if (t.get_id() == std::this_thread::get_id()) {
+    t.detach();
+    return;
+  }
+  t.request_stop();
+  t.join();
+}
+
+// Waits `lama` or until `henti` is raised; true when it was raised.
+bool tidur(std::stop_token henti, std::chrono::milliseconds lama) {
+  std::mutex m;
+  std::condition_variable_any cv;
+  std::unique_lock k(m);
+  cv.wait_for(k, henti, lama, [] { return false; });
+  return henti.stop_requested();
+}
+
+}  // namespace
+
+Penonton::Penonton(SambunganRelay sr, std::string kd, PengaturanPenonton atur)
+    : mu(kanvas.mu),
+      s(std::move(sr)),
+      kode(std::move(kd)),
+      nama(namaPartner(s.jawab, kode)),
+      osTujuan(teksJawab(s.jawab, "os")),
+      atur_(std::move(atur)) {}
+
+Penonton::~Penonton() {
+  lepasTugas(penutup_);
+  lepasTugas(pengingat_);
+  lepasTugas(ujiFile_);
+}
+
+void Penonton::tulisJenis(const char* jenis) {
+  if (!s.tulis) return;
+  Pesan p;
+  p.Jenis = jenis;
+  (void)s.tulis->Tulis(p);  // a broken link is noticed by the message loop
+}
+
+void Penonton::jalankan() {
+  auto terakhir = std::make_shared<AngkaAtom>(sekarangNano());
+  std::string teksAkhir = kTeksPutus;
+  {
+    std::stop_source henti;
+    std::jthread jaga([this, terakhir, t = henti.get_token()] {
+      jagaDiam(s.mentah, *terakhir, t, atur_.sambung);
+    });
+    std::jthread statistik([this, t = henti.get_token()] { tugasStatistik(t); });
+    try {
+      for (;;) {
+        auto p = s.baca->Baca();
+        if (!p) break;
+        terakhir->simpan(sekarangNano());
+        if (p->Jenis == "ping") {
+          tulisJenis("pong");
+        } else if (p->Jenis == "remote_info") {
+          {
+            std::lock_guard k(mu);
+            status = p->Teks;
+          }
+          ubah();
+        } else if (p->Jenis == "remote_teks") {
+          teks(p->Teks);
+        } else if (p->Jenis == "remote_layar") {
+          layar(p->Bin);
+        } else if (p->Jenis == "remote_selesai") {
+          // The link is over; nothing after the host's reason is read.
+          s.mentah->tutup();
+          teksAkhir = p->Teks.empty() ? "Vevize selesai" : p->Teks;
+          break;
+        }
+      }
+    } catch (const std::exception& e) {
+      catatf("penonton: galat: %s", e.what());
+    }
+    henti.request_stop();
+  }  // the watchdog and the statistics task are joined here
+  s.mentah->tutup();
+  std::string teksSelesai;
+  {
+    std::lock_guard k(mu);
+    selesai = ditutup ? std::string() : teksAkhir;
+    teksSelesai = selesai;
+  }
+  ubah();
+  akhir(teksSelesai);
+}
+
+void Penonton::layar(const Bita& isi) {
+  if (!isi.empty() && isi[0] == 2) {
+    potongFile(isi);  // file data: neither counted nor acknowledged
+    return;
+  }
+  byteDetik.tambah(static_cast<std::int64_t>(isi.size()));
+  fpsDetik.tambah(1);
+  if (auto r = kanvas.gambar(isi.span()); !r) catatf("bingkai rusak: %v", r.error().teks);
+  if (!ujiFile) mulaiUjiFile();
+  tulisJenis("remote_ack");
+  ubah();
+}
+
+void Penonton::tugasStatistik(std::stop_token henti) {
+  std::mutex m;
+  std::condition_variable_any cv;
+  auto berikut = Jam::now();
+  for (;;) {
+    berikut += atur_.statistik;
+    {
+      std::unique_lock k(m);
+      cv.wait_until(k, henti, berikut, [] { return false; });
+      if (henti.stop_requested()) return;
+    }
+    // What arrives between the reads and the subtraction counts toward the next second.
+    const std::int64_t b = byteDetik.muat();
+    const std::int64_t f = fpsDetik.muat();
+    {
+      std::lock_guard k(mu);
+      kbps = static_cast<int>(b / 1024);
+      fps = static_cast<int>(f);
+    }
+    byteDetik.tambah(-b);
+    fpsDetik.tambah(-f);
+    ubah();
+  }
+}
+
+void Penonton::tutup() {
+  {
+    std::lock_guard k(mu);
+    if (ditutup) return;
+    ditutup = true;
+  }
+  catat("penonton: tutup (Putuskan / jendela ditutup)");
+  tulisJenis("remote_henti");
+  std::lock_guard g(tugasMu_);
+  penutup_ = std::jthread([m = s.mentah, lama = atur_.tundaTutup](std::stop_token henti) {
+    tidur(henti, lama);  // the session going away closes the link at once
+    if (m) m->tutup();
+  });
+}
+
+void Penonton::kirim(const nlohmann::json& kejadian) {
+  const std::string json = kejadian.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string t = teksJawab(kejadian, "t");
+  if (t == "tempel") {
+    catatf("penonton: tempel teks (%d huruf) ke komputer itu",
+           jumlahHuruf(teksJawab(kejadian, "teks")));
+  } else if (!env("REMOTE_KAVRA_DATA").empty() && t != "m") {
+    catatf("uji: kirim %s", json);
+  }
+  if (!s.tulis) return;
+  Pesan p;
+  p.Jenis = "remote_input";
+  p.Teks = json;
+  (void)s.tulis->Tulis(p);
+}
+
+void Penonton::aturMutu(const std::string& opsi) {
+  {
+    std::lock_guard k(mu);
+    mutu = opsi;
+  }
+  if (!s.tulis) return;
+  Pesan p;
+  p.Jenis = "remote_opsi";
+  p.Teks = opsi;
+  (void)s.tulis->Tulis(p);
+}
+
+void Penonton::ingatkanNanti() {
+  std::lock_guard g(tugasMu_);
+  ingatPada_ = Jam::now() + atur_.ulangPeringatan;
+  if (!pengingat_.joinable()) {
+    pengingat_ = std::jthread([this](std::stop_token henti) {
+      std::unique_lock k(tugasMu_);
+      while (!henti.stop_requested()) {
+        const Waktu t = ingatPada_;
+        // Wait for the deadline; a later warning moves it.
+        if (tugasCv_.wait_until(k, henti, t, [&] { return ingatPada_ != t; })) continue;
+        if (henti.stop_requested()) return;
+        ingatPada_ = Waktu::max();
+        k.unlock();
+        ubah();
+        k.lock();
+      }
+    });
+  }
+  tugasCv_.notify_all();
+}
+
+void Penonton::mulaiUjiFile() {
+  auto jalur = daftarUjiFile();
+  if (jalur.empty()) return;
+  ujiFile = true;
+  std::lock_guard g(tugasMu_);
+  ujiFile_ = std::jthread([this, jalur = std::move(jalur)] { kirimFiles(jalur); });
+}
+
+std::vector<std::string> daftarUjiFile() {
+  const std::string daftar = env("REMOTE_KAVRA_UJI_FILE");
+  if (daftar.empty() || env("REMOTE_KAVRA_DATA").empty()) return {};
+  std::vector<std::string> hasil;
+  std::size_t awal = 0;
+  for (;;) {
+    std::size_t titik = daftar.find(';', awal);
+    hasil.push_back(daftar.substr(awal, titik - awal));
+    if (titik == std::string::npos) break;
+    awal = titik + 1;
+  }
+  return hasil;
+}
+
+Hasil<std::shared_ptr<Penonton>> sambungPenonton(const std::string& kode,
+                                                 const PengaturanPenonton& atur) {
+  auto info = infoKomputer();
+  info["kode"] = kode;
+  info["opsi"] = "otomatis";
+  auto s = sambungTamu({"lihat"}, info, atur.sambung);
+  if (!s) {
+    if (adalahTolak(s.error())) return gagal(s.error());
+    return gagal(fmtGo("Tidak bisa tersambung ke server Kavra. Periksa internet. (%s)",
+                       potongHuruf(s.error().teks, 80)));
+  }
+  return std::make_shared<Penonton>(std::move(*s), kode, atur);
+}
+
+}  // namespace kavra

@@ -1,0 +1,125 @@
+#pragma once
+// Penonton: one viewer session. It greets the relay with the partner's code, runs the message
+// loop that paints screen frames onto its canvas and acknowledges them, takes in the remote's
+// notices, and sends the user's input, quality choices and the stop request.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "dasar/atom.h"
+#include "dasar/koneksi.h"
+#include "kodek/kanvas.h"
+#include "penonton/pengaturan_penonton.h"
+#include "penonton/teks_remote.h"
+#include "sambung/sambung_tamu.h"
+
+namespace kavra {
+
+class Penonton {
+ public:
+  // Builds the session over an established link: the partner's name and system come from the
+  // greeting answer ("komputer", "os", each only when it is a JSON string); an empty name
+  // becomes "Komputer " + kode. Touches no connection.
+  Penonton(SambunganRelay s, std::string kode, PengaturanPenonton atur = {});
+  // Stops the session's helper tasks; a pending delayed close closes the link at once.
+  ~Penonton();
+  Penonton(const Penonton&) = delete;
+  Penonton& operator=(const Penonton&) = delete;
+
+  // Counters, atomic: bytes and screen frames received in the current second.
+  AngkaAtom byteDetik;
+  AngkaAtom fpsDetik;
+  // The canvas (lebar, tinggi, piksel, dapat, nomor, ukuranLyr), painted by the message loop.
+  Kanvas kanvas;
+  // Guards the canvas and every field below up to `ditutup`. Never held across a callback or
+  // I/O. It is the canvas's own mutex.
+  std::mutex& mu;
+
+  const SambunganRelay s;      // the relay link
+  const std::string kode;      // the partner's code
+  const std::string nama;      // the partner's computer name
+  const std::string osTujuan;  // the partner's system; may be empty
+
+  std::string kursor;  // the remote's cursor name
+  std::string status = "Menunggu izin dari komputer itu…";
+  std::string selesai;            // end text; empty while running and after a user close
+  std::string mutu = "otomatis";  // quality option last chosen
+  std::string mutuNama;           // name of the level the remote uses now
+  std::vector<MonitorRemote> monitor;
+  int pilihLyr = -2;       // the remote's monitor choice; -2 until it reports one
+  std::string peringatan;  // last warning, or the last file-transfer report
+  Waktu peringatanJam{};   // when it arrived
+  int kbps = 0;            // KiB of frames in the last full second
+  int fps = 0;             // frames in the last full second
+  bool ditutup = false;    // the local user closed the session
+  bool ujiFile = false;    // the test file send has run (message-loop task only)
+
+  // Callbacks, set before jalankan() starts and not changed afterwards. Called without `mu`,
+  // from the message loop and helper tasks, never assumed to be on a UI thread.
+  std::function<void()> ubah = [] {};
+  std::function<void(const std::string&)> papan = [](const std::string&) {};
+  std::function<void(const std::string&)> akhir = [](const std::string&) {};
+  std::function<void(const std::string&)> kursorUbh = [](const std::string&) {};
+  std::function<void(const std::vector<std::string>&)> fileSiap;  // may stay unset
+
+  // The message loop: runs on the calling task until the session is over, then calls `akhir`
+  // once with the end text. Call once.
+  void jalankan();
+  // The local user ends the session: "remote_henti" now, the link closed tundaTutup later.
+  // Any task; later calls do nothing.
+  void tutup();
+  // Sends one input or file event (a JSON object; keys go out sorted) as "remote_input".
+  // Write errors are not reported. Any task.
+  void kirim(const nlohmann::json& kejadian);
+  // Chooses a quality option and sends it as "remote_opsi". Any task.
+  void aturMutu(const std::string& opsi);
+  // Handles the JSON text of one "remote_teks"; malformed text is ignored.
+  void teks(std::string_view isi);
+
+  // File transfer call points. teksFile: a reply or clipboard file notice taken by the file
+  // transfer (true) or not; potongFile: one file chunk (first byte 2); kirimFiles: send local
+  // paths to be pasted on the remote (runs on the calling task).
+  bool teksFile(std::string_view isi, std::string_view jenis);
+  void potongFile(const Bita& potongan);
+  void kirimFiles(const std::vector<std::string>& jalur);
+
+  const PengaturanPenonton& pengaturan() const { return atur_; }
+
+ private:
+  void tulisJenis(const char* jenis);
+  void layar(const Bita& isi);
+  void tugasStatistik(std::stop_token henti);
+  void ingatkanNanti();
+  void mulaiUjiFile();
+
+  const PengaturanPenonton atur_;
+
+  // Helper tasks owned by the session; guarded by tugasMu_.
+  std::mutex tugasMu_;
+  std::condition_variable_any tugasCv_;
+  std::jthread penutup_;    // the delayed close after tutup()
+  std::jthread pengingat_;  // the refresh after a warning
+  Waktu ingatPada_ = Waktu::max();
+  std::jthread ujiFile_;  // the test file send
+};
+
+// The test file send's paths: REMOTE_KAVRA_UJI_FILE split at every ";" when it and
+// REMOTE_KAVRA_DATA are both non-empty now; otherwise nothing.
+std::vector<std::string> daftarUjiFile();
+
+// Connects to the partner `kode` as viewer. A refusal keeps the relay's text (and its kind);
+// every other error reads "Tidak bisa tersambung ke server Kavra. Periksa internet. (%s)" with
+// the cause cut at 80 characters. Blocks; run it off the UI thread.
+Hasil<std::shared_ptr<Penonton>> sambungPenonton(const std::string& kode,
+                                                 const PengaturanPenonton& atur = {});
+
+}  // namespace kavra

@@ -1,0 +1,44 @@
+#pragma once
+// The JSON text of one "remote_teks" notice as the viewer reads it, and the remote's display
+// list inside it.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "dasar/galat.h"
+
+namespace kavra {
+
+// One entry of the remote's display list ("no", "w", "h", "utama").
+struct MonitorRemote {
+  int No = 0;          // 0-based index in the remote's display list
+  int W = 0;           // width in points
+  int H = 0;           // height in points
+  bool Utama = false;  // the remote's main display
+  friend bool operator==(const MonitorRemote&, const MonitorRemote&) = default;
+};
+
+// The keys of a notice the viewer uses. Absent or null keys read as empty.
+struct TeksRemote {
+  std::string jenis;
+  std::string c;             // "kursor": cursor name
+  std::string teks;          // "papan": clipboard text
+  std::string isi;           // "papan": clipboard text
+  std::string nama;          // "mutu": level name
+  nlohmann::json daftar;     // "layar_daftar": the display list, kept raw
+  std::optional<int> pilih;  // "layar_daftar": chosen display index
+  std::string pesan;         // "peringatan": warning text
+};
+
+// Reads a notice. Fails when the text is not a JSON object or one of the keys above has a value
+// of the wrong type (a "pilih" that is not a whole number in the signed 32-bit range included).
+Hasil<TeksRemote> uraiTeksRemote(std::string_view teks);
+
+// Reads a display list: every element that is an object gives one entry, with the keys that
+// have the right type; anything else is skipped. A value that is not an array gives nothing.
+std::vector<MonitorRemote> uraiDaftarMonitor(const nlohmann::json& daftar);
+
+}  // namespace kavra
