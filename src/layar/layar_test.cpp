@@ -1,0 +1,472 @@
+// The screen service over a real loopback link: the test plays the session broker and paints the
+// uji backend's screen.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "jaringan/pendengar_tcp.h"
+#include "kodek/bingkai.h"
+#include "kodek/kanvas.h"
+#include "kodek/uji_piksel.h"
+#include "layar/layar.h"
+#include "platform/bantu_uji.h"
+#include "protokol/pembaca.h"
+#include "protokol/penulis.h"
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using uji::Piksel;
+
+constexpr int kW = 128;
+constexpr int kH = 64;
+
+// A uji backend whose takes can be made to deliver nothing at all, and which counts them.
+class PlatformAmbilUji : public PlatformUji {
+ public:
+  int tangkapAmbil(std::span<std::uint8_t> tujuan, int lebar, int tinggi) override {
+    ambil.fetch_add(1);
+    if (kosong.load()) return -1;
+    return PlatformUji::tangkapAmbil(tujuan, lebar, tinggi);
+  }
+  std::atomic<bool> kosong{false};
+  std::atomic<int> ambil{0};
+};
+
+PengaturanLayar aturCepat() {
+  PengaturanLayar a;
+  a.ulangTanpaGambar = 20ms;
+  a.tunda = 60ms;
+  return a;
+}
+
+// A picture of a few flat colours: every box is solid or palette, so decoding is exact.
+Piksel gambarDatar(int w, int h, std::uint32_t latar) {
+  Piksel p(w, h, latar);
+  p.isi({8, 4, w / 2, h / 2}, 0xCC2211);
+  p.isi({w / 2, h / 2, w - 3, h - 5}, 0x11EE44);
+  for (int x = 0; x < w; x += 3) p.titik(x, h - 2, 0xFFFFFF);
+  return p;
+}
+
+// True when the canvas has the picture's size and colours (alpha is not compared).
+::testing::AssertionResult samaDenganKanvas(Kanvas& k, const Piksel& p) {
+  std::lock_guard l(k.mu);
+  if (k.lebar != p.lebar || k.tinggi != p.tinggi) {
+    return ::testing::AssertionFailure() << "canvas " << k.lebar << "x" << k.tinggi;
+  }
+  for (std::size_t i = 0; i < p.data.size(); i += 4) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (k.piksel[i + c] != p.data[i + c]) {
+        return ::testing::AssertionFailure() << "pixel " << i / 4 << " differs";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Box codes of one frame message.
+std::vector<int> kodeKotak(const Bita& pesan) {
+  std::vector<int> kode;
+  auto r = PembacaBingkai::buka(pesan.span());
+  if (!r) return kode;
+  RekamanKotak k;
+  while (true) {
+    auto ada = r->berikut(k);
+    if (!ada || !*ada) break;
+    kode.push_back(k.kode);
+  }
+  return kode;
+}
+
+class Layanan : public PlatformTes {
+ protected:
+  void SetUp() override {
+    uji = ambilUji;
+    PlatformTes::SetUp();
+    uji->aturLayar({{0, 0, kW, kH}}, 0);
+  }
+
+  void TearDown() override {
+    pelukis.request_stop();
+    if (pelukis.joinable()) pelukis.join();
+    if (broker) broker->tutup();
+    if (layanan.joinable()) layanan.join();
+    PlatformTes::TearDown();
+  }
+
+  // Starts the service on its own task and accepts its link.
+  void mulai(std::string opsi = "otomatis", PengaturanLayar atur = aturCepat()) {
+    auto d = PendengarTcp::dengar("127.0.0.1", 0);
+    ASSERT_TRUE(d);
+    const std::uint16_t port = (*d)->port();
+    layanan = std::jthread([this, port, opsi, atur] {
+      auto k = KoneksiTcp::hubungi("127.0.0.1", port, 5000ms);
+      hasil = k ? layarLayani(*k, "kunci-uji", opsi, atur) : k.error();
+      if (k) (*k)->tutup();
+    });
+    auto k = (*d)->terima(Jam::now() + 10s);
+    ASSERT_TRUE(k);
+    broker = *k;
+    baca = std::make_unique<Pembaca>(broker);
+    tulis = std::make_unique<Penulis>(broker);
+  }
+
+  // The next message within `batas`; a failed read gives Jenis "" and the error in Teks.
+  Pesan terima(std::chrono::milliseconds batas = 5000ms) {
+    broker->aturBatasBaca(Jam::now() + batas);
+    auto p = baca->Baca();
+    if (!p) {
+      Pesan g;
+      g.Teks = p.error().teks;
+      return g;
+    }
+    return *p;
+  }
+
+  // The next frame message, skipping notices; Jenis "" when none came within `batas`.
+  Pesan terimaBingkai(std::chrono::milliseconds batas = 5000ms) {
+    const auto akhir = Jam::now() + batas;
+    while (true) {
+      auto sisa = std::chrono::duration_cast<std::chrono::milliseconds>(akhir - Jam::now());
+      Pesan p = terima(std::max(sisa, 1ms));
+      if (p.Jenis == "layar" || p.Jenis.empty()) return p;
+    }
+  }
+
+  // Reads the start-up messages through the first "mutu".
+  void lewatiMulai() {
+    for (int i = 0; i < 8; ++i) {
+      Pesan p = terima();
+      ASSERT_FALSE(p.Jenis.empty()) << p.Teks;
+      if (p.Jenis == "teks" && json::parse(p.Teks).value("jenis", "") == "mutu") return;
+    }
+    FAIL() << "no mutu notice";
+  }
+
+  // Counts the frame messages arriving during `lama`, acknowledging each when `ack`.
+  int hitungBingkai(std::chrono::milliseconds lama, bool ack) {
+    int n = 0;
+    const auto akhir = Jam::now() + lama;
+    while (Jam::now() < akhir) {
+      auto sisa = std::chrono::duration_cast<std::chrono::milliseconds>(akhir - Jam::now());
+      Pesan p = terima(std::max(sisa, 1ms));
+      if (p.Jenis.empty()) break;
+      if (p.Jenis != "layar") continue;
+      ++n;
+      if (ack) kirim("ack");
+    }
+    return n;
+  }
+
+  void kirim(const std::string& jenis, const std::string& teks = "") {
+    Pesan p;
+    p.Jenis = jenis;
+    p.Teks = teks;
+    ASSERT_TRUE(tulis->Tulis(p));
+  }
+
+  Galat tungguAkhir() {
+    layanan.join();
+    return hasil;
+  }
+
+  // Paints a changing pixel every few milliseconds until the test ends.
+  void lukisTerus() {
+    pelukis = std::jthread([this](std::stop_token st) {
+      Piksel p = gambarDatar(kW, kH, 0x334455);
+      for (std::uint32_t i = 0; !st.stop_requested(); ++i) {
+        p.titik(1, 1, (i & 1) ? 0x000000 : 0xFFFFFF);
+        uji->lukis(p.span());
+        std::this_thread::sleep_for(3ms);
+      }
+    });
+  }
+
+  std::shared_ptr<PlatformAmbilUji> ambilUji = std::make_shared<PlatformAmbilUji>();
+  std::jthread layanan;
+  std::jthread pelukis;
+  Galat hasil;
+  std::shared_ptr<KoneksiTcp> broker;
+  std::unique_ptr<Pembaca> baca;
+  std::unique_ptr<Penulis> tulis;
+};
+
+TEST_F(Layanan, StartUpMessagesInOrderWithAndWithoutInputPermission) {
+  for (bool akses : {true, false}) {
+    SCOPED_TRACE(akses);
+    uji->aturLayar({{0, 0, 200, 100}, {200, 0, kW, kH}}, 1);
+    uji->aturIzin(true, akses);
+    mulai();
+    Pesan halo = terima();
+    EXPECT_EQ(halo.Jenis, "layar_halo");
+    EXPECT_EQ(halo.Kunci, "kunci-uji");
+    EXPECT_EQ(halo.Teks, "Linux");
+    if (!akses) {
+      Pesan info = terima();
+      EXPECT_EQ(info.Jenis, "info");
+      EXPECT_EQ(info.Teks,
+                "Linux itu belum memberi izin Aksesibilitas: layar terlihat, tetapi mouse & "
+                "keyboard belum bisa dikendalikan");
+    }
+    Pesan daftar = terima();
+    EXPECT_EQ(daftar.Jenis, "teks");
+    EXPECT_EQ(daftar.Teks, R"({"daftar":[{"h":100,"no":0,"utama":false,"w":200},)"
+                           R"({"h":64,"no":1,"utama":true,"w":128}],)"
+                           R"("jenis":"layar_daftar","pilih":-2})");
+    Pesan kursor = terima();
+    EXPECT_EQ(kursor.Jenis, "teks");
+    EXPECT_EQ(kursor.Teks, R"({"c":"default","jenis":"kursor"})");
+    Pesan info = terima();
+    EXPECT_EQ(info.Jenis, "info");
+    EXPECT_EQ(info.Teks, "tersambung, layar 128x64");
+    Pesan mutu = terima();
+    EXPECT_EQ(mutu.Jenis, "teks");
+    EXPECT_EQ(mutu.Teks,
+              R"({"jenis":"mutu","kbps":0,"nama":"Normal","otomatis":true,"tingkat":1})");
+    EXPECT_EQ(uji->indeksTangkap(), 1);
+
+    broker->tutup();
+    EXPECT_EQ(tungguAkhir().teks, "selesai");
+    EXPECT_FALSE(uji->berjalan());
+  }
+}
+
+TEST_F(Layanan, FixedLevelIsReportedInTheFirstPass) {
+  mulai("tetap:3");
+  Pesan p;
+  do {
+    p = terima();
+  } while (!p.Jenis.empty() && p.Teks.find("\"mutu\"") == std::string::npos);
+  EXPECT_EQ(p.Teks, R"({"jenis":"mutu","kbps":0,"nama":"Lambat","otomatis":false,"tingkat":3})");
+}
+
+TEST_F(Layanan, CaptureThatCannotStartSendsGalatAndEndsOrderly) {
+  struct Kasus {
+    int kode;
+    const char* teks;
+  };
+  for (auto k : {Kasus{2, "Linux itu belum memberi izin Perekaman Layar untuk Vevize Kavra"},
+                 Kasus{3, "tangkap layar Linux gagal (3)"}}) {
+    SCOPED_TRACE(k.kode);
+    uji->aturHasilMulai(k.kode);
+    mulai();
+    EXPECT_EQ(terima().Jenis, "layar_halo");
+    Pesan g = terima();
+    EXPECT_EQ(g.Jenis, "galat");
+    EXPECT_EQ(g.Teks, k.teks);
+    EXPECT_TRUE(terima().Jenis.empty());  // the link ends
+    EXPECT_EQ(tungguAkhir().teks, "selesai");
+    EXPECT_FALSE(uji->berjalan());
+  }
+}
+
+TEST_F(Layanan, GreetingThatCannotBeWrittenIsReturnedWithoutCapture) {
+  auto d = PendengarTcp::dengar("127.0.0.1", 0);
+  ASSERT_TRUE(d);
+  auto k = KoneksiTcp::hubungi("127.0.0.1", (*d)->port(), 5000ms);
+  ASSERT_TRUE(k);
+  (*k)->tutup();
+  Galat g = layarLayani(*k, "kunci-uji", "otomatis", aturCepat());
+  EXPECT_NE(g.teks, "selesai");
+  EXPECT_FALSE(g.teks.empty());
+  EXPECT_EQ(ambilUji->ambil.load(), 0);
+  EXPECT_FALSE(uji->berjalan());
+}
+
+TEST_F(Layanan, FramesPaintTheViewersCanvasExactly) {
+  mulai();
+  lewatiMulai();
+  Kanvas kanvas;
+  for (std::uint32_t latar : {0x334455u, 0x334455u ^ 0x0000FFu}) {
+    Piksel p = gambarDatar(kW, kH, latar);
+    ASSERT_TRUE(uji->lukis(p.span()));
+    Pesan f = terimaBingkai();
+    ASSERT_EQ(f.Jenis, "layar") << f.Teks;
+    EXPECT_EQ(f.ID, 0u);
+    ASSERT_TRUE(kanvas.gambar(f.Bin.span()));
+    kirim("ack");
+    EXPECT_TRUE(samaDenganKanvas(kanvas, p));
+  }
+  // A still screen of flat colours sends nothing more.
+  EXPECT_TRUE(terimaBingkai(150ms).Jenis.empty());
+}
+
+TEST_F(Layanan, AtMostThreeFramesUnacknowledgedBeforeAnAck) {
+  mulai();
+  lewatiMulai();
+  lukisTerus();
+  const int tanpaAck = hitungBingkai(400ms, false);
+  EXPECT_GE(tanpaAck, 3);
+  EXPECT_LE(tanpaAck, 4);
+  kirim("ack");
+  const int setelahSatu = hitungBingkai(300ms, false);
+  EXPECT_GE(setelahSatu, 1);
+  EXPECT_LE(tanpaAck + setelahSatu, 5);
+  // Acknowledging everything lets frames flow again.
+  for (int i = 0; i < tanpaAck + setelahSatu; ++i) kirim("ack");
+  EXPECT_GE(hitungBingkai(300ms, true), 3);
+}
+
+TEST_F(Layanan, OptionResendsTheWholePictureOfAStillScreen) {
+  mulai();
+  lewatiMulai();
+  Piksel p = gambarDatar(kW, kH, 0x102030);
+  ASSERT_TRUE(uji->lukis(p.span()));
+  ASSERT_EQ(terimaBingkai().Jenis, "layar");
+  kirim("ack");
+  EXPECT_TRUE(terimaBingkai(150ms).Jenis.empty());
+
+  kirim("opsi", "otomatis");
+  Pesan f = terimaBingkai();
+  ASSERT_EQ(f.Jenis, "layar");
+  kirim("ack");
+  Kanvas baru;
+  ASSERT_TRUE(baru.gambar(f.Bin.span()));
+  EXPECT_TRUE(samaDenganKanvas(baru, p));
+}
+
+TEST_F(Layanan, DisplayChoiceRestartsCaptureOnlyWhenTheIndexChanges) {
+  uji->aturLayar({{0, 0, kW, kH}, {kW, 0, 96, 48}}, 1);
+  mulai();
+  lewatiMulai();
+  EXPECT_EQ(uji->indeksTangkap(), 1);
+
+  struct Langkah {
+    int x;
+    int indeks;
+    const char* info;
+  };
+  for (auto l : {Langkah{0, 0, "layar 128x64"}, Langkah{7, 1, "layar 96x48"}}) {
+    SCOPED_TRACE(l.x);
+    kirim("input", json{{"t", "layar"}, {"x", l.x}}.dump());
+    Pesan daftar = terima();
+    ASSERT_EQ(daftar.Jenis, "teks");
+    json j = json::parse(daftar.Teks);
+    EXPECT_EQ(j["jenis"], "layar_daftar");
+    EXPECT_EQ(j["pilih"], l.x);
+    EXPECT_EQ(j["daftar"].size(), 2u);
+    Pesan info = terima();
+    EXPECT_EQ(info.Jenis, "info");
+    EXPECT_EQ(info.Teks, l.info);
+    EXPECT_EQ(uji->indeksTangkap(), l.indeks);
+  }
+
+  // The first frame after a restart is the whole picture of the new display.
+  Piksel p = gambarDatar(96, 48, 0x445566);
+  ASSERT_TRUE(uji->lukis(p.span()));
+  Pesan f = terimaBingkai();
+  ASSERT_EQ(f.Jenis, "layar");
+  kirim("ack");
+  Kanvas kanvas;
+  ASSERT_TRUE(kanvas.gambar(f.Bin.span()));
+  EXPECT_TRUE(samaDenganKanvas(kanvas, p));
+
+  // The index already in use restarts nothing.
+  kirim("input", json{{"t", "layar"}, {"x", 7}}.dump());
+  EXPECT_TRUE(terima(200ms).Jenis.empty());
+  EXPECT_TRUE(uji->berjalan());
+}
+
+TEST_F(Layanan, CoarseTilesAreRefinedOnceAfterTheDelay) {
+  mulai();
+  lewatiMulai();
+  Piksel p(kW, kH, 0);
+  p.warnaWarni({0, 0, kW, kH}, 6000);
+  ASSERT_TRUE(uji->lukis(p.span()));
+  Pesan ubah = terimaBingkai();
+  const auto tUbah = Jam::now();
+  ASSERT_EQ(ubah.Jenis, "layar");
+  kirim("ack");
+  auto kode = kodeKotak(ubah.Bin);
+  ASSERT_FALSE(kode.empty());
+  EXPECT_EQ(kode.front(), kKodeJpeg);
+
+  Pesan halus = terimaBingkai(2000ms);
+  const auto tHalus = Jam::now();
+  ASSERT_EQ(halus.Jenis, "layar");
+  kirim("ack");
+  EXPECT_GE(tHalus - tUbah, 45ms);  // the 60 ms delay, less the change frame's own transit
+  EXPECT_LT(tHalus - tUbah, 1000ms);
+  // No refinement follows a refinement.
+  EXPECT_TRUE(terimaBingkai(250ms).Jenis.empty());
+}
+
+TEST_F(Layanan, PassesStartBeforeTheRefinementDeadlineEvenAtALowFrameRate) {
+  // Level 4 paces passes 125 ms apart; the refinement deadline (30 + 10 ms) must cut that short.
+  PengaturanLayar atur = aturCepat();
+  atur.tunda = 30ms;
+  atur.tambahHalus = 10ms;
+  mulai("tetap:4", atur);
+  lewatiMulai();
+  Piksel p(kW, kH, 0);
+  p.warnaWarni({0, 0, kW, kH}, 6000);
+  ASSERT_TRUE(uji->lukis(p.span()));
+  ASSERT_EQ(terimaBingkai().Jenis, "layar");
+  const auto tUbah = Jam::now();
+  kirim("ack");
+  ASSERT_EQ(terimaBingkai(2000ms).Jenis, "layar");
+  EXPECT_LT(Jam::now() - tUbah, 110ms);
+}
+
+TEST_F(Layanan, InputIsInjectedAndSpeedsUpPacing) {
+  mulai("tetap:4");  // 8 frames a second while no input is active
+  lewatiMulai();
+  lukisTerus();
+  const int tenang = hitungBingkai(500ms, true);
+  EXPECT_LE(tenang, 8);
+
+  kirim("input", R"({"t":"m","x":10,"y":20})");
+  ASSERT_TRUE(uji->tungguCatatan(1, 5000ms));
+  EXPECT_EQ(uji->catatanTeks().front(), "gerak 10,20");
+  const int aktif = hitungBingkai(500ms, true);
+  EXPECT_GE(aktif, 12);
+
+  kirim("input", R"({"t":"k","k":65,"u":false})");
+  ASSERT_TRUE(uji->tungguCatatan(2, 5000ms));
+  EXPECT_TRUE(uji->catatanTeks()[1].starts_with("turun w65")) << uji->catatanTeks()[1];
+}
+
+TEST_F(Layanan, FileCommandsAreRefusedAndBadEventsIgnored) {
+  mulai();
+  lewatiMulai();
+  kirim("input", "{bukan json");
+  kirim("lain", "x");
+  kirim("input", R"({"t":"file_kirim","id":42})");
+  Pesan p = terima();
+  EXPECT_EQ(p.Jenis, "teks");
+  EXPECT_EQ(
+      p.Teks,
+      R"({"id":42,"jenis":"file_galat","pesan":"kirim / ambil file belum tersedia di Linux"})");
+  EXPECT_TRUE(uji->catatan().empty());
+}
+
+TEST_F(Layanan, NoPictureKeepsTheServiceAliveAndRetriesSlowly) {
+  mulai();
+  lewatiMulai();
+  ambilUji->kosong = true;
+  ambilUji->ambil = 0;
+  ASSERT_TRUE(uji->lukis(gambarDatar(kW, kH, 0x222222).span()));
+  EXPECT_TRUE(terimaBingkai(200ms).Jenis.empty());
+  const int ambil = ambilUji->ambil.load();
+  EXPECT_GE(ambil, 2);
+  EXPECT_LE(ambil, 20);  // one take per 20 ms retry, not a busy loop
+
+  ambilUji->kosong = false;
+  EXPECT_EQ(terimaBingkai().Jenis, "layar");
+  broker->tutup();
+  EXPECT_EQ(tungguAkhir().teks, "selesai");
+  EXPECT_FALSE(uji->berjalan());
+}
+
+}  // namespace
+}  // namespace kavra
