@@ -1,6 +1,17 @@
 #include "relay/bingkai_relay.h"
 
+#include <string_view>
+
+#include "protokol/gzip.h"
+
 namespace kavra {
+
+Hasil<Pesan> uraiBingkai(const BingkaiMasuk& b, std::size_t batasKembang) {
+  if (b.jenis() != kBingkaiGzip) return uraiBadan(b.jenis(), b.badan);
+  auto json = kembangGzip(*b.badan, batasKembang);
+  if (!json) return gagal(json.error());
+  return uraiJson(std::string_view(reinterpret_cast<const char*>(json->data()), json->size()));
+}
 
 BingkaiKirim teruskanUtuh(const BingkaiMasuk& b) {
   BingkaiKirim k;

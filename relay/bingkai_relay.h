@@ -31,6 +31,10 @@ struct BingkaiKirim {
   std::size_t ukuran() const { return kepala.size() + n; }
 };
 
+// Decodes a frame like uraiBadan, but a gzip body may expand to at most `batasKembang` bytes
+// (more is cut off, which then fails as JSON), so a small frame cannot inflate to 512 MiB.
+Hasil<Pesan> uraiBingkai(const BingkaiMasuk& b, std::size_t batasKembang);
+
 // The same bytes again, prefix and body.
 BingkaiKirim teruskanUtuh(const BingkaiMasuk& b);
 

@@ -132,7 +132,7 @@ std::uint64_t IntiRelay::idSesiBaru() {
 }
 
 std::shared_ptr<Tautan> IntiRelay::terima(Tautan& t, const BingkaiMasuk& b) {
-  auto p = uraiBadan(b.jenis(), b.badan);
+  auto p = uraiBingkai(b, t.peran == Peran::Tuan ? atur_.bingkaiTuan : atur_.bingkaiPenonton);
   if (!p) {
     ++stat_.dibuang;
     return nullptr;

@@ -258,12 +258,16 @@ TEST_F(RelayUji, BingkaiTuanUntukSesiLainDibuang) {
 TEST_F(RelayUji, PingDanTautanDiam) {
   mulai([](PengaturanRelay& a) {
     a.ping = ms(40);
-    a.diam = ms(400);
+    a.diam = ms(600);
   });
   auto p = pasangan();
+  auto bisu = sambung();
+  auto setengah = sambung();
+  std::uint8_t awal[] = {0, 0, 0};
+  ASSERT_TRUE(setengah->kirimMentah(awal));
   // The host answers every ping and stays; the viewer stays silent and is closed.
   int ping = 0;
-  auto akhir = std::chrono::steady_clock::now() + ms(900);
+  auto akhir = std::chrono::steady_clock::now() + ms(1500);
   bool penontonTutup = false;
   while (std::chrono::steady_clock::now() < akhir) {
     auto b = p.tuan->bacaBingkai(ms(100));
@@ -273,16 +277,17 @@ TEST_F(RelayUji, PingDanTautanDiam) {
     }
     if (b && b->pesan.Jenis == "remote_henti") penontonTutup = true;
   }
-  EXPECT_GE(ping, 5);
+  EXPECT_GE(ping, 8);
   EXPECT_TRUE(penontonTutup);
-  EXPECT_TRUE(p.penonton->tungguTutup(ms(100)));
-  // A link that never greets is closed too, with no answer.
-  auto bisu = sambung();
-  EXPECT_FALSE(bisu->bacaBingkai(ms(100)));
-  EXPECT_TRUE(bisu->tungguTutup(ms(1000)));
+  EXPECT_TRUE(p.penonton->tungguTutup(ms(1000)));
   // The answering host is still there.
   ASSERT_TRUE(p.tuan->kirim(pesan("pong")));
-  EXPECT_TRUE(p.tuan->bacaBingkai(ms(200)));
+  EXPECT_TRUE(p.tuan->bacaBingkai(ms(500)));
+  // A link that never greets, or stops in the middle of a frame, was closed too, unanswered.
+  auto b = bisu->bacaBingkai(ms(1000));
+  EXPECT_FALSE(b) << b->pesan.Jenis;
+  EXPECT_TRUE(bisu->tungguTutup(ms(1000)));
+  EXPECT_TRUE(setengah->tungguTutup(ms(1000)));
 }
 
 TEST_F(RelayUji, BatasKodeSalahPerAlamat) {
@@ -345,17 +350,12 @@ TEST_F(RelayUji, PenerimaLambatDitutup) {
 }
 
 TEST_F(RelayUji, MasukanBurukHanyaMengenaiTautannyaSendiri) {
-  mulai([](PengaturanRelay& a) { a.diam = ms(800); });
+  // Made before the links exist: compressing takes a while under the sanitizers.
+  auto bom = *bingkaiJson(pesan("remote_input", 0, std::string(8 << 20, 'a')));
+  ASSERT_EQ(bom[4], 1);
+  ASSERT_LT(bom.size(), 64u << 10);
+  mulai();
   auto saksi = pasangan();
-  // The bystander keeps its links alive while the bad links are closed around it.
-  auto tungguTutup = [&](KlienUji& c) {
-    for (int i = 0; i < 20; ++i) {
-      if (c.tungguTutup(ms(150))) return true;
-      saksi.tuan->kirim(pesan("pong"));
-      saksi.penonton->kirim(pesan("pong"));
-    }
-    return false;
-  };
 
   struct Kasus {
     const char* nama;
@@ -378,7 +378,6 @@ TEST_F(RelayUji, MasukanBurukHanyaMengenaiTautannyaSendiri) {
       {"gzip rusak", {0, 0, 0, 3, 1, 1, 2, 3}, kTolakBaca},
       {"biner rusak", {0, 0, 0, 3, 2, 9, 9, 9}, kTolakBaca},
       {"http", teks("GET / HTTP/1.1\r\nHost: x\r\n\r\n"), nullptr},
-      {"setengah", {0, 0, 0}, nullptr},
   };
   for (const auto& k : kasus) {
     auto c = sambung();
@@ -389,7 +388,7 @@ TEST_F(RelayUji, MasukanBurukHanyaMengenaiTautannyaSendiri) {
       EXPECT_EQ(m->pesan.Jenis, kJenisTolak) << k.nama;
       EXPECT_EQ(m->pesan.Teks, k.tolak) << k.nama;
     }
-    EXPECT_TRUE(tungguTutup(*c)) << k.nama;
+    EXPECT_TRUE(c->tungguTutup()) << k.nama;
   }
   // A viewer whose session is gone sends session frames: dropped, the link stays.
   auto yatim = pasangan();
@@ -398,6 +397,9 @@ TEST_F(RelayUji, MasukanBurukHanyaMengenaiTautannyaSendiri) {
   ASSERT_TRUE(selesai);
   EXPECT_EQ(selesai->Jenis, "remote_selesai");
   yatim.penonton->kirim(pesan("remote_input", 5, "{}"));
+
+  // A small gzip frame that would inflate far past the viewer's cap: dropped, the link stays.
+  ASSERT_TRUE(saksi.penonton->kirimMentah(bom));
 
   // A second greeting gets one refusal and the link stays admitted.
   ASSERT_TRUE(saksi.penonton->kirim([] {

@@ -309,7 +309,7 @@ asio::awaitable<void> Tautan::jalankan() {
       co_return;
     }
     terakhir_ = Jam::now();
-    if (!inti_.salam(*this, uraiBadan(salam->jenis(), salam->badan))) {
+    if (!inti_.salam(*this, uraiBingkai(*salam, inti_.atur().bingkaiPenonton))) {
       tutupSetelahKirim("salam ditolak");
       co_await buang();
       co_return;

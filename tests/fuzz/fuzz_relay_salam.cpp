@@ -40,7 +40,7 @@ void bingkai(const std::uint8_t* data, std::size_t n) {
                                                           data + kPanjangPrefix + panjang);
     data += kPanjangPrefix + panjang;
     n -= kPanjangPrefix + panjang;
-    auto p = uraiBadan(b.jenis(), b.badan);
+    auto p = uraiBingkai(b, kBatas);
     if (!p) continue;
     if (pertama) {
       pertama = false;
