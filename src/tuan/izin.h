@@ -1,0 +1,31 @@
+#pragma once
+// The access request prompt: the local user allows or refuses a viewer. The pending request
+// lives in the host display state; one request at a time, none while a session is served.
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace kavra {
+
+inline constexpr const char* kIzinSibuk = "komputer itu sedang melayani remote lain";
+inline constexpr const char* kIzinDitolak = "Ditolak oleh pengguna komputer itu";
+inline constexpr const char* kIzinHabis = "Tidak ada jawaban dari komputer itu (60 detik)";
+
+// Asks the local user whether `nama` (session `id`) may watch this computer. Blocks the calling
+// task until the answer, a cancellation or `batas`. Returns the empty text when access is
+// granted, otherwise the refusal text (busy, denied or no answer). In test mode with
+// REMOTE_KAVRA_UJI_IZIN exactly "1" it grants at once without showing anything.
+std::string tanyaIzin(const std::string& nama, std::uint64_t id,
+                      std::chrono::milliseconds batas = std::chrono::seconds(60));
+
+// The user's answer to the pending request; without one it only refreshes the UI. Any thread.
+void jawabIzin(bool izinkan);
+
+// Cancels the pending request as a denial (no log line); never waits. Any thread.
+void batalIzin();
+
+// Cancels the pending request only when it is the one for session `id`, in one step under the
+// lock. Returns whether it did.
+bool batalIzinUntuk(std::uint64_t id);
+
+}  // namespace kavra

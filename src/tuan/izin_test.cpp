@@ -1,0 +1,146 @@
+// The access prompt: busy rule, answers, cancellation, time-out and the test-mode grant, with
+// the UI hook and the main-window raise recorded.
+#include "tuan/izin.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "dasar/kait_ui.h"
+#include "dasar/lingkungan.h"
+#include "dasar/native_ui.h"
+#include "tuan/tampilan_tuan.h"
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Izin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    aturModeUji(false);
+    ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
+    aturKaitUI([this] { kait_++; });
+    aturUtamaDepan([this](int n) {
+      std::lock_guard k(mu_);
+      depan_.push_back(n);
+    });
+  }
+  void TearDown() override {
+    batalIzin();
+    aturKaitUI(nullptr);
+    aturUtamaDepan(nullptr);
+    aturModeUji(false);
+    ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
+  }
+
+  // Starts a request in its own task and waits until the prompt shows it.
+  std::future<std::string> tanyaLatar(const std::string& nama, std::uint64_t id,
+                                      std::chrono::milliseconds batas = 10s) {
+    auto f = std::async(std::launch::async, [=] { return tanyaIzin(nama, id, batas); });
+    for (int i = 0; i < 2000 && cuplikanTuan().izinNama != nama; ++i)
+      std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(cuplikanTuan().izinNama, nama);
+    return f;
+  }
+
+  std::vector<int> depan() {
+    std::lock_guard k(mu_);
+    return depan_;
+  }
+
+  std::atomic<int> kait_{0};
+  std::mutex mu_;
+  std::vector<int> depan_;
+};
+
+TEST_F(Izin, AllowAndDenyEndThePromptAndRaiseTheWindow) {
+  for (bool izinkan : {true, false}) {
+    auto mulai = Jam::now();
+    auto f = tanyaLatar("meja-budi", 77);
+    auto c = cuplikanTuan();
+    EXPECT_EQ(c.izinID, 77u);
+    EXPECT_GT(c.izinBatas, mulai + 9s);
+    EXPECT_LE(c.izinBatas, Jam::now() + 10s);
+    jawabIzin(izinkan);
+    EXPECT_EQ(f.get(), izinkan ? "" : kIzinDitolak);
+    c = cuplikanTuan();
+    EXPECT_EQ(c.izinNama, "");
+    EXPECT_EQ(c.izinID, 77u) << "the last request's ID stays";
+  }
+  EXPECT_THAT(depan(), ::testing::ElementsAre(1, 0, 1, 0));
+  EXPECT_GE(kait_.load(), 6) << "shown, answered and ended, twice";
+}
+
+TEST_F(Izin, SecondRequestAndRequestDuringSessionAreBusy) {
+  auto f = tanyaLatar("pertama", 1);
+  EXPECT_EQ(tanyaIzin("kedua", 2, 10s), kIzinSibuk);
+  EXPECT_EQ(cuplikanTuan().izinNama, "pertama") << "the first stays pending";
+  EXPECT_EQ(cuplikanTuan().izinID, 1u);
+  jawabIzin(true);
+  EXPECT_EQ(f.get(), "");
+
+  terapkanRemoteNama(1, "sedang-dilayani");
+  EXPECT_EQ(tanyaIzin("ketiga", 3, 10s), kIzinSibuk);
+  EXPECT_EQ(cuplikanTuan().izinNama, "") << "no prompt while a session is served";
+  terapkanRemoteNama(2, "");
+}
+
+TEST_F(Izin, TimeOutRemovesThePromptAndLateAnswerChangesNothing) {
+  auto f = tanyaLatar("lambat", 5, 60ms);
+  EXPECT_EQ(f.get(), kIzinHabis);
+  EXPECT_EQ(cuplikanTuan().izinNama, "");
+  int sebelum = kait_.load();
+  jawabIzin(true);
+  EXPECT_EQ(kait_.load(), sebelum + 1) << "only the UI is refreshed";
+  EXPECT_EQ(cuplikanTuan().izinNama, "");
+  // A new request can be put up afterwards.
+  auto g = tanyaLatar("lagi", 6);
+  jawabIzin(true);
+  EXPECT_EQ(g.get(), "");
+}
+
+TEST_F(Izin, CancelDeniesOnlyTheMatchingRequest) {
+  auto f = tanyaLatar("batal", 9);
+  EXPECT_FALSE(batalIzinUntuk(8));
+  EXPECT_EQ(cuplikanTuan().izinNama, "batal");
+  EXPECT_TRUE(batalIzinUntuk(9));
+  EXPECT_EQ(f.get(), kIzinDitolak);
+  EXPECT_FALSE(batalIzinUntuk(9)) << "nothing pending any more";
+
+  auto g = tanyaLatar("batal-lagi", 10);
+  batalIzin();
+  EXPECT_EQ(g.get(), kIzinDitolak);
+  batalIzin();  // nothing pending: harmless
+}
+
+TEST_F(Izin, TestModeGrantsOnlyForExactlyOne) {
+  struct Kasus {
+    bool modeUji;
+    const char* nilai;
+    bool otomatis;
+  };
+  for (auto k : {Kasus{true, "1", true}, Kasus{true, "true", false}, Kasus{true, "01", false},
+                 Kasus{false, "1", false}}) {
+    aturModeUji(k.modeUji);
+    ::setenv("REMOTE_KAVRA_UJI_IZIN", k.nilai, 1);
+    if (k.otomatis) {
+      EXPECT_EQ(tanyaIzin("uji", 4, 10s), "");
+      EXPECT_EQ(cuplikanTuan().izinNama, "") << "nothing is shown";
+    } else {
+      auto f = tanyaLatar("uji", 4);
+      jawabIzin(false);
+      EXPECT_EQ(f.get(), kIzinDitolak) << k.nilai << " " << k.modeUji;
+    }
+  }
+  EXPECT_THAT(depan(), ::testing::ElementsAre(1, 0, 1, 0, 1, 0));
+}
+
+}  // namespace
+}  // namespace kavra

@@ -1,0 +1,56 @@
+#include "tuan/pembantu_layar.h"
+
+#include <charconv>
+
+#include "dasar/log.h"
+#include "jaringan/koneksi_tcp.h"
+#include "layar/layar.h"
+#include "platform/platform.h"
+#include "tuan/tugas_tuan.h"
+
+namespace kavra {
+namespace {
+
+Hasil<std::shared_ptr<KoneksiTcp>> hubungiAlamat(const std::string& alamat,
+                                                 std::chrono::milliseconds batas) {
+  auto titik = alamat.rfind(':');
+  if (titik == std::string::npos) return gagal(fmtGo("alamat %q tidak valid", alamat));
+  unsigned port = 0;
+  const char* awal = alamat.data() + titik + 1;
+  const char* akhir = alamat.data() + alamat.size();
+  auto [p, ec] = std::from_chars(awal, akhir, port);
+  if (ec != std::errc() || p != akhir || port == 0 || port > 65535) {
+    return gagal(fmtGo("alamat %q tidak valid", alamat));
+  }
+  return KoneksiTcp::hubungi(alamat.substr(0, titik), static_cast<std::uint16_t>(port), batas);
+}
+
+}  // namespace
+
+Hasil<void> jalankanPembantuLayar(const std::string& program,
+                                  const std::vector<std::string>& argumen,
+                                  const PengaturanTuan& atur) {
+  (void)program;
+  if (argumen.size() < 4) return gagal("argumen pembantu layar kurang");
+  if (kv_izin_layar() == 0) return gagal(teksPlatform().izinLayarBelum);
+  LayananLayar layani = atur.layanan;
+  if (!layani) {
+    layani = [](std::shared_ptr<Koneksi> link, const std::string& kunci, const std::string& opsi) {
+      return layarLayani(std::move(link), kunci, opsi);
+    };
+  }
+  mulaiTugasTuan([alamat = argumen[1], kunci = argumen[2], opsi = argumen[3],
+                  batas = atur.batasHubungLayar, layani = std::move(layani)] {
+    auto conn = hubungiAlamat(alamat, batas);
+    if (!conn) {
+      catatf("pembantu layar: %v", conn.error().teks);
+      return;
+    }
+    Galat g = layani(*conn, kunci, opsi);
+    if (g.teks != "selesai") catatf("pembantu layar: %v", g.teks);
+    (*conn)->tutup();
+  });
+  return {};
+}
+
+}  // namespace kavra

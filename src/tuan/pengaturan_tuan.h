@@ -1,0 +1,40 @@
+#pragma once
+// Time limits of the host agent. The defaults are the product's values; tests set milliseconds.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "dasar/galat.h"
+#include "dasar/koneksi.h"
+#include "sambung/pengaturan_sambung.h"
+
+namespace kavra {
+
+// The screen service entry point as the broker starts it (layarLayani unless replaced).
+using LayananLayar = std::function<Galat(std::shared_ptr<Koneksi> link, const std::string& kunci,
+                                         const std::string& opsi)>;
+
+struct PengaturanTuan {
+  // Registration loop: waits before the next attempt.
+  std::chrono::milliseconds tungguGagal{5000};       // relay not reachable
+  std::chrono::milliseconds tungguTolak{30000};      // relay refused
+  std::chrono::milliseconds tungguDimatikan{60000};  // refusal text holds "dimatikan"
+  std::chrono::milliseconds tungguPutus{2000};       // link lost after registration
+
+  std::chrono::milliseconds batasIzin{60000};  // the local user's answer to a request
+
+  // Session start.
+  std::chrono::milliseconds batasTerima{20000};       // screen service connects to the listener
+  std::chrono::milliseconds batasHalo{10000};         // its "layar_halo" arrives
+  std::chrono::milliseconds batasHubungLayar{10000};  // the service dials the listener
+
+  // Statistics log period of a running session, and the shorter one in test mode.
+  std::chrono::milliseconds jendelaStatistik{30000};
+  std::chrono::milliseconds jendelaStatistikUji{5000};
+
+  PengaturanSambung sambung;  // relay link limits (greeting, reads, watchdog)
+  LayananLayar layanan;       // empty: the real screen service
+};
+
+}  // namespace kavra

@@ -1,0 +1,157 @@
+#include "tuan/sesi_remote.h"
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "dasar/log.h"
+#include "tuan/izin.h"
+#include "tuan/tampilan_tuan.h"
+
+namespace kavra {
+namespace {
+
+struct TabelSesi {
+  std::mutex mu;
+  std::map<std::uint64_t, std::shared_ptr<SesiRemote>> isi;
+  std::uint64_t versi = 0;  // counts every change, to order the remoteNama updates
+};
+
+TabelSesi& tabel() {
+  static TabelSesi* t = new TabelSesi;  // outlives tasks still running at process exit
+  return *t;
+}
+
+// The name to show after a change: some running session's, or empty. Call under the mutex.
+std::string namaTersisa(const TabelSesi& t) {
+  return t.isi.empty() ? std::string() : t.isi.begin()->second->nama;
+}
+
+// The event's "id" when `teks` is a file command (an object whose "t" starts with "file_" or is
+// "folder_cek"); nothing for every other event, including text that is not JSON.
+std::optional<std::int64_t> idPerintahFile(const std::string& teks) {
+  auto j = nlohmann::json::parse(teks, nullptr, false);
+  if (j.is_discarded() || !(j.is_object() || j.is_null())) return std::nullopt;
+  std::string t;
+  std::int64_t id = 0;
+  if (j.is_object()) {
+    if (auto it = j.find("t"); it != j.end() && !it->is_null()) {
+      if (!it->is_string()) return std::nullopt;
+      t = it->get<std::string>();
+    }
+    if (auto it = j.find("id"); it != j.end() && !it->is_null()) {
+      if (it->is_number_unsigned()) {
+        if (it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+        id = static_cast<std::int64_t>(it->get<std::uint64_t>());
+      } else if (it->is_number_integer()) {
+        id = it->get<std::int64_t>();
+      } else {
+        return std::nullopt;
+      }
+    }
+  }
+  if ((t.size() > 4 && t.starts_with("file_")) || t == "folder_cek") return id;
+  return std::nullopt;
+}
+
+void teruskanInput(SesiRemote& s, const Pesan& p) {
+  if (auto id = idPerintahFile(p.Teks)) {
+    if (s.fileSebagaiPengguna(p.Teks)) return;
+    nlohmann::json j = {{"jenis", "file_galat"}, {"id", *id}, {"pesan", kFileBelum}};
+    Pesan balas;
+    balas.Jenis = "remote_teks";
+    balas.ID = s.id;
+    balas.Teks = j.dump();
+    (void)s.keRelay->Tulis(balas);
+    return;
+  }
+  Pesan ke;
+  ke.Jenis = "input";
+  ke.Teks = p.Teks;
+  (void)s.ke->Tulis(ke);
+}
+
+}  // namespace
+
+void SesiRemote::henti(const std::string& alasan) {
+  std::call_once(sekali_, [&] {
+    auto& t = tabel();
+    bool dihapus = false;
+    std::uint64_t versi = 0;
+    std::string sisa;
+    {
+      std::lock_guard kunci(t.mu);
+      auto it = t.isi.find(id);
+      if (it != t.isi.end() && it->second.get() == this) {
+        t.isi.erase(it);
+        dihapus = true;
+        versi = ++t.versi;
+        sisa = namaTersisa(t);
+      }
+    }
+    conn->tutup();
+    fileTutup();
+    catatf("remote %d selesai: %s", id, alasan);
+    Pesan p;
+    p.Jenis = "remote_selesai";
+    p.ID = id;
+    p.Teks = alasan;
+    (void)keRelay->Tulis(p);
+    if (dihapus) terapkanRemoteNama(versi, sisa);
+  });
+}
+
+void daftarkanSesi(std::shared_ptr<SesiRemote> s) {
+  auto& t = tabel();
+  std::uint64_t versi = 0;
+  std::string nama = s->nama;
+  {
+    std::lock_guard kunci(t.mu);
+    t.isi[s->id] = std::move(s);
+    versi = ++t.versi;
+  }
+  terapkanRemoteNama(versi, nama);
+}
+
+std::shared_ptr<SesiRemote> cariSesi(std::uint64_t id) {
+  auto& t = tabel();
+  std::lock_guard kunci(t.mu);
+  auto it = t.isi.find(id);
+  return it == t.isi.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<SesiRemote>> semuaSesi() {
+  auto& t = tabel();
+  std::lock_guard kunci(t.mu);
+  std::vector<std::shared_ptr<SesiRemote>> v;
+  for (auto& [id, s] : t.isi) v.push_back(s);
+  return v;
+}
+
+void remoteHentiSemua(const std::string& alasan) {
+  for (auto& s : semuaSesi()) s->henti(alasan);
+}
+
+void terimaRemote(const Pesan& p) {
+  auto s = cariSesi(p.ID);
+  if (!s) {
+    if (p.Jenis == "remote_henti") batalIzinUntuk(p.ID);
+    return;
+  }
+  if (p.Jenis == "remote_ack") {
+    Pesan ke;
+    ke.Jenis = "ack";
+    (void)s->ke->Tulis(ke);
+  } else if (p.Jenis == "remote_opsi") {
+    Pesan ke;
+    ke.Jenis = "opsi";
+    ke.Teks = p.Teks;
+    (void)s->ke->Tulis(ke);
+  } else if (p.Jenis == "remote_henti") {
+    s->henti("dihentikan yang meremote");
+  } else if (p.Jenis == "remote_input") {
+    teruskanInput(*s, p);
+  }
+}
+
+}  // namespace kavra

@@ -1,0 +1,67 @@
+#pragma once
+// A running remote session of the host and the process-wide session table. The table has its own
+// mutex (the sessions mutex), held only to look up, insert, remove or copy entries.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dasar/koneksi.h"
+#include "protokol/penulis.h"
+#include "protokol/pesan.h"
+
+namespace kavra {
+
+class SesiRemote {
+ public:
+  SesiRemote(std::uint64_t id_, std::string nama_, std::shared_ptr<Penulis> ke_,
+             std::shared_ptr<Koneksi> conn_, std::shared_ptr<Penulis> keRelay_)
+      : id(id_),
+        nama(std::move(nama_)),
+        ke(std::move(ke_)),
+        conn(std::move(conn_)),
+        keRelay(std::move(keRelay_)) {}
+
+  // Ends the session: removes it from the table, closes the link to the screen service, ends
+  // file transfers, logs, and sends the viewer "remote_selesai" with `alasan`. Only the first
+  // call acts; later calls return at once (after the first has finished). Any thread; takes no
+  // lock across its I/O.
+  void henti(const std::string& alasan);
+
+  // The host file service's share of a command (false: not taken) and its end with the session.
+  bool fileSebagaiPengguna(std::string_view peristiwa);
+  void fileTutup();
+
+  const std::uint64_t id;
+  const std::string nama;                  // the requester's computer name
+  const std::shared_ptr<Penulis> ke;       // towards the screen service
+  const std::shared_ptr<Koneksi> conn;     // the loopback connection from the screen service
+  const std::shared_ptr<Penulis> keRelay;  // the relay link the request came on
+
+ private:
+  std::once_flag sekali_;
+};
+
+// Puts `s` into the table under its ID (replacing an entry with the same ID) and shows its name
+// as the computer being served.
+void daftarkanSesi(std::shared_ptr<SesiRemote> s);
+
+// The running session with this ID, or null.
+std::shared_ptr<SesiRemote> cariSesi(std::uint64_t id);
+
+// Every running session.
+std::vector<std::shared_ptr<SesiRemote>> semuaSesi();
+
+// Ends every running session with `alasan`. Any thread.
+void remoteHentiSemua(const std::string& alasan);
+
+// Routes one "remote_ack", "remote_opsi", "remote_henti" or "remote_input" from the relay to its
+// session (called in the relay reading task). A "remote_henti" for a request still waiting for
+// the local user cancels that request. Other kinds and unknown IDs are ignored.
+void terimaRemote(const Pesan& p);
+
+inline constexpr const char* kFileBelum = "kirim / ambil file belum tersedia di Vevize Kavra";
+
+}  // namespace kavra

@@ -1,0 +1,158 @@
+#include "tuan/tuan_mulai.h"
+
+#include <cmath>
+#include <exception>
+#include <filesystem>
+
+#include "dasar/acak.h"
+#include "dasar/lingkungan.h"
+#include "dasar/log.h"
+#include "jaringan/pendengar_tcp.h"
+#include "protokol/pembaca.h"
+#include "protokol/sambungan.h"
+#include "tuan/izin.h"
+#include "tuan/pembantu_layar.h"
+#include "tuan/sesi_remote.h"
+
+namespace kavra {
+namespace {
+
+void kirim(Penulis& ke, const char* jenis, std::uint64_t id, const std::string& teks) {
+  Pesan p;
+  p.Jenis = jenis;
+  p.ID = id;
+  p.Teks = teks;
+  (void)ke.Tulis(p);
+}
+
+// Forwards the screen service's messages to the relay until reading fails. Returns the session's
+// end reason.
+std::string teruskan(SesiRemote& s, Pembaca& baca, const PengaturanTuan& atur) {
+  std::string alasan = "pembantu layar berhenti";
+  auto awal = Jam::now();
+  std::int64_t gambar = 0, bita = 0;
+  for (;;) {
+    auto p = baca.Baca();
+    if (!p) {
+      catatf("remote %d: sambungan pembantu layar putus: %v", s.id, p.error().teks);
+      return alasan;
+    }
+    auto kini = Jam::now();
+    auto jendela = modeUji() ? std::min(atur.jendelaStatistikUji, atur.jendelaStatistik)
+                             : atur.jendelaStatistik;
+    if (kini - awal > jendela) {
+      auto detik = std::chrono::round<std::chrono::seconds>(kini - awal);
+      catatf("remote %d: %d gambar %d KB dalam %v", s.id, gambar, bita / 1024, detik);
+      awal = kini;
+      gambar = bita = 0;
+    }
+    if (p->Jenis == "info") {
+      catatf("remote %d info: %s", s.id, p->Teks);
+      kirim(*s.keRelay, "remote_info", s.id, p->Teks);
+    } else if (p->Jenis == "teks") {
+      kirim(*s.keRelay, "remote_teks", s.id, p->Teks);
+    } else if (p->Jenis == "galat") {
+      catatf("remote %d galat: %s", s.id, p->Teks);
+      alasan = p->Teks;
+    } else if (p->Jenis == "layar") {
+      if (!s.keRelay->TulisBiner("remote_layar", s.id, p->Bin.span())) {
+        alasan = "sambungan ke server Kavra putus";
+        s.henti(alasan);
+        continue;
+      }
+      ++gambar;
+      bita += static_cast<std::int64_t>(p->Bin.size());
+    }
+  }
+}
+
+// Steps of one session start; a failure before the session runs is sent as "remote_selesai".
+void mulaiSesi(const std::shared_ptr<Penulis>& keRelay, const Pesan& minta,
+               const PengaturanTuan& atur) {
+  const std::uint64_t id = minta.ID;
+  auto selesai = [&](const std::string& alasan) { kirim(*keRelay, "remote_selesai", id, alasan); };
+  std::string nama = rapikanSpasi(minta.Nama);
+  if (nama.empty()) nama = "Komputer lain";
+  kirim(*keRelay, "remote_info", id, "Menunggu izin dari pengguna komputer itu…");
+  if (std::string tolak = tanyaIzin(nama, id, atur.batasIzin); !tolak.empty()) {
+    return selesai(tolak);
+  }
+  remoteHentiSemua("diganti sesi remote baru");
+
+  auto dengar = PendengarTcp::dengar("127.0.0.1", 0);
+  if (!dengar) return selesai("tidak bisa membuka port lokal: " + dengar.error().teks);
+  const std::string kunci = acakHeks(16);
+  std::error_code ec;
+  auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return selesai("lokasi program tidak diketahui: " + ec.message());
+  std::vector<std::string> argumen = {"--layar", "127.0.0.1:" + std::to_string((*dengar)->port()),
+                                      kunci,     minta.Teks.empty() ? "otomatis" : minta.Teks,
+                                      "izin",    nama};
+  if (auto ok = jalankanPembantuLayar(program.string(), argumen, atur); !ok) {
+    return selesai(ok.error().teks);
+  }
+  auto conn = (*dengar)->terima(Jam::now() + atur.batasTerima);
+  if (!conn) return selesai("pembantu layar tidak tersambung dalam 20 detik");
+
+  auto baca = std::make_unique<Pembaca>(*conn, 65536);
+  (*conn)->aturBatasBaca(Jam::now() + atur.batasHalo);
+  auto halo = baca->Baca();
+  (*conn)->aturBatasBaca(tanpaBatas);
+  if (!halo || halo->Jenis != "layar_halo" || !samaWaktuTetap(halo->Kunci, kunci)) {
+    (*conn)->tutup();
+    return selesai("pembantu layar tidak sah");
+  }
+  // Writes towards the service have a time limit, so a stalled service cannot hold the relay
+  // reading task for ever.
+  auto ke = std::make_shared<Penulis>(std::make_shared<Sambungan>(*conn, atur.sambung.batas));
+  auto sesi = std::make_shared<SesiRemote>(id, nama, ke, *conn, keRelay);
+  daftarkanSesi(sesi);
+
+  catatf("remote %d dimulai oleh %s (%s)", id, nama, halo->Teks);
+  kirim(*keRelay, "remote_info", id, "tersambung: " + halo->Teks);
+  std::string alasan = teruskan(*sesi, *baca, atur);
+  sesi->henti(alasan);
+}
+
+// Length of the white-space character at the start (`depan`) or end of `s`, or 0.
+std::size_t spasiDi(std::string_view s, bool depan) {
+  static constexpr std::string_view kSpasi[] = {
+      " ",      "\t",     "\n",     "\v",     "\f",     "\r",     "\u0085", "\u00a0", "\u1680",
+      "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+      "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
+  for (auto sp : kSpasi) {
+    if (depan ? s.starts_with(sp) : s.ends_with(sp)) return sp.size();
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string rapikanSpasi(std::string_view s) {
+  while (std::size_t n = spasiDi(s, true)) s.remove_prefix(n);
+  while (std::size_t n = spasiDi(s, false)) s.remove_suffix(n);
+  return std::string(s);
+}
+
+bool samaWaktuTetap(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char beda = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    beda |= static_cast<unsigned char>(a[i] ^ b[i]);
+  }
+  return beda == 0;
+}
+
+void tuanMulai(std::shared_ptr<Penulis> keRelay, Pesan permintaan, const PengaturanTuan& atur) {
+  try {
+    mulaiSesi(keRelay, permintaan, atur);
+  } catch (const std::exception& e) {
+    catatf("PANIK remote: %v", e.what());
+    kirim(*keRelay, "remote_selesai", permintaan.ID, std::string("galat: ") + e.what());
+  } catch (...) {
+    catatf("PANIK remote: %v", "kegagalan tidak dikenal");
+    kirim(*keRelay, "remote_selesai", permintaan.ID, "galat: kegagalan tidak dikenal");
+  }
+}
+
+}  // namespace kavra
