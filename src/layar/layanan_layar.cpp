@@ -121,15 +121,7 @@ std::optional<Galat> LayananLayar::putaran() {
   if (indeks != laporTerakhir_) laporMutu(indeks, t);
   laporTerakhir_ = indeks;
 
-  const std::int32_t pilih = b_.pilihLayar.load(std::memory_order_acquire);
-  if (pilih != layarKini_) {
-    if (!mulaiTangkap(pilih)) return Galat("selesai");
-    kirimTeksMac(w_, teksDaftarLayar(daftarMonitorMac(), pilih));
-    kirimPesanMac(w_, "info", fmtGo("layar %dx%d", lebar_, tinggi_));
-    lupakanRiwayat();
-    adaGambar_ = false;
-  }
-
+  if (!ikutiPilihanLayar()) return Galat("selesai");
   papan_->langkah(Jam::now());
 
   const std::size_t ukuran = static_cast<std::size_t>(std::max(lebar_, 0)) *
@@ -141,8 +133,27 @@ std::optional<Galat> LayananLayar::putaran() {
     if (tungguMac(b_.sinyal.selesai, nullptr, atur_.ulangTanpaGambar)) return Galat("selesai");
     return std::nullopt;
   }
+  if (auto g = kirimGambar(t, ambil == 1)) return g;
 
-  bool baru = ambil == 1;
+  if (tungguMac(b_.sinyal.selesai, &b_.sinyal.bangun, jedaPutaran(t, awal))) {
+    return Galat("selesai");
+  }
+  return std::nullopt;
+}
+
+bool LayananLayar::ikutiPilihanLayar() {
+  // Read once: a choice arriving later in the pass is seen by the next pass.
+  const std::int32_t pilih = b_.pilihLayar.load(std::memory_order_acquire);
+  if (pilih == layarKini_) return true;
+  if (!mulaiTangkap(pilih)) return false;
+  kirimTeksMac(w_, teksDaftarLayar(daftarMonitorMac(), pilih));
+  kirimPesanMac(w_, "info", fmtGo("layar %dx%d", lebar_, tinggi_));
+  lupakanRiwayat();
+  adaGambar_ = false;
+  return true;
+}
+
+std::optional<Galat> LayananLayar::kirimGambar(const TingkatMutu& t, bool baru) {
   if (baru) adaGambar_ = true;
   if (opsiMutu().ambilMintaPenuh()) {
     lupakanRiwayat();
@@ -159,10 +170,6 @@ std::optional<Galat> LayananLayar::putaran() {
   if (ubah) {
     ref_.assign(buf_.begin(), buf_.end());
     adaRef_ = true;
-  }
-
-  if (tungguMac(b_.sinyal.selesai, &b_.sinyal.bangun, jedaPutaran(t, awal))) {
-    return Galat("selesai");
   }
   return std::nullopt;
 }

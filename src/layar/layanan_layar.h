@@ -39,6 +39,11 @@ class LayananLayar {
   // Waits while three frame messages are unacknowledged, then takes the queued
   // acknowledgements. False when the done signal came.
   bool tahanAliran();
+  // Restarts capture when the viewer chose another display index; false when that failed.
+  bool ikutiPilihanLayar();
+  // Steps after a take (`baru`: a new picture arrived): full-frame request, change or
+  // refinement frame, sending, reference update. An error ends the service with it.
+  std::optional<Galat> kirimGambar(const TingkatMutu& t, bool baru);
   void terimaAck();
   void laporMutu(int indeks, const TingkatMutu& t);
   // (Re)starts capture on display `pilih`; on failure sends "galat" and returns false.

@@ -333,6 +333,30 @@ TEST_F(Layanan, OptionResendsTheWholePictureOfAStillScreen) {
   Kanvas baru;
   ASSERT_TRUE(baru.gambar(f.Bin.span()));
   EXPECT_TRUE(samaDenganKanvas(baru, p));
+
+  // An option that changes the level is reported before the picture is sent again.
+  kirim("opsi", "tetap:2");
+  Pesan mutu = terima();
+  EXPECT_EQ(mutu.Teks, R"({"jenis":"mutu","kbps":0,"nama":"Hemat","otomatis":false,"tingkat":2})");
+  f = terimaBingkai();
+  ASSERT_EQ(f.Jenis, "layar");
+  kirim("ack");
+  Kanvas lagi;
+  ASSERT_TRUE(lagi.gambar(f.Bin.span()));
+  EXPECT_TRUE(samaDenganKanvas(lagi, p));
+}
+
+TEST_F(Layanan, DisplayRestartThatFailsSendsGalatAndEndsOrderly) {
+  mulai();
+  lewatiMulai();
+  uji->aturHasilMulai(1);
+  kirim("input", R"({"t":"layar","x":0})");
+  Pesan g = terima();
+  EXPECT_EQ(g.Jenis, "galat");
+  EXPECT_EQ(g.Teks, "tangkap layar Linux gagal (1)");
+  EXPECT_TRUE(terima().Jenis.empty());
+  EXPECT_EQ(tungguAkhir().teks, "selesai");
+  EXPECT_FALSE(uji->berjalan());
 }
 
 TEST_F(Layanan, DisplayChoiceRestartsCaptureOnlyWhenTheIndexChanges) {
