@@ -1,7 +1,26 @@
 // vevize-kavra: host and viewer in one program.
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <stop_token>
 
 #include "app/mulai.h"
+#include "tuan/tuan.h"
+
+namespace {
+
+// The host loop's stop signal and its "ended" flag, shared with the detached loop thread.
+struct HentiTuan {
+  std::stop_source sumber;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool selesai = false;
+};
+
+}  // namespace
 
 int main() {
   // Block the stop signals before any thread starts, so every thread inherits the mask and the
@@ -13,7 +32,24 @@ int main() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  auto henti = std::make_shared<HentiTuan>();
   kavra::LangkahMulai langkah;
-  langkah.jalankanLoop = kavra::tungguSinyal;
+  langkah.jalankanTuan = [henti] {
+    kavra::jalankanTuan(henti->sumber.get_token());
+    std::lock_guard kunci(henti->mu);
+    henti->selesai = true;
+    henti->cv.notify_all();
+  };
+  langkah.jalankanLoop = [henti] {
+    int kode = kavra::tungguSinyal();
+    // Sessions end with their notice to the viewer; a loop stuck in a greeting is not waited
+    // for longer than the grace period, and the process then ends without unwinding under it.
+    henti->sumber.request_stop();
+    std::unique_lock kunci(henti->mu);
+    if (!henti->cv.wait_for(kunci, std::chrono::seconds(2), [&] { return henti->selesai; })) {
+      std::_Exit(kode);
+    }
+    return kode;
+  };
   return kavra::mulaiProgram(langkah);
 }

@@ -30,9 +30,14 @@ std::string baca(const fs::path& p) {
 int jalankanSampai(const fs::path& data, int baris) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
-    if (!std::string_view(*e).starts_with("REMOTE_KAVRA_DATA=")) env.emplace_back(*e);
+    std::string_view v(*e);
+    if (!v.starts_with("REMOTE_KAVRA_DATA=") && !v.starts_with("REMOTE_KAVRA_RELAY=")) {
+      env.emplace_back(*e);
+    }
   }
   env.push_back("REMOTE_KAVRA_DATA=" + data.string());
+  // The host loop dials a closed loopback port, never the network.
+  env.push_back("REMOTE_KAVRA_RELAY=tcp://127.0.0.1:1");
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -41,9 +46,15 @@ int jalankanSampai(const fs::path& data, int baris) {
   pid_t pid;
   EXPECT_EQ(::posix_spawn(&pid, prog, nullptr, nullptr, argv, envp.data()), 0);
   auto batas = std::chrono::steady_clock::now() + 30s;
+  // Only start lines count: the host loop writes lines of its own meanwhile.
   auto hitung = [&] {
     std::string t = baca(data / "remote-kavra.log");
-    return static_cast<int>(std::count(t.begin(), t.end(), '\n'));
+    int n = 0;
+    for (std::size_t i = t.find(") mulai ("); i != std::string::npos;
+         i = t.find(") mulai (", i + 1)) {
+      ++n;
+    }
+    return n;
   };
   while (hitung() < baris && std::chrono::steady_clock::now() < batas) {
     std::this_thread::sleep_for(10ms);
