@@ -1,0 +1,463 @@
+// A viewer session against the real relay on loopback and a scripted host that composes its
+// frames with the real composer: connecting, the canvas following the host's picture, input,
+// quality, statistics and every way a session ends.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "dasar/antrian.h"
+#include "dasar/format.h"
+#include "dasar/nama.h"
+#include "kodek/peta_ubah.h"
+#include "kodek/susun_bingkai.h"
+#include "penonton/penonton.h"
+#include "relay/salam.h"
+#include "relay/server_relay.h"
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A picture of flat rectangles and a two-colour pattern, so every box encodes losslessly.
+struct Gambar {
+  int lebar, tinggi;
+  std::vector<std::uint8_t> px;
+  Gambar(int w, int h, std::uint32_t latar) : lebar(w), tinggi(h), px(std::size_t(w) * h * 4) {
+    kotak(0, 0, w, h, latar);
+  }
+  void kotak(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
+    for (int y = std::max(0, y0); y < std::min(tinggi, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(lebar, x1); ++x) titik(x, y, rgb);
+  }
+  void catur(int x0, int y0, int x1, int y1, std::uint32_t a, std::uint32_t b) {
+    for (int y = std::max(0, y0); y < std::min(tinggi, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(lebar, x1); ++x)
+        titik(x, y, ((x / 3 + y / 2) % 2) ? a : b);
+  }
+  void titik(int x, int y, std::uint32_t rgb) {
+    std::uint8_t* p = px.data() + (std::size_t(y) * lebar + x) * 4;
+    p[0] = std::uint8_t(rgb), p[1] = std::uint8_t(rgb >> 8), p[2] = std::uint8_t(rgb >> 16);
+    p[3] = 255;
+  }
+};
+
+Gambar desktop(int w, int h) {
+  Gambar g(w, h, 0x2D5A88);
+  g.kotak(37, 21, 401, 303, 0xFFFFFF);
+  g.catur(50, 60, 380, 280, 0x101010, 0xFFFFFF);
+  g.kotak(w - 200, h - 150, w - 13, h - 7, 0xE0A030);
+  g.kotak(0, h - 24, w, h, 0x202020);
+  return g;
+}
+
+// Waits up to 10 s for `syarat`.
+template <class F>
+bool tunggu(F syarat) {
+  for (int i = 0; i < 2000; ++i) {
+    if (syarat()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return syarat();
+}
+
+class PenontonSesi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ =
+        std::filesystem::temp_directory_path() / ("kavra-penonton-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(data_);
+    ::setenv("REMOTE_KAVRA_DATA", data_.c_str(), 1);
+    ::unsetenv("REMOTE_KAVRA_UJI_FILE");
+    mulaiRelay(30ms);
+    atur_.statistik = 50ms;
+    atur_.tundaTutup = 100ms;
+  }
+
+  void TearDown() override {
+    if (p_) p_->s.mentah->tutup();
+    if (loop_.joinable()) loop_.join();
+    if (tuan_.mentah) tuan_.mentah->tutup();
+    if (pembacaTuan_.joinable()) pembacaTuan_.join();
+    p_.reset();
+    relay_.reset();
+    std::filesystem::remove_all(data_);
+  }
+
+  void mulaiRelay(std::chrono::milliseconds ping) {
+    relay_.reset();
+    PengaturanRelay a;
+    a.tcp = "127.0.0.1:0";
+    a.ping = ping;
+    a.statistik = 0ms;
+    relay_ = std::make_unique<ServerRelay>(a);
+    ASSERT_TRUE(relay_->mulai());
+    std::string alamat = "tcp://127.0.0.1:" + std::to_string(relay_->port(JenisDengar::Tcp));
+    ::setenv("REMOTE_KAVRA_RELAY", alamat.c_str(), 1);
+  }
+
+  // The scripted host registers and gets its code.
+  void daftarTuan() {
+    auto info = infoKomputer();
+    info["komputer"] = "meja-tuan";
+    info["os"] = "Linux 12";
+    info["kode_lama"] = "";
+    auto t = sambungTamu({"remote", "kavr"}, info);
+    ASSERT_TRUE(t) << t.error().teks;
+    tuan_ = std::move(*t);
+    kode_ = tuan_.jawab.value("kode", "");
+    ASSERT_EQ(kode_.size(), 6u);
+  }
+
+  // Host registered, viewer connected, the host's "remote_mulai" read, and the viewer's loop
+  // running with recording callbacks.
+  void mulaiSesi() {
+    daftarTuan();
+    auto p = sambungPenonton(kode_, atur_);
+    ASSERT_TRUE(p) << p.error().teks;
+    p_ = *p;
+    auto mulai = tuan_.baca->Baca();
+    while (mulai && mulai->Jenis == "ping") mulai = tuan_.baca->Baca();
+    ASSERT_TRUE(mulai) << mulai.error().teks;
+    ASSERT_EQ(mulai->Jenis, "remote_mulai");
+    EXPECT_EQ(mulai->Teks, "otomatis");
+    id_ = mulai->ID;
+    pembacaTuan_ = std::jthread([this] {
+      for (;;) {
+        auto m = tuan_.baca->Baca();
+        if (!m) break;
+        if (m->Jenis == "ping") {
+          Pesan pong;
+          pong.Jenis = "pong";
+          (void)tuan_.tulis->Tulis(pong);
+        } else {
+          masukTuan_.taruh(std::move(*m));
+        }
+      }
+      masukTuan_.tutup();
+    });
+    p_->ubah = [this] {
+      ++ubah_;
+      if (std::this_thread::get_id() != idLoop_) {
+        std::lock_guard k(p_->mu);
+        detak_.push_back({p_->kbps, p_->fps});
+      }
+    };
+    p_->akhir = [this](const std::string& t) { akhir_.taruh(t); };
+    std::promise<void> siap;
+    loop_ = std::jthread([this, &siap] {
+      idLoop_ = std::this_thread::get_id();
+      siap.set_value();
+      p_->jalankan();
+    });
+    siap.get_future().wait();
+  }
+
+  void kirimTuan(const std::string& jenis, const std::string& teks) {
+    Pesan m;
+    m.Jenis = jenis;
+    m.ID = id_;
+    m.Teks = teks;
+    ASSERT_TRUE(tuan_.tulis->Tulis(m));
+  }
+  void kirimLayar(std::span<const std::uint8_t> isi) {
+    ASSERT_TRUE(tuan_.tulis->TulisBiner("remote_layar", id_, isi));
+  }
+
+  // Composes the change from the last picture sent (all of it after a size change) and sends
+  // its messages; returns how many.
+  int kirimGambar(const Gambar& g, int tingkat = 1) {
+    const auto& acuan = acuan_.lebar == g.lebar && acuan_.tinggi == g.tinggi
+                            ? acuan_.px
+                            : std::vector<std::uint8_t>();
+    PetaUbah peta = petaUbah(acuan, g.px, g.lebar, g.tinggi);
+    auto h = susunBingkai(g.px, g.lebar, g.tinggi, peta, false, tingkatMutu[tingkat], 0, 0);
+    for (const auto& m : h.pesan) kirimLayar(m);
+    acuan_ = g;
+    terkirim_ += static_cast<int>(h.pesan.size());
+    return static_cast<int>(h.pesan.size());
+  }
+
+  // The next message the host receives, other than acknowledgements (counted).
+  Pesan bacaTuan() {
+    for (;;) {
+      auto m = masukTuan_.ambil(10s);
+      if (!m) return Pesan{.Jenis = "(tidak ada)"};
+      EXPECT_EQ(m->ID, id_) << m->Jenis;
+      if (m->Jenis != "remote_ack") return *m;
+      ++ack_;
+    }
+  }
+
+  // The canvas holds exactly `g` once every message sent has been applied.
+  void cocokKanvas(const Gambar& g) {
+    ASSERT_TRUE(tunggu([&] { return p_->kanvas.nomor.muat() == terkirim_; }))
+        << p_->kanvas.nomor.muat() << " dari " << terkirim_;
+    std::lock_guard k(p_->mu);
+    ASSERT_EQ(p_->kanvas.lebar, g.lebar);
+    ASSERT_EQ(p_->kanvas.tinggi, g.tinggi);
+    EXPECT_TRUE(p_->kanvas.dapat);
+    EXPECT_TRUE(p_->kanvas.piksel == g.px) << "kanvas berbeda dari gambar tuan";
+  }
+
+  std::filesystem::path data_;
+  std::unique_ptr<ServerRelay> relay_;
+  PengaturanPenonton atur_;
+  SambunganRelay tuan_;
+  std::string kode_;
+  std::uint64_t id_ = 0;
+  std::shared_ptr<Penonton> p_;
+  std::jthread loop_, pembacaTuan_;
+  std::thread::id idLoop_;
+  Antrian<Pesan> masukTuan_{4096};
+  Antrian<std::string> akhir_{4};
+  std::atomic<int> ubah_{0};
+  std::vector<std::pair<int, int>> detak_;  // (kbps, fps) of each statistics tick, under p_->mu
+  Gambar acuan_{1, 1, 0};
+  int terkirim_ = 0;
+  int ack_ = 0;
+};
+
+TEST_F(PenontonSesi, SambungDenganKodeDanPenolakan) {
+  daftarTuan();
+  // An unknown code: the relay's refusal text, unchanged.
+  std::string salah = kode_ == "000000" ? "000001" : "000000";
+  auto tolak = sambungPenonton(salah, atur_);
+  ASSERT_FALSE(tolak);
+  EXPECT_EQ(tolak.error().teks, fmtGo(kTolakTakDikenal, salah));
+  EXPECT_TRUE(adalahTolak(tolak.error()));
+
+  auto p = sambungPenonton(kode_, atur_);
+  ASSERT_TRUE(p) << p.error().teks;
+  EXPECT_EQ((*p)->nama, "meja-tuan");
+  EXPECT_EQ((*p)->osTujuan, "Linux 12");
+  EXPECT_EQ((*p)->kode, kode_);
+  (*p)->s.mentah->tutup();
+
+  // No relay at all: the connection wording around the cause.
+  relay_.reset();
+  auto putus = sambungPenonton(kode_, atur_);
+  ASSERT_FALSE(putus);
+  const std::string awal = "Tidak bisa tersambung ke server Kavra. Periksa internet. (";
+  EXPECT_EQ(putus.error().teks.rfind(awal, 0), 0u) << putus.error().teks;
+  EXPECT_EQ(putus.error().teks.back(), ')');
+  EXPECT_FALSE(adalahTolak(putus.error()));
+}
+
+TEST_F(PenontonSesi, KanvasMengikutiLayarTuan) {
+  mulaiSesi();
+  kirimTuan("remote_info", "tersambung: Linux");
+  kirimTuan(
+      "remote_teks",
+      R"({"daftar":[{"h":600,"no":0,"utama":true,"w":800}],"jenis":"layar_daftar","pilih":-2})");
+  kirimTuan("remote_teks", R"({"c":"default","jenis":"kursor"})");
+  kirimTuan("remote_info", "tersambung, layar 800x600");
+  kirimTuan("remote_teks",
+            R"({"jenis":"mutu","kbps":0,"nama":"Normal","otomatis":true,"tingkat":1})");
+
+  Gambar g = desktop(800, 600);
+  kirimGambar(g);
+  cocokKanvas(g);
+  {
+    std::lock_guard k(p_->mu);
+    EXPECT_EQ(p_->status, "tersambung, layar 800x600");
+    EXPECT_EQ(p_->kursor, "default");
+    EXPECT_EQ(p_->mutuNama, "Normal");
+    ASSERT_EQ(p_->monitor.size(), 1u);
+    EXPECT_EQ(p_->monitor[0], (MonitorRemote{0, 800, 600, true}));
+    EXPECT_EQ(p_->pilihLyr, -2);
+  }
+
+  // Changes: a window moves, a region repaints.
+  for (int i = 0; i < 4; ++i) {
+    g.kotak(100 + 40 * i, 320, 300 + 40 * i, 470, 0x30C060 + i);
+    g.catur(500, 40 + 20 * i, 700, 200 + 20 * i, 0x000080, 0xF0F0F0);
+    ASSERT_GT(kirimGambar(g), 0);
+    cocokKanvas(g);
+  }
+
+  // Display switch: the viewer asks, the host answers with the new list and size.
+  p_->kirim({{"t", "layar"}, {"x", 1}});
+  Pesan minta = bacaTuan();
+  EXPECT_EQ(minta.Jenis, "remote_input");
+  EXPECT_EQ(minta.Teks, R"({"t":"layar","x":1})");
+  kirimTuan("remote_teks",
+            R"({"daftar":[{"h":600,"no":0,"utama":true,"w":800},{"h":480,"no":1,"utama":false,)"
+            R"("w":640}],"jenis":"layar_daftar","pilih":1})");
+  kirimTuan("remote_info", "layar 640x480");
+  Gambar g2 = desktop(640, 480);
+  g2.kotak(0, 0, 640, 30, 0x700070);
+  kirimGambar(g2);
+  cocokKanvas(g2);
+  {
+    std::lock_guard k(p_->mu);
+    EXPECT_EQ(p_->status, "layar 640x480");
+    ASSERT_EQ(p_->monitor.size(), 2u);
+    EXPECT_EQ(p_->monitor[1], (MonitorRemote{1, 640, 480, false}));
+    EXPECT_EQ(p_->pilihLyr, 1);
+  }
+
+  // Quality change: "remote_opsi" reaches the host, which sends the whole picture again at
+  // the new level.
+  p_->aturMutu("tetap:3");
+  Pesan opsi = bacaTuan();
+  EXPECT_EQ(opsi.Jenis, "remote_opsi");
+  EXPECT_EQ(opsi.Teks, "tetap:3");
+  kirimTuan("remote_teks",
+            R"({"jenis":"mutu","kbps":0,"nama":"Lambat","otomatis":false,"tingkat":3})");
+  acuan_ = Gambar(1, 1, 0);
+  g2.kotak(200, 200, 260, 260, 0xFFFF00);
+  kirimGambar(g2, 3);
+  cocokKanvas(g2);
+  {
+    std::lock_guard k(p_->mu);
+    EXPECT_EQ(p_->mutu, "tetap:3");
+    EXPECT_EQ(p_->mutuNama, "Lambat");
+  }
+
+  // Every frame message was acknowledged, one each, and nothing else came.
+  while (ack_ < terkirim_) {
+    auto m = masukTuan_.ambil(10s);
+    ASSERT_TRUE(m) << ack_ << " dari " << terkirim_;
+    ASSERT_EQ(m->Jenis, "remote_ack");
+    ++ack_;
+  }
+  EXPECT_FALSE(masukTuan_.ambil(100ms));
+  kirimTuan("remote_selesai", "");
+  EXPECT_EQ(akhir_.ambil(10s), "Vevize selesai");
+}
+
+TEST_F(PenontonSesi, MasukanSampaiDiTuanSebagaiJson) {
+  mulaiSesi();
+  const std::pair<nlohmann::json, std::string> kasus[] = {
+      {{{"t", "m"}, {"x", 10}, {"y", 20}}, R"({"t":"m","x":10,"y":20})"},
+      {{{"y", 2}, {"x", 1}, {"t", "d"}, {"b", 0}}, R"({"b":0,"t":"d","x":1,"y":2})"},
+      {{{"t", "u"}, {"x", 1}, {"y", 2}, {"b", 2}}, R"({"b":2,"t":"u","x":1,"y":2})"},
+      {{{"t", "w"}, {"d", -240}}, R"({"d":-240,"t":"w"})"},
+      {{{"t", "k"}, {"k", 65}, {"u", false}}, R"({"k":65,"t":"k","u":false})"},
+      {{{"t", "k"}, {"k", 65}, {"u", true}}, R"({"k":65,"t":"k","u":true})"},
+      {{{"t", "tempel"}, {"teks", "halo \"dunia\"\nbaris"}},
+       R"({"t":"tempel","teks":"halo \"dunia\"\nbaris"})"},
+      {{{"t", "cad"}}, R"({"t":"cad"})"},
+  };
+  for (const auto& [k, json] : kasus) p_->kirim(k);
+  for (const auto& [k, json] : kasus) {
+    Pesan m = bacaTuan();
+    EXPECT_EQ(m.Jenis, "remote_input");
+    EXPECT_EQ(m.Teks, json);
+  }
+}
+
+TEST_F(PenontonSesi, PotonganFileTidakDihitungBingkaiRusakTetapDiakui) {
+  mulaiSesi();
+  const std::uint8_t potongan[] = {2, 1, 0, 0, 0, 'a', 'b', 'c'};
+  kirimLayar(potongan);
+  Gambar g = desktop(320, 200);
+  kirimGambar(g);
+  cocokKanvas(g);
+  // The frame's acknowledgement is the only one; the next thing the host hears is input.
+  p_->kirim({{"t", "m"}, {"x", 0}, {"y", 0}});
+  EXPECT_EQ(bacaTuan().Jenis, "remote_input");
+  EXPECT_EQ(ack_, 1);
+
+  // A frame that cannot be decoded is acknowledged and leaves the picture as it was.
+  const std::uint8_t rusak[] = {3, 0x40, 0x01, 0xC8, 0x00, 5, 0, 9, 9};
+  kirimLayar(rusak);
+  auto ack = masukTuan_.ambil(10s);
+  ASSERT_TRUE(ack);
+  EXPECT_EQ(ack->Jenis, "remote_ack");
+  EXPECT_EQ(p_->kanvas.nomor.muat(), terkirim_);
+  std::lock_guard k(p_->mu);
+  EXPECT_TRUE(p_->kanvas.piksel == g.px);
+}
+
+TEST_F(PenontonSesi, StatistikPerDetak) {
+  mulaiSesi();
+  // Four undecodable 10 KiB payloads: counted like any frame, however the ticks split them.
+  std::vector<std::uint8_t> isi(10240, 0xAB);
+  isi[0] = 9;
+  for (int i = 0; i < 4; ++i) kirimLayar(isi);
+  auto jumlah = [&] {
+    std::lock_guard k(p_->mu);
+    std::pair<int, int> s{0, 0};
+    for (auto [kb, f] : detak_) s.first += kb, s.second += f;
+    return s;
+  };
+  ASSERT_TRUE(tunggu([&] { return jumlah().second == 4; })) << jumlah().second;
+  EXPECT_EQ(jumlah().first, 40);
+  // Later ticks report an idle second.
+  std::size_t n;
+  {
+    std::lock_guard k(p_->mu);
+    n = detak_.size();
+  }
+  ASSERT_TRUE(tunggu([&] {
+    std::lock_guard k(p_->mu);
+    return detak_.size() > n + 1;
+  }));
+  std::lock_guard k(p_->mu);
+  EXPECT_EQ(detak_.back(), (std::pair<int, int>{0, 0}));
+  EXPECT_EQ(p_->kbps, 0);
+  EXPECT_EQ(p_->fps, 0);
+}
+
+class SelesaiDariTuan : public PenontonSesi,
+                        public ::testing::WithParamInterface<std::pair<const char*, const char*>> {
+};
+
+TEST_P(SelesaiDariTuan, TeksAkhir) {
+  const auto [pesan, teks] = GetParam();
+  mulaiSesi();
+  kirimTuan("remote_selesai", pesan);
+  EXPECT_EQ(akhir_.ambil(10s), teks);
+  {
+    std::lock_guard k(p_->mu);
+    EXPECT_EQ(p_->selesai, teks);
+  }
+  loop_.join();
+  EXPECT_FALSE(akhir_.ambil(50ms));                          // akhir ran once
+  EXPECT_FALSE(p_->s.tulis->Tulis(Pesan{.Jenis = "pong"}));  // the link is closed
+}
+
+INSTANTIATE_TEST_SUITE_P(DenganDanTanpaTeks, SelesaiDariTuan,
+                         ::testing::Values(std::pair{"Ditolak oleh pengguna komputer itu",
+                                                     "Ditolak oleh pengguna komputer itu"},
+                                           std::pair{"", "Vevize selesai"}));
+
+TEST_F(PenontonSesi, PenggunaMenutup) {
+  mulaiSesi();
+  auto mulai = Jam::now();
+  p_->tutup();
+  p_->tutup();  // a second close changes nothing
+  Pesan henti = bacaTuan();
+  EXPECT_EQ(henti.Jenis, "remote_henti");
+  EXPECT_EQ(akhir_.ambil(10s), "");
+  EXPECT_GE(Jam::now() - mulai, 90ms);  // the link stayed open for the stop request
+  std::lock_guard k(p_->mu);
+  EXPECT_TRUE(p_->ditutup);
+  EXPECT_EQ(p_->selesai, "");
+}
+
+TEST_F(PenontonSesi, RelayPergi) {
+  mulaiSesi();
+  relay_->henti();
+  EXPECT_EQ(akhir_.ambil(10s), "Sambungan ke server Kavra terputus");
+  std::lock_guard k(p_->mu);
+  EXPECT_EQ(p_->selesai, "Sambungan ke server Kavra terputus");
+}
+
+TEST_F(PenontonSesi, PenjagaDiamMenutupLinkSepi) {
+  mulaiRelay(10min);  // no pings: the link falls silent
+  atur_.sambung.detakJaga = 20ms;
+  atur_.sambung.diamMaks = 200ms;
+  mulaiSesi();
+  auto mulai = Jam::now();
+  EXPECT_EQ(akhir_.ambil(10s), "Sambungan ke server Kavra terputus");
+  EXPECT_GE(Jam::now() - mulai, 150ms);
+}
+
+}  // namespace
+}  // namespace kavra
