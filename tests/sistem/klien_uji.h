@@ -1,0 +1,65 @@
+#pragma once
+// A plain XCB test client: one window covering the screen that draws known pixels and records
+// the pointer and key events it receives.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+namespace kavra {
+
+struct KejadianUji {
+  enum class Jenis { Gerak, Tekan, Lepas, KunciTurun, KunciNaik };
+  Jenis jenis = Jenis::Gerak;
+  int x = 0, y = 0;           // root position
+  int tombol = 0;             // button of Tekan/Lepas
+  std::uint32_t keysym = 0;   // unshifted keysym of the key, read when the event arrived
+  std::uint16_t keadaan = 0;  // modifier and button state of the event
+};
+
+class KlienUji {
+ public:
+  explicit KlienUji(const std::string& tampilan);
+  ~KlienUji();
+  KlienUji(const KlienUji&) = delete;
+  KlienUji& operator=(const KlienUji&) = delete;
+
+  bool siap() const { return c_ != nullptr; }
+  int lebar() const;
+  int tinggi() const;
+
+  // Draws `piksel` (0xRRGGBB each, lebar × tinggi) at (x, y) and waits until the server did.
+  void gambar(int x, int y, int lebar, int tinggi, const std::vector<std::uint32_t>& piksel);
+  void isi(int x, int y, int lebar, int tinggi, std::uint32_t rgb);
+
+  // Collects events until `cocok` accepts one or `batas` passes; returns every event seen.
+  std::vector<KejadianUji> tunggu(const std::function<bool(const KejadianUji&)>& cocok,
+                                  std::chrono::milliseconds batas = std::chrono::seconds(5));
+  // Keycodes held down right now (QueryKeymap).
+  std::vector<int> kunciDitahan();
+  // Unshifted keysym of `kode` in the current keymap, and a way to unbind a keysym.
+  std::uint32_t keysymDari(int kode);
+  int kodeDari(std::uint32_t keysym);
+  void aturKeysym(int kode, std::uint32_t keysym);
+  void sinkron();
+
+ private:
+  xcb_connection_t* c_ = nullptr;
+  xcb_screen_t* layar_ = nullptr;
+  xcb_window_t jendela_ = 0;
+  xcb_gcontext_t gc_ = 0;
+};
+
+// 0xRRGGBB as the B G R A bytes a capture gives (fourth byte 255).
+inline void keBgra(std::uint32_t rgb, std::uint8_t* p) {
+  p[0] = rgb & 0xff;
+  p[1] = (rgb >> 8) & 0xff;
+  p[2] = (rgb >> 16) & 0xff;
+  p[3] = 0xff;
+}
+
+}  // namespace kavra
