@@ -1,0 +1,304 @@
+// The host agent registered at the real relay on loopback, on the test platform, with a small
+// test viewer: registration, the access prompt's outcomes, a session's frames and its end, file
+// commands, a bad screen-service greeting, and a lost relay link.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "dasar/lingkungan.h"
+#include "platform/platform.h"
+#include "platform/uji/platform_uji.h"
+#include "protokol/penulis.h"
+#include "relay/server_relay.h"
+#include "sambung/sambung_tamu.h"
+#include "tuan/izin.h"
+#include "tuan/sesi_remote.h"
+#include "tuan/tampilan_tuan.h"
+#include "tuan/tuan.h"
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class F>
+bool tungguSampai(F f, std::chrono::milliseconds batas = 10s) {
+  auto akhir = Jam::now() + batas;
+  while (!f()) {
+    if (Jam::now() > akhir) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// A test viewer: greets with "lihat" and reads the session's frames, skipping pings.
+struct Penonton {
+  SambunganRelay link;
+
+  Hasil<Pesan> baca() {
+    for (;;) {
+      auto p = link.baca->Baca();
+      if (!p || p->Jenis != "ping") return p;
+    }
+  }
+  // Reads until a frame of kind `jenis`; the frames before it are dropped.
+  Hasil<Pesan> bacaSampai(const std::string& jenis) {
+    for (;;) {
+      auto p = baca();
+      if (!p || p->Jenis == jenis) return p;
+    }
+  }
+  void kirim(const std::string& jenis, const std::string& teks = "") {
+    Pesan p;
+    p.Jenis = jenis;
+    p.Teks = teks;
+    ASSERT_TRUE(link.tulis->Tulis(p));
+  }
+  ~Penonton() {
+    if (link.mentah) link.mentah->tutup();
+  }
+};
+
+class TuanSesi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("kavra-tuan-" + std::to_string(::getpid()) + "-" + std::to_string(nomor_++));
+    std::filesystem::create_directories(folder_);
+    ::setenv("REMOTE_KAVRA_DATA", folder_.c_str(), 1);
+    ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
+    aturModeUji(true);
+    PengaturanRelay a;
+    a.tcp = "127.0.0.1:0";
+    a.ping = pingRelay_;
+    a.statistik = 0ms;
+    relay_ = std::make_unique<ServerRelay>(a);
+    ASSERT_TRUE(relay_->mulai());
+    ::setenv("REMOTE_KAVRA_RELAY",
+             ("tcp://127.0.0.1:" + std::to_string(relay_->port(JenisDengar::Tcp))).c_str(), 1);
+    plat_ = std::make_shared<PlatformUji>();
+    plat_->aturLayar({BatasLayar{0, 0, 256, 128}}, 0);
+    pasangPlatform(plat_);
+    pelukis_ = std::jthread([this](std::stop_token st) { lukisTerus(st); });
+  }
+
+  void TearDown() override {
+    tuan_ = {};  // stops the host loop and joins its tasks
+    pelukis_ = {};
+    relay_.reset();
+    pasangPlatform(nullptr);
+    ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
+    std::filesystem::remove_all(folder_);
+  }
+
+  // Starts the host agent and waits for its code.
+  std::string mulaiTuan() {
+    tuan_ = std::jthread([a = atur_](std::stop_token st) { jalankanTuan(st, a); });
+    EXPECT_TRUE(tungguSampai([] { return cuplikanTuan().status == "siap"; }));
+    auto c = cuplikanTuan();
+    EXPECT_EQ(c.pesan, "Tersambung ke server Kavra");
+    EXPECT_EQ(c.kode.size(), 6u) << c.kode;
+    return c.kode;
+  }
+
+  std::unique_ptr<Penonton> sambungPenonton(const std::string& kode) {
+    auto info = std::map<std::string, std::string>{
+        {"komputer", "  meja-penonton "}, {"os", "Linux"}, {"pengguna", "budi"}};
+    info["kode"] = kode;
+    info["opsi"] = "otomatis";
+    auto link = sambungTamu({"lihat"}, info);
+    EXPECT_TRUE(link) << link.error().teks;
+    if (!link) return nullptr;
+    auto v = std::make_unique<Penonton>();
+    v->link = std::move(*link);
+    return v;
+  }
+
+  // Keeps the test screen changing while capture runs, so frames keep coming.
+  void lukisTerus(std::stop_token st) {
+    std::vector<std::uint8_t> bgra;
+    for (int n = 0; !st.stop_requested(); ++n) {
+      int w = 0, h = 0;
+      plat_->ukuranTangkap(w, h);
+      if (plat_->berjalan() && w > 0 && h > 0) {
+        bgra.assign(static_cast<std::size_t>(w) * h * 4, 0);
+        for (std::size_t i = 0; i < bgra.size(); ++i) {
+          bgra[i] = static_cast<std::uint8_t>((i / 4 % w) * 3 + n * 17 + i % 4 * 50);
+        }
+        plat_->lukis(bgra);
+      }
+      std::this_thread::sleep_for(15ms);
+    }
+  }
+
+  static inline int nomor_ = 0;
+  std::filesystem::path folder_;
+  std::chrono::milliseconds pingRelay_{50};
+  PengaturanTuan atur_ = [] {
+    PengaturanTuan a;
+    a.tungguGagal = a.tungguTolak = a.tungguDimatikan = a.tungguPutus = 50ms;
+    a.batasTerima = 5s;
+    a.batasHalo = 5s;
+    return a;
+  }();
+  std::unique_ptr<ServerRelay> relay_;
+  std::shared_ptr<PlatformUji> plat_;
+  std::jthread pelukis_;
+  std::jthread tuan_;
+};
+
+TEST_F(TuanSesi, GrantedSessionFlowsFramesAndEndsOnce) {
+  ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
+  auto v = sambungPenonton(mulaiTuan());
+  ASSERT_TRUE(v);
+  auto p = v->baca();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Jenis, "remote_info");
+  EXPECT_EQ(p->Teks, "Menunggu izin dari pengguna komputer itu…");
+  p = v->baca();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Teks, "tersambung: Linux");
+  EXPECT_TRUE(tungguSampai([] { return cuplikanTuan().remoteNama == "meja-penonton"; }));
+
+  // Without acknowledgements at most four frame messages come, however long the screen changes.
+  int layar = 0;
+  // The relay's pings every 50 ms keep the reads short.
+  for (auto akhir = Jam::now() + 600ms; Jam::now() < akhir;) {
+    auto q = v->link.baca->Baca();
+    ASSERT_TRUE(q) << q.error().teks;
+    if (q->Jenis == "remote_layar") ++layar;
+  }
+  EXPECT_GE(layar, 1);
+  EXPECT_LE(layar, 4);
+  for (int i = 0; i < layar; ++i) v->kirim("remote_ack");
+  ASSERT_TRUE(v->bacaSampai("remote_layar")) << "acknowledged frames let more through";
+
+  // A file command is answered by the host itself; a pointer event reaches the desktop.
+  v->kirim("remote_input", R"({"t":"file_kirim","id":7,"nama":"a.txt"})");
+  p = v->bacaSampai("remote_teks");
+  while (p && nlohmann::json::parse(p->Teks).value("jenis", "") != "file_galat") {
+    p = v->bacaSampai("remote_teks");
+  }
+  ASSERT_TRUE(p);
+  EXPECT_EQ(nlohmann::json::parse(p->Teks),
+            nlohmann::json::parse(R"({"id":7,"jenis":"file_galat","pesan":")" +
+                                  std::string(kFileBelum) + "\"}"));
+  plat_->kosongkanCatatan();
+  v->kirim("remote_input", R"({"t":"m","k":0,"x":10,"y":20})");
+  EXPECT_TRUE(plat_->tungguCatatan(1, 5s));
+
+  // Two stop requests end the session once.
+  v->kirim("remote_henti");
+  v->kirim("remote_henti");
+  int selesai = 0;
+  while (auto q = v->baca()) {
+    if (q->Jenis != "remote_selesai") continue;
+    ++selesai;
+    EXPECT_EQ(q->Teks, "dihentikan yang meremote");
+  }
+  EXPECT_EQ(selesai, 1);
+  EXPECT_TRUE(tungguSampai([] { return cuplikanTuan().remoteNama.empty(); }));
+  EXPECT_TRUE(semuaSesi().empty());
+}
+
+TEST_F(TuanSesi, PromptOutcomesReachTheViewer) {
+  struct Kasus {
+    const char* nama;
+    std::function<void(Penonton&)> lakukan;
+    std::chrono::milliseconds batasIzin;
+    std::string alasan;
+  } kasus[] = {
+      {"tolak", [](Penonton&) { jawabIzin(false); }, 10s, kIzinDitolak},
+      {"batal", [](Penonton& v) { v.kirim("remote_henti"); }, 10s, kIzinDitolak},
+      {"habis", [](Penonton&) {}, 150ms, kIzinHabis},
+  };
+  for (auto& k : kasus) {
+    SCOPED_TRACE(k.nama);
+    atur_.batasIzin = k.batasIzin;
+    auto v = sambungPenonton(mulaiTuan());
+    ASSERT_TRUE(v);
+    ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().izinNama == "meja-penonton"; }));
+    k.lakukan(*v);
+    EXPECT_TRUE(tungguSampai([] { return cuplikanTuan().izinNama.empty(); }));
+    if (std::string(k.nama) != "batal") {
+      auto p = v->bacaSampai("remote_selesai");
+      ASSERT_TRUE(p);
+      EXPECT_EQ(p->Teks, k.alasan);
+    }
+    EXPECT_FALSE(plat_->berjalan()) << "nothing was captured";
+    v.reset();
+    tuan_ = {};
+  }
+}
+
+TEST_F(TuanSesi, BadServiceGreetingOrNoCapturePermissionEndsTheRequest) {
+  ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
+  atur_.layanan = [](std::shared_ptr<Koneksi> link, const std::string& kunci, const std::string&) {
+    Pesan halo;
+    halo.Jenis = "layar_halo";
+    halo.Kunci = kunci;
+    halo.Kunci.back() = halo.Kunci.back() == '0' ? '1' : '0';
+    (void)Penulis(link).Tulis(halo);
+    std::uint8_t b;
+    (void)link->baca(std::span(&b, 1));  // until the broker closes it
+    return Galat("selesai");
+  };
+  std::string kode = mulaiTuan();
+  {
+    auto v = sambungPenonton(kode);
+    ASSERT_TRUE(v);
+    auto p = v->bacaSampai("remote_selesai");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Teks, "pembantu layar tidak sah");
+  }
+  plat_->aturIzin(false, true);
+  {
+    auto v = sambungPenonton(kode);
+    ASSERT_TRUE(v);
+    auto p = v->bacaSampai("remote_selesai");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Teks, "Linux itu belum memberi izin Perekaman Layar untuk Vevize Kavra");
+  }
+  EXPECT_TRUE(semuaSesi().empty());
+  EXPECT_EQ(cuplikanTuan().remoteNama, "");
+}
+
+// The relay pings rarely and the host's watchdog is short, so the host drops its relay link
+// whenever the relay stays silent: a running session ends, and the host registers again with
+// its old code.
+class TuanPutus : public TuanSesi {
+ protected:
+  void SetUp() override {
+    pingRelay_ = 60s;
+    atur_.sambung.detakJaga = 20ms;
+    atur_.sambung.diamMaks = 1500ms;
+    TuanSesi::SetUp();
+  }
+};
+
+TEST_F(TuanPutus, LostRelayLinkStopsSessionAndRegistersAgainWithOldCode) {
+  ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
+  std::string kode = mulaiTuan();
+  auto v = sambungPenonton(kode);
+  ASSERT_TRUE(v);
+  ASSERT_TRUE(v->bacaSampai("remote_layar"));
+  EXPECT_EQ(cuplikanTuan().remoteNama, "meja-penonton");
+  // The viewer stays silent: the relay sends the host nothing more.
+  auto p = v->bacaSampai("remote_selesai");
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(tungguSampai([] { return cuplikanTuan().remoteNama.empty(); }));
+  EXPECT_TRUE(semuaSesi().empty());
+  EXPECT_TRUE(
+      tungguSampai([] { return cuplikanTuan().pesan == "Sambungan terputus, menyambung lagi…"; },
+                   5s) ||
+      cuplikanTuan().status == "siap");
+  ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().status == "siap"; }));
+  EXPECT_EQ(cuplikanTuan().kode, kode) << "the old code is offered and given back";
+}
+
+}  // namespace
+}  // namespace kavra
