@@ -9,6 +9,11 @@
 
 #include "app/mulai.h"
 #include "tuan/tuan.h"
+#if KAVRA_X11
+#include "dasar/log.h"
+#include "platform/platform.h"
+#include "platform/x11/platform_x11.h"
+#endif
 
 namespace {
 
@@ -31,6 +36,16 @@ int main() {
   sigaddset(&set, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   signal(SIGPIPE, SIG_IGN);
+
+#if KAVRA_X11
+  // The real desktop when DISPLAY names a reachable X server; without one the program still
+  // runs and the host answers session requests with the permission text.
+  if (auto p = kavra::bukaPlatformX11()) {
+    kavra::pasangPlatform(*p);
+  } else {
+    kavra::catatf("platform X11 tidak dipakai: %s", p.error().teks);
+  }
+#endif
 
   auto henti = std::make_shared<HentiTuan>();
   kavra::LangkahMulai langkah;
