@@ -1,0 +1,151 @@
+// The registration loop against a scripted relay on loopback: refusal texts and their waits, an
+// unreachable relay, the code from "siap", ping and unknown kinds, and "kode_lama" after a drop.
+#include "tuan/tuan.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <thread>
+
+#include "jaringan/pendengar_tcp.h"
+#include "protokol/pembaca.h"
+#include "protokol/penulis.h"
+#include "tuan/tampilan_tuan.h"
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One accepted greeting of the scripted relay.
+struct Salam {
+  std::shared_ptr<KoneksiTcp> conn;
+  std::unique_ptr<Pembaca> baca;
+  std::unique_ptr<Penulis> tulis;
+  nlohmann::json info;
+  Waktu kapan;
+};
+
+class TuanLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto d = PendengarTcp::dengar("127.0.0.1", 0);
+    ASSERT_TRUE(d);
+    dengar_ = std::move(*d);
+    ::setenv("REMOTE_KAVRA_RELAY", ("tcp://127.0.0.1:" + std::to_string(dengar_->port())).c_str(),
+             1);
+    atur_.tungguGagal = atur_.tungguPutus = 20ms;
+    atur_.tungguTolak = 300ms;
+    atur_.tungguDimatikan = 10s;
+    aturTuan("menyambung", "");
+  }
+  void TearDown() override { tuan_ = {}; }
+
+  static bool tungguStatus(const std::string& status) {
+    for (int i = 0; i < 5000; ++i) {
+      if (cuplikanTuan().status == status) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+
+  void mulai() {
+    tuan_ = std::jthread([a = atur_](std::stop_token st) { jalankanTuan(st, a); });
+  }
+
+  // Accepts the next greeting, within `batas`.
+  std::optional<Salam> terima(std::chrono::milliseconds batas = 5s) {
+    auto c = dengar_->terima(Jam::now() + batas);
+    if (!c) return std::nullopt;
+    Salam s{*c, std::make_unique<Pembaca>(*c), std::make_unique<Penulis>(*c), {}, Jam::now()};
+    auto p = s.baca->Baca();
+    EXPECT_TRUE(p);
+    if (!p) return std::nullopt;
+    EXPECT_EQ(p->Jenis, "halo_tamu");
+    EXPECT_EQ(p->Fitur, (std::vector<std::string>{"remote", "kavr"}));
+    s.info = nlohmann::json::parse(p->Teks);
+    return s;
+  }
+
+  static void jawab(Salam& s, const std::string& jenis, const std::string& teks) {
+    Pesan p;
+    p.Jenis = jenis;
+    p.Teks = teks;
+    ASSERT_TRUE(s.tulis->Tulis(p));
+  }
+
+  PengaturanTuan atur_;
+  std::unique_ptr<PendengarTcp> dengar_;
+  std::jthread tuan_;
+};
+
+TEST_F(TuanLoop, RefusalShowsCutTextAndWaitsLongerWhenSwitchedOff) {
+  std::string panjang(95, 'x');
+  struct Kasus {
+    std::string alasan, pesan;
+    bool lama;
+  } kasus[] = {
+      {"ditolak", "ditolak. Mencoba lagi otomatis…", false},
+      {"", ". Mencoba lagi otomatis…", false},
+      // "dimatikan" beyond the cut still selects the long wait.
+      {panjang + " dimatikan", std::string(90, 'x') + "…. Mencoba lagi otomatis…", true},
+  };
+  for (const auto& k : kasus) {
+    SCOPED_TRACE(k.alasan);
+    aturTuan("menyambung", "");
+    mulai();
+    auto s = terima();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->info.value("kode_lama", "?"), "");
+    jawab(*s, "tolak", k.alasan);
+    ASSERT_TRUE(tungguStatus("gagal"));
+    EXPECT_EQ(cuplikanTuan().pesan, k.pesan);
+    auto ulang = terima(k.lama ? 1s : 5s);
+    EXPECT_EQ(ulang.has_value(), !k.lama) << "the next attempt comes only after the long wait";
+    if (ulang) {
+      EXPECT_EQ(ulang->info.value("kode_lama", "?"), "") << "still empty after a failure";
+    }
+    tuan_.request_stop();  // cuts the wait short
+    ulang.reset();         // ends a greeting in progress
+    tuan_ = {};            // a stop cuts the wait short
+  }
+}
+
+TEST_F(TuanLoop, UnreachableRelayRetriesWithItsText) {
+  ::setenv("REMOTE_KAVRA_RELAY", "tcp://127.0.0.1:1", 1);
+  atur_.tungguGagal = 300ms;
+  mulai();
+  ASSERT_TRUE(tungguStatus("gagal"));
+  EXPECT_EQ(cuplikanTuan().pesan,
+            "Belum tersambung ke server Kavra. Periksa internet. Mencoba lagi…");
+}
+
+TEST_F(TuanLoop, RegisteredLinkAnswersPingIgnoresUnknownAndOffersOldCode) {
+  mulai();
+  auto s = terima();
+  ASSERT_TRUE(s);
+  jawab(*s, "siap", R"({"kode":123456})");
+  for (int i = 0; i < 2; ++i) {
+    jawab(*s, "remote_selesai", "tidak dikenal tuan");
+    jawab(*s, "ping", "");
+    auto p = s->baca->Baca();
+    ASSERT_TRUE(p) << p.error().teks;
+    EXPECT_EQ(p->Jenis, "pong");
+    EXPECT_EQ(p->Teks, "");
+  }
+  auto c = cuplikanTuan();
+  EXPECT_EQ(c.status, "siap");
+  EXPECT_EQ(c.pesan, "Tersambung ke server Kavra");
+  EXPECT_EQ(c.kode, "123456");
+
+  s->conn->tutup();
+  auto ulang = terima();
+  ASSERT_TRUE(ulang);
+  EXPECT_EQ(ulang->info.value("kode_lama", ""), "123456");
+  c = cuplikanTuan();
+  EXPECT_EQ(c.kode, "") << "cleared while not registered";
+  EXPECT_EQ(c.status, "menyambung");
+}
+
+}  // namespace
+}  // namespace kavra
