@@ -1,5 +1,7 @@
 #include "penonton/penonton.h"
 
+#include <algorithm>
+
 #include "dasar/format.h"
 #include "dasar/lingkungan.h"
 #include "dasar/log.h"
@@ -78,31 +80,16 @@ void Penonton::jalankan() {
     });
     std::jthread statistik([this, t = henti.get_token()] { tugasStatistik(t); });
     try {
-      for (;;) {
+      for (bool lanjut = true; lanjut;) {
         auto p = s.baca->Baca();
         if (!p) break;
         terakhir->simpan(sekarangNano());
-        if (p->Jenis == "ping") {
-          tulisJenis("pong");
-        } else if (p->Jenis == "remote_info") {
-          {
-            std::lock_guard k(mu);
-            status = p->Teks;
-          }
-          ubah();
-        } else if (p->Jenis == "remote_teks") {
-          teks(p->Teks);
-        } else if (p->Jenis == "remote_layar") {
-          layar(p->Bin);
-        } else if (p->Jenis == "remote_selesai") {
-          // The link is over; nothing after the host's reason is read.
-          s.mentah->tutup();
-          teksAkhir = p->Teks.empty() ? "Vevize selesai" : p->Teks;
-          break;
-        }
+        lanjut = terima(*p, teksAkhir);
       }
     } catch (const std::exception& e) {
       catatf("penonton: galat: %s", e.what());
+    } catch (...) {
+      catat("penonton: galat tak dikenal");
     }
     henti.request_stop();
   }  // the watchdog and the statistics task are joined here
@@ -115,6 +102,28 @@ void Penonton::jalankan() {
   }
   ubah();
   akhir(teksSelesai);
+}
+
+bool Penonton::terima(const Pesan& p, std::string& teksAkhir) {
+  if (p.Jenis == "ping") {
+    tulisJenis("pong");
+  } else if (p.Jenis == "remote_info") {
+    {
+      std::lock_guard k(mu);
+      status = p.Teks;
+    }
+    ubah();
+  } else if (p.Jenis == "remote_teks") {
+    teks(p.Teks);
+  } else if (p.Jenis == "remote_layar") {
+    layar(p.Bin);
+  } else if (p.Jenis == "remote_selesai") {
+    // The link is over; nothing after the host's reason is read.
+    s.mentah->tutup();
+    teksAkhir = p.Teks.empty() ? "Vevize selesai" : p.Teks;
+    return false;
+  }
+  return true;
 }
 
 void Penonton::layar(const Bita& isi) {
@@ -135,7 +144,8 @@ void Penonton::tugasStatistik(std::stop_token henti) {
   std::condition_variable_any cv;
   auto berikut = Jam::now();
   for (;;) {
-    berikut += atur_.statistik;
+    // Ticks keep their period; after a stall the next one counts from now.
+    berikut = std::max(berikut + atur_.statistik, Jam::now());
     {
       std::unique_lock k(m);
       cv.wait_until(k, henti, berikut, [] { return false; });

@@ -96,6 +96,8 @@ class Penonton {
 
  private:
   void tulisJenis(const char* jenis);
+  // Handles one received message; false when it ends the session (teksAkhir then set).
+  bool terima(const Pesan& p, std::string& teksAkhir);
   void layar(const Bita& isi);
   void tugasStatistik(std::stop_token henti);
   void ingatkanNanti();
