@@ -1,6 +1,7 @@
 #include "tuan/pembantu_layar.h"
 
 #include <charconv>
+#include <exception>
 
 #include "dasar/log.h"
 #include "jaringan/koneksi_tcp.h"
@@ -46,7 +47,12 @@ Hasil<void> jalankanPembantuLayar(const std::string& program,
       catatf("pembantu layar: %v", conn.error().teks);
       return;
     }
-    Galat g = layani(*conn, kunci, opsi);
+    Galat g("selesai");
+    try {
+      g = layani(*conn, kunci, opsi);
+    } catch (const std::exception& e) {
+      g = Galat(e.what());
+    }
     if (g.teks != "selesai") catatf("pembantu layar: %v", g.teks);
     (*conn)->tutup();
   });

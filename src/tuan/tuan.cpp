@@ -1,6 +1,7 @@
 #include "tuan/tuan.h"
 
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 
 #include "dasar/log.h"
@@ -72,7 +73,13 @@ std::chrono::milliseconds satuPutaran(std::string& kodeLama, const PengaturanTua
 void jalankanTuan(std::stop_token henti, const PengaturanTuan& atur) {
   std::string kodeLama;
   while (!henti.stop_requested()) {
-    auto jeda = satuPutaran(kodeLama, atur, henti);
+    std::chrono::milliseconds jeda = atur.tungguGagal;
+    try {
+      jeda = satuPutaran(kodeLama, atur, henti);
+    } catch (const std::exception& e) {
+      // The loop must outlive any failure: log it and try again later.
+      catatf("tuan: %v", e.what());
+    }
     if (!tunggu(henti, jeda)) break;
   }
   tungguTugasTuan();

@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <thread>
 
 #include "dasar/lingkungan.h"
+#include "dasar/log.h"
 #include "platform/platform.h"
 #include "platform/uji/platform_uji.h"
 #include "protokol/penulis.h"
@@ -91,6 +94,7 @@ class TuanSesi : public ::testing::Test {
     pelukis_ = {};
     relay_.reset();
     pasangPlatform(nullptr);
+    logTutup();
     ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
     std::filesystem::remove_all(folder_);
   }
@@ -153,6 +157,9 @@ class TuanSesi : public ::testing::Test {
 
 TEST_F(TuanSesi, GrantedSessionFlowsFramesAndEndsOnce) {
   ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
+  atur_.jendelaStatistikUji = 100ms;
+  const auto log = folder_ / "remote-kavra.log";
+  ASSERT_TRUE(logBuka(log.string()));
   auto v = sambungPenonton(mulaiTuan());
   ASSERT_TRUE(v);
   auto p = v->baca();
@@ -203,6 +210,17 @@ TEST_F(TuanSesi, GrantedSessionFlowsFramesAndEndsOnce) {
   EXPECT_EQ(selesai, 1);
   EXPECT_TRUE(tungguSampai([] { return cuplikanTuan().remoteNama.empty(); }));
   EXPECT_TRUE(semuaSesi().empty());
+
+  logTutup();
+  std::ifstream f(log);
+  std::string isi((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(
+      std::regex_search(isi, std::regex(R"(remote \d+ dimulai oleh meja-penonton \(Linux\)\n)")))
+      << isi;
+  EXPECT_TRUE(std::regex_search(isi, std::regex(R"(remote \d+: \d+ gambar \d+ KB dalam \d+s\n)")))
+      << isi;
+  EXPECT_TRUE(
+      std::regex_search(isi, std::regex(R"(remote \d+ selesai: dihentikan yang meremote\n)")));
 }
 
 TEST_F(TuanSesi, PromptOutcomesReachTheViewer) {
