@@ -1,6 +1,6 @@
 #pragma once
 // The JSON text of one "remote_teks" notice as the viewer reads it, and the remote's display
-// list inside it.
+// list inside it, read leniently.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,17 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "dasar/galat.h"
+#include "kodek/monitor_remote.h"
 
 namespace kavra {
-
-// One entry of the remote's display list ("no", "w", "h", "utama").
-struct MonitorRemote {
-  int No = 0;          // 0-based index in the remote's display list
-  int W = 0;           // width in points
-  int H = 0;           // height in points
-  bool Utama = false;  // the remote's main display
-  friend bool operator==(const MonitorRemote&, const MonitorRemote&) = default;
-};
 
 // The keys of a notice the viewer uses. Absent or null keys read as empty.
 struct TeksRemote {
@@ -37,8 +29,9 @@ struct TeksRemote {
 // of the wrong type (a "pilih" that is not a whole number in the signed 32-bit range included).
 Hasil<TeksRemote> uraiTeksRemote(std::string_view teks);
 
-// Reads a display list: every element that is an object gives one entry, with the keys that
-// have the right type; anything else is skipped. A value that is not an array gives nothing.
+// Reads a display list as far as it can: every element that is an object gives one entry, with
+// the keys that have the right type (others read as zero or false); anything else is skipped.
+// A value that is not an array gives nothing.
 std::vector<MonitorRemote> uraiDaftarMonitor(const nlohmann::json& daftar);
 
 }  // namespace kavra
