@@ -128,6 +128,23 @@ std::vector<KejadianUji> KlienUji::tunggu(const std::function<bool(const Kejadia
   return semua;
 }
 
+std::vector<std::uint8_t> KlienUji::layar() {
+  std::vector<std::uint8_t> g;
+  const int w = lebar(), h = tinggi();
+  for (int y0 = 0; y0 < h; y0 += 100) {
+    const int n = std::min(100, h - y0);
+    auto k =
+        xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, layar_->root, 0, static_cast<std::int16_t>(y0),
+                      static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(n), ~0u);
+    Milik<xcb_get_image_reply_t> b(xcb_get_image_reply(c_, k, nullptr));
+    if (!b) return {};
+    const std::uint8_t* d = xcb_get_image_data(b.get());
+    g.insert(g.end(), d, d + static_cast<std::size_t>(w) * n * 4);
+  }
+  for (std::size_t i = 3; i < g.size(); i += 4) g[i] = 0xff;
+  return g;
+}
+
 std::vector<int> KlienUji::kunciDitahan() {
   Milik<xcb_query_keymap_reply_t> b(xcb_query_keymap_reply(c_, xcb_query_keymap(c_), nullptr));
   std::vector<int> kode;

@@ -39,6 +39,8 @@ class KlienUji {
   // Collects events until `cocok` accepts one or `batas` passes; returns every event seen.
   std::vector<KejadianUji> tunggu(const std::function<bool(const KejadianUji&)>& cocok,
                                   std::chrono::milliseconds batas = std::chrono::seconds(5));
+  // The whole screen as B G R A (fourth byte 255), read with GetImage.
+  std::vector<std::uint8_t> layar();
   // Keycodes held down right now (QueryKeymap).
   std::vector<int> kunciDitahan();
   // Unshifted keysym of `kode` in the current keymap, and a way to unbind a keysym.

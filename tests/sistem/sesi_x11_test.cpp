@@ -1,0 +1,227 @@
+// A whole session on the real desktop: the relay on loopback, the host agent on the X11 backend
+// and a test viewer that paints every frame onto a canvas. The canvas must equal the X screen
+// for solid and palette content, come close for photo content, and the viewer's input must
+// reach an X client.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "dasar/lingkungan.h"
+#include "dasar/log.h"
+#include "klien_uji.h"
+#include "kodek/kanvas.h"
+#include "platform/platform.h"
+#include "platform/x11/platform_x11.h"
+#include "relay/server_relay.h"
+#include "sambung/sambung_tamu.h"
+#include "tuan/tampilan_tuan.h"
+#include "tuan/tuan.h"
+#include "xvfb_uji.h"
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+using JamUji = std::chrono::steady_clock;
+
+template <class F>
+bool tungguSampai(F f, std::chrono::milliseconds batas = 10s) {
+  const auto akhir = JamUji::now() + batas;
+  while (!f()) {
+    if (JamUji::now() > akhir) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// Peak signal-to-noise ratio over the colour bytes of a rectangle, in dB.
+double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int lebar,
+            int x, int y, int w, int h) {
+  double jumlah = 0;
+  for (int j = y; j < y + h; ++j) {
+    for (int i = x; i < x + w; ++i) {
+      for (int c = 0; c < 3; ++c) {
+        const std::size_t k = (static_cast<std::size_t>(j) * lebar + i) * 4 + c;
+        const double d = static_cast<double>(a[k]) - b[k];
+        jumlah += d * d;
+      }
+    }
+  }
+  const double mse = jumlah / (3.0 * w * h);
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+class SesiX11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tampilan_ = tampilanUji();
+    ASSERT_FALSE(tampilan_.empty());
+    klien_ = std::make_unique<KlienUji>(tampilan_);
+    ASSERT_TRUE(klien_->siap());
+    folder_ =
+        std::filesystem::temp_directory_path() / ("kavra-sistem-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    ::setenv("REMOTE_KAVRA_DATA", folder_.c_str(), 1);
+    ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
+    aturModeUji(true);
+    PengaturanRelay r;
+    r.tcp = "127.0.0.1:0";
+    r.ping = 50ms;
+    r.statistik = 0ms;
+    relay_ = std::make_unique<ServerRelay>(r);
+    ASSERT_TRUE(relay_->mulai());
+    ::setenv("REMOTE_KAVRA_RELAY",
+             ("tcp://127.0.0.1:" + std::to_string(relay_->port(JenisDengar::Tcp))).c_str(), 1);
+    auto p = bukaPlatformX11(tampilan_.c_str());
+    ASSERT_TRUE(p.has_value()) << p.error().teks;
+    pasangPlatform(*p);
+    PengaturanTuan a;
+    a.tungguGagal = a.tungguTolak = a.tungguDimatikan = a.tungguPutus = 50ms;
+    tuan_ = std::jthread([a](std::stop_token st) { jalankanTuan(st, a); });
+  }
+  void TearDown() override {
+    if (link_.mentah) link_.mentah->tutup();
+    tuan_ = {};
+    relay_.reset();
+    pasangPlatform(nullptr);
+    logTutup();
+    ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
+    std::filesystem::remove_all(folder_);
+  }
+
+  // Reads frames onto the canvas, acknowledging each, until the canvas passes `cukup` or
+  // `batas` passes. Returns whether it passed.
+  bool gambarSampai(const std::function<bool()>& cukup, std::chrono::milliseconds batas = 15s) {
+    const auto akhir = JamUji::now() + batas;
+    while (JamUji::now() < akhir) {
+      auto p = link_.baca->Baca();
+      if (!p) return false;
+      if (p->Jenis != "remote_layar" || p->Bin.empty() || p->Bin[0] == 2) continue;
+      EXPECT_TRUE(kanvas_.gambar(p->Bin.span()));
+      Pesan ack;
+      ack.Jenis = "remote_ack";
+      EXPECT_TRUE(link_.tulis->Tulis(ack));
+      if (cukup()) return true;
+    }
+    return false;
+  }
+
+  // Where the canvas and the screen differ, for failure messages.
+  std::string beda() {
+    std::lock_guard l(kanvas_.mu);
+    const auto g = klien_->layar();
+    if (kanvas_.piksel.size() != g.size()) {
+      return " (canvas " + std::to_string(kanvas_.lebar) + "x" + std::to_string(kanvas_.tinggi) +
+             ")";
+    }
+    std::size_t n = 0, pertama = g.size();
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      if (kanvas_.piksel[i] != g[i]) {
+        ++n;
+        pertama = std::min(pertama, i);
+      }
+    }
+    return " (" + std::to_string(n) + " bytes differ, first at pixel " +
+           std::to_string(pertama / 4 % 1280) + "," + std::to_string(pertama / 4 / 1280) +
+           ", frames " + std::to_string(kanvas_.nomor.muat()) + ", canvas " +
+           std::to_string(kanvas_.piksel[pertama / 4 * 4]) + " " +
+           std::to_string(kanvas_.piksel[pertama / 4 * 4 + 1]) + " " +
+           std::to_string(kanvas_.piksel[pertama / 4 * 4 + 2]) + " " +
+           std::to_string(kanvas_.piksel[pertama / 4 * 4 + 3]) + " screen " +
+           std::to_string(g[pertama / 4 * 4]) + " " + std::to_string(g[pertama / 4 * 4 + 1]) + " " +
+           std::to_string(g[pertama / 4 * 4 + 2]) + ")";
+  }
+
+  std::string tampilan_;
+  std::unique_ptr<KlienUji> klien_;
+  std::filesystem::path folder_;
+  std::unique_ptr<ServerRelay> relay_;
+  std::jthread tuan_;
+  SambunganRelay link_;
+  Kanvas kanvas_;
+};
+
+TEST_F(SesiX11, ViewerSeesTheRealScreenAndControlsIt) {
+  // Solid blocks and a 12-colour palette pattern.
+  const std::uint32_t palet[] = {0xd03030, 0x30d030, 0x3030d0, 0xf0f0f0, 0x101010, 0xc0c000,
+                                 0x00c0c0, 0xc000c0, 0x804020, 0x208040, 0x402080, 0x7f7f7f};
+  klien_->isi(0, 0, 1280, 800, 0x204060);
+  std::vector<std::uint32_t> pola(500u * 300);
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 500; ++x) {
+      // Bands of colour with dark glyph-like strokes, like text on interface art.
+      const bool goresan = (y % 16) < 10 && (x % 7) < 2 && (y / 16) % 2 == 0;
+      pola[static_cast<std::size_t>(y) * 500 + x] =
+          goresan ? 0x101010 : palet[(x / 128 + (y / 64) * 3) % 12];
+    }
+  }
+  klien_->gambar(100, 80, 500, 300, pola);
+  klien_->isi(700, 100, 300, 200, 0xffffff);
+
+  ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().status == "siap"; }));
+  std::map<std::string, std::string> info = {{"komputer", "penonton-uji"},
+                                             {"os", "Linux"},
+                                             {"pengguna", "uji"},
+                                             {"kode", cuplikanTuan().kode},
+                                             {"opsi", "tetap:0"}};
+  auto link = sambungTamu({"lihat"}, info);
+  ASSERT_TRUE(link) << link.error().teks;
+  link_ = std::move(*link);
+
+  auto sama = [&] {
+    std::lock_guard l(kanvas_.mu);
+    return kanvas_.lebar == 1280 && kanvas_.piksel == klien_->layar();
+  };
+  ASSERT_TRUE(gambarSampai(sama)) << "the canvas never equalled the X screen" << beda();
+
+  // A change of palette content arrives exactly too.
+  for (auto& v : pola) v = palet[(v + 3) % 12];
+  std::mt19937 acak(5);
+  klien_->gambar(300, 400, 500, 300, pola);
+  ASSERT_TRUE(gambarSampai(sama)) << "the change never arrived";
+
+  // Photo-like content: smooth shading with noise, close after refinement.
+  std::vector<std::uint32_t> foto(400u * 256);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const auto n = static_cast<std::uint32_t>(acak() % 6);
+      foto[static_cast<std::size_t>(y) * 400 + x] =
+          (std::min<std::uint32_t>(255, x * 255 / 400 + n) << 16) | ((y + n) & 0xff) << 8 |
+          ((x + y) / 3 & 0xff);
+    }
+  }
+  klien_->gambar(800, 500, 400, 256, foto);
+  const auto layar = klien_->layar();
+  double nilai = 0;
+  gambarSampai(
+      [&] {
+        std::lock_guard l(kanvas_.mu);
+        nilai = psnr(kanvas_.piksel, layar, 1280, 800, 500, 400, 256);
+        return nilai >= 30;
+      },
+      5s);
+  EXPECT_GE(nilai, 30) << "photo region PSNR";
+
+  // The viewer's click reaches the X client at the same spot.
+  Pesan masukan;
+  masukan.Jenis = "remote_input";
+  masukan.Teks = R"({"b":0,"t":"d","x":321,"y":234})";
+  ASSERT_TRUE(link_.tulis->Tulis(masukan));
+  masukan.Teks = R"({"b":0,"t":"u","x":321,"y":234})";
+  ASSERT_TRUE(link_.tulis->Tulis(masukan));
+  auto k =
+      klien_->tunggu([](const KejadianUji& e) { return e.jenis == KejadianUji::Jenis::Lepas; });
+  ASSERT_FALSE(k.empty());
+  EXPECT_EQ(k.back().jenis, KejadianUji::Jenis::Lepas);
+  EXPECT_EQ(k.back().x, 321);
+  EXPECT_EQ(k.back().y, 234);
+}
+
+}  // namespace
+}  // namespace kavra
