@@ -1,0 +1,449 @@
+// A whole session in one process: the real relay on loopback, the host agent on the test
+// platform with the test-mode grant, and the real viewer session. The viewer's canvas follows the
+// host's screen exactly (changes, a display switch, a quality change), its input arrives as the
+// right primitive events, and each side's end reaches the other.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <thread>
+
+#include "dasar/antrian.h"
+#include "dasar/lingkungan.h"
+#include "dasar/log.h"
+#include "kodek/mutu.h"
+#include "layar/pengaturan_layar.h"
+#include "penonton/penonton.h"
+#include "platform/platform.h"
+#include "platform/suntik.h"
+#include "platform/uji/platform_uji.h"
+#include "relay/server_relay.h"
+#include "tuan/sesi_remote.h"
+#include "tuan/tampilan_tuan.h"
+#include "tuan/tuan.h"
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+template <class F>
+bool tungguSampai(F f, std::chrono::milliseconds batas = 20s) {
+  auto akhir = Jam::now() + batas;
+  while (!f()) {
+    if (Jam::now() > akhir) return false;
+    std::this_thread::sleep_for(3ms);
+  }
+  return true;
+}
+
+// A B G R A picture built from flat areas and a few-colour, text-like pattern, so every tile is
+// solid or palette content and ends up on the canvas losslessly.
+struct Gambar {
+  int lebar = 0, tinggi = 0;
+  std::vector<std::uint8_t> px;
+  Gambar(int w, int h, std::uint32_t latar) : lebar(w), tinggi(h), px(std::size_t(w) * h * 4) {
+    kotak(0, 0, w, h, latar);
+  }
+  void kotak(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
+    for (int y = std::max(0, y0); y < std::min(tinggi, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(lebar, x1); ++x) titik(x, y, rgb);
+  }
+  // Lines of pseudo-glyphs in three ink colours on `kertas`.
+  void tulisan(int x0, int y0, int x1, int y1, std::uint32_t kertas, int benih) {
+    static constexpr std::uint32_t kTinta[] = {0x101010, 0x1A3C9A, 0xC02020};
+    for (int y = std::max(0, y0); y < std::min(tinggi, y1); ++y) {
+      for (int x = std::max(0, x0); x < std::min(lebar, x1); ++x) {
+        const int baris = (y - y0) / 14, kolom = (x - x0) / 8;
+        const bool tinta = (y - y0) % 14 < 10 && (x - x0) % 8 < 6 &&
+                           ((x / 2) * 3 + (y / 2) * 5 + kolom * baris + benih) % 7 < 2;
+        titik(x, y, tinta ? kTinta[(kolom / 5 + baris + benih) % 3] : kertas);
+      }
+    }
+  }
+  void titik(int x, int y, std::uint32_t rgb) {
+    std::uint8_t* p = px.data() + (std::size_t(y) * lebar + x) * 4;
+    p[0] = std::uint8_t(rgb), p[1] = std::uint8_t(rgb >> 8), p[2] = std::uint8_t(rgb >> 16);
+    p[3] = 255;
+  }
+};
+
+Gambar desktop(int w, int h, std::uint32_t latar, int benih) {
+  Gambar g(w, h, latar);
+  g.kotak(37, 21, w / 2 + 150, h / 2 + 100, 0xFFFFFF);
+  g.kotak(37, 21, w / 2 + 150, 45, 0x3050A0);
+  g.tulisan(45, 55, w / 2 + 140, h / 2 + 90, 0xFFFFFF, benih);
+  g.kotak(w - 200, h - 150, w - 13, h - 37, 0xE0A030);
+  g.kotak(0, h - 24, w, h, 0x202020);
+  return g;
+}
+
+// Two displays of different sizes side by side; the first is the main one.
+constexpr BatasLayar kLayar0{0, 0, 1024, 640};
+constexpr BatasLayar kLayar1{1024, 0, 800, 480};
+
+class SesiPenuh : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("kavra-sesi-" + std::to_string(::getpid()) + "-" + std::to_string(nomor_++));
+    std::filesystem::create_directories(folder_);
+    ::setenv("REMOTE_KAVRA_DATA", folder_.c_str(), 1);
+    ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
+    ::unsetenv("REMOTE_KAVRA_UJI_FILE");
+    aturModeUji(true);
+    ASSERT_TRUE(logBuka((folder_ / "remote-kavra.log").string()));
+
+    PengaturanRelay r;
+    r.tcp = "127.0.0.1:0";
+    r.ping = 50ms;
+    r.statistik = 0ms;
+    relay_ = std::make_unique<ServerRelay>(r);
+    ASSERT_TRUE(relay_->mulai());
+    ::setenv("REMOTE_KAVRA_RELAY",
+             ("tcp://127.0.0.1:" + std::to_string(relay_->port(JenisDengar::Tcp))).c_str(), 1);
+
+    // Click counting reads a clock the test moves; refinement follows a still screen quickly.
+    aturUlangSuntik();
+    PengaturanSuntik s;
+    s.jam = [this] { return jam_.load(); };
+    s.jedaTempel = 0us;
+    aturPengaturanSuntik(std::move(s));
+    PengaturanLayar l;
+    l.tunda = 30ms;
+    aturPengaturanLayar(l);
+
+    plat_ = std::make_shared<PlatformUji>();
+    plat_->aturLayar({kLayar0, kLayar1}, 0);
+    pasangPlatform(plat_);
+    layar_ = {desktop(1024, 640, 0x2D5A88, 0), desktop(800, 480, 0x206040, 3)};
+    pelukis_ = std::jthread([this](std::stop_token st) { lukisTerus(st); });
+
+    mulaiTuan();
+    p_ = sambung();
+  }
+
+  void TearDown() override {
+    tuan_ = {};  // stops the host loop, its sessions and their tasks
+    for (auto& [p, loop] : penonton_) {
+      p->s.mentah->tutup();
+      loop.join();
+    }
+    penonton_.clear();
+    pelukis_ = {};
+    relay_.reset();
+    pasangPlatform(nullptr);
+    aturPengaturanLayar({});
+    aturPengaturanSuntik({});
+    aturUlangSuntik();
+    logTutup();
+    ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
+    std::filesystem::remove_all(folder_);
+  }
+
+  void mulaiTuan() {
+    aturTuan("menyambung", "");  // a state left by an earlier host loop must not count
+    tuan_ = std::jthread([a = atur_](std::stop_token st) { jalankanTuan(st, a); });
+    ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().status == "siap"; }));
+    kode_ = cuplikanTuan().kode;
+    ASSERT_EQ(kode_.size(), 6u) << kode_;
+  }
+
+  // Connects a viewer to the host's code and runs its message loop; its end texts go to akhir_.
+  std::shared_ptr<Penonton> sambung() {
+    PengaturanPenonton a;
+    a.statistik = 50ms;
+    a.tundaTutup = 100ms;
+    auto p = sambungPenonton(kode_, a);
+    EXPECT_TRUE(p) << p.error().teks;
+    if (!p) return nullptr;
+    (*p)->akhir = [this](const std::string& t) { akhir_.taruh(t); };
+    std::jthread loop([v = *p] { v->jalankan(); });
+    penonton_.emplace_back(*p, std::move(loop));
+    return *p;
+  }
+
+  // Paints the model picture of the captured display again and again, as a live screen would;
+  // pictures of the wrong size (a display switch in between) are dropped by the platform.
+  void lukisTerus(std::stop_token st) {
+    std::vector<std::uint8_t> salinan;
+    while (!st.stop_requested()) {
+      const int i = plat_->indeksTangkap();
+      if (plat_->berjalan() && i >= 0 && i < 2) {
+        {
+          std::lock_guard k(layarMu_);
+          salinan = layar_[static_cast<std::size_t>(i)].px;
+        }
+        plat_->lukis(salinan);
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+
+  // Changes the model picture of display `i` with `ubah`.
+  template <class F>
+  void ubahLayar(int i, F ubah) {
+    std::lock_guard k(layarMu_);
+    ubah(layar_[static_cast<std::size_t>(i)]);
+  }
+  Gambar salinLayar(int i) {
+    std::lock_guard k(layarMu_);
+    return layar_[static_cast<std::size_t>(i)];
+  }
+
+  // Waits until the viewer's canvas is exactly display `i`'s picture.
+  ::testing::AssertionResult kanvasSama(Penonton& p, int i) {
+    const Gambar g = salinLayar(i);
+    auto sama = [&] {
+      std::lock_guard k(p.mu);
+      return p.kanvas.lebar == g.lebar && p.kanvas.tinggi == g.tinggi && p.kanvas.piksel == g.px;
+    };
+    if (tungguSampai(sama)) return ::testing::AssertionSuccess();
+    std::lock_guard k(p.mu);
+    auto r = ::testing::AssertionFailure() << "kanvas " << p.kanvas.lebar << "x" << p.kanvas.tinggi
+                                           << ", layar " << g.lebar << "x" << g.tinggi;
+    if (p.kanvas.piksel.size() == g.px.size()) {
+      std::size_t beda = 0, awal = g.px.size();
+      for (std::size_t j = 0; j < g.px.size(); ++j) {
+        if (p.kanvas.piksel[j] == g.px[j]) continue;
+        ++beda;
+        awal = std::min(awal, j);
+      }
+      r << ", " << beda << " byte berbeda, pertama di piksel " << awal / 4 % g.lebar << ","
+        << awal / 4 / g.lebar;
+    }
+    return r;
+  }
+
+  std::string isiLog() {
+    std::ifstream f(folder_ / "remote-kavra.log");
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+
+  static inline int nomor_ = 0;
+  std::filesystem::path folder_;
+  std::unique_ptr<ServerRelay> relay_;
+  std::shared_ptr<PlatformUji> plat_;
+  std::atomic<double> jam_{1000.0};
+  PengaturanTuan atur_ = [] {
+    PengaturanTuan a;
+    a.tungguGagal = a.tungguTolak = a.tungguDimatikan = a.tungguPutus = 50ms;
+    a.batasTerima = a.batasHalo = a.batasHubungLayar = 10s;
+    a.jendelaStatistikUji = 100ms;
+    return a;
+  }();
+  std::mutex layarMu_;
+  std::vector<Gambar> layar_;  // the screen of each display, under layarMu_
+  std::jthread pelukis_;
+  std::jthread tuan_;
+  std::string kode_;
+  std::shared_ptr<Penonton> p_;
+  std::vector<std::pair<std::shared_ptr<Penonton>, std::jthread>> penonton_;
+  Antrian<std::string> akhir_{8};
+};
+
+TEST_F(SesiPenuh, KanvasSamaDenganLayarTuanDanMengikutiPerubahan) {
+  ASSERT_TRUE(p_);
+  ASSERT_TRUE(kanvasSama(*p_, 0));
+  {
+    std::lock_guard k(p_->mu);
+    EXPECT_EQ(p_->status, "tersambung, layar 1024x640");
+    EXPECT_EQ(p_->kursor, "default");
+    EXPECT_EQ(p_->mutuNama, "Normal");
+    EXPECT_EQ(p_->monitor,
+              (std::vector<MonitorRemote>{{0, 1024, 640, true}, {1, 800, 480, false}}));
+    EXPECT_EQ(p_->pilihLyr, -2);
+  }
+  EXPECT_TRUE(tungguSampai([] { return !cuplikanTuan().remoteNama.empty(); }));
+
+  // A 400 x 300 region repaints, off the tile grid, twice.
+  for (int benih = 1; benih <= 2; ++benih) {
+    const std::int64_t sebelum = p_->kanvas.nomor.muat();
+    ubahLayar(0, [&](Gambar& g) {
+      g.kotak(301, 203, 701, 503, 0xF0F0E0);
+      g.tulisan(309, 211, 693, 495, 0xF0F0E0, benih);
+    });
+    ASSERT_TRUE(kanvasSama(*p_, 0)) << "perubahan " << benih;
+    EXPECT_GT(p_->kanvas.nomor.muat(), sebelum);
+  }
+}
+
+TEST_F(SesiPenuh, MasukanPenontonSampaiSebagaiPrimitif) {
+  ASSERT_TRUE(p_);
+  ASSERT_TRUE(kanvasSama(*p_, 0));
+  plat_->kosongkanCatatan();
+  auto m = [](int x, int y) { return Json{{"t", "m"}, {"x", x}, {"y", y}}; };
+  auto d = [](int x, int y, int b) { return Json{{"t", "d"}, {"x", x}, {"y", y}, {"b", b}}; };
+  auto u = [](int x, int y, int b) { return Json{{"t", "u"}, {"x", x}, {"y", y}, {"b", b}}; };
+  auto w = [](int n) { return Json{{"t", "w"}, {"d", n}}; };
+  auto k = [](int kode, bool lepas) { return Json{{"t", "k"}, {"k", kode}, {"u", lepas}}; };
+  const std::pair<Json, std::vector<std::string>> kasus[] = {
+      {m(10, 20), {"gerak 10,20"}},
+      // A click, then a double click a little further away, then a drag clamped at the edge.
+      {d(100, 50, 0), {"tekan kiri 100,50 k1"}},
+      {u(100, 50, 0), {"lepas kiri 100,50 k1"}},
+      {d(300, 200, 0), {"tekan kiri 300,200 k1"}},
+      {u(300, 200, 0), {"lepas kiri 300,200 k1"}},
+      {d(302, 201, 0), {"tekan kiri 302,201 k2"}},
+      {u(302, 201, 0), {"lepas kiri 302,201 k2"}},
+      {d(500, 300, 0), {"tekan kiri 500,300 k1"}},
+      {m(520, 310), {"seret kiri 520,310"}},
+      {m(2000, -5), {"seret kiri 1023,0"}},
+      {u(1023, 0, 0), {"lepas kiri 1023,0 k1"}},
+      {w(120), {"roda 3"}},
+      {w(-240), {"roda -6"}},
+      {w(-20), {"roda -1"}},
+      // Shift held over a right drag; the viewer's Ctrl+C arrives as Command+C.
+      {k(16, false), {"turun w16 h56 m20000"}},
+      {d(30, 40, 2), {"tekan kanan 30,40 k1 m20000"}},
+      {m(35, 45), {"seret kanan 35,45 m20000"}},
+      {u(35, 45, 2), {"lepas kanan 35,45 k1 m20000"}},
+      {Json{{"t", "cad"}}, {"turun w27 h53 m180000", "naik w27 h53 m180000"}},
+      {k(16, true), {"naik w16 h56 m0"}},
+      {k(17, false), {"turun w17 h55 m100000"}},
+      {k(67, false), {"turun w67 h8 m100000"}},
+      {k(67, true), {"naik w67 h8 m100000"}},
+      {k(17, true), {"naik w17 h55 m0"}},
+      {k(12, false), {}},  // no mapping: nothing posted
+      {m(-7, 5000), {"gerak 0,639"}},
+  };
+  std::vector<std::string> harap;
+  for (const auto& [kejadian, primitif] : kasus) {
+    p_->kirim(kejadian);
+    harap.insert(harap.end(), primitif.begin(), primitif.end());
+  }
+  ASSERT_TRUE(plat_->tungguCatatan(harap.size(), 20s))
+      << ::testing::PrintToString(plat_->catatanTeks());
+  EXPECT_EQ(plat_->catatanTeks(), harap);
+
+  // A press after the double-click time at the same spot starts a new count.
+  jam_ = jam_ + 1.0;
+  p_->kirim(d(302, 201, 0));
+  p_->kirim(u(302, 201, 0));
+  harap.insert(harap.end(), {"tekan kiri 302,201 k1", "lepas kiri 302,201 k1"});
+  ASSERT_TRUE(plat_->tungguCatatan(harap.size(), 20s));
+  EXPECT_EQ(plat_->catatanTeks(), harap);
+}
+
+TEST_F(SesiPenuh, PindahLayar) {
+  ASSERT_TRUE(p_);
+  ASSERT_TRUE(kanvasSama(*p_, 0));
+  p_->kirim({{"t", "layar"}, {"x", 1}});
+  ASSERT_TRUE(kanvasSama(*p_, 1));
+  EXPECT_EQ(plat_->indeksTangkap(), 1);
+  EXPECT_TRUE(tungguSampai([&] {
+    std::lock_guard k(p_->mu);
+    return p_->pilihLyr == 1;
+  }));
+  {
+    std::lock_guard k(p_->mu);
+    EXPECT_EQ(p_->status, "layar 800x480");
+    EXPECT_EQ(p_->monitor,
+              (std::vector<MonitorRemote>{{0, 1024, 640, true}, {1, 800, 480, false}}));
+  }
+  // Positions now land on the second display; its changes follow.
+  plat_->kosongkanCatatan();
+  p_->kirim({{"t", "m"}, {"x", 5}, {"y", 6}});
+  p_->kirim({{"t", "m"}, {"x", 900}, {"y", 470}});
+  ASSERT_TRUE(plat_->tungguCatatan(2, 20s));
+  EXPECT_EQ(plat_->catatanTeks(), (std::vector<std::string>{"gerak 1029,6", "gerak 1823,470"}));
+  ubahLayar(1, [](Gambar& g) { g.tulisan(100, 100, 500, 400, 0xFFFFFF, 5); });
+  ASSERT_TRUE(kanvasSama(*p_, 1));
+
+  // "All monitors" (-1) falls back to the main display.
+  p_->kirim({{"t", "layar"}, {"x", -1}});
+  ASSERT_TRUE(kanvasSama(*p_, 0));
+  EXPECT_EQ(plat_->indeksTangkap(), 0);
+  EXPECT_TRUE(tungguSampai([&] {
+    std::lock_guard k(p_->mu);
+    return p_->pilihLyr == -1 && p_->status == "layar 1024x640";
+  }));
+}
+
+TEST_F(SesiPenuh, GantiMutuMengirimSeluruhGambar) {
+  ASSERT_TRUE(p_);
+  ASSERT_TRUE(kanvasSama(*p_, 0));
+  // With the screen still, only a whole resend can repair a wiped canvas.
+  {
+    std::lock_guard k(p_->mu);
+    std::fill(p_->kanvas.piksel.begin(), p_->kanvas.piksel.end(), 0);
+  }
+  p_->aturMutu("tetap:3");
+  ASSERT_TRUE(kanvasSama(*p_, 0));
+  EXPECT_TRUE(tungguSampai([&] {
+    std::lock_guard k(p_->mu);
+    return p_->mutuNama == tingkatMutu[3].nama;
+  }));
+  {
+    std::lock_guard k(p_->mu);
+    EXPECT_EQ(p_->mutu, "tetap:3");
+  }
+  // Changes at the lower level still end up exact once refined.
+  ubahLayar(0, [](Gambar& g) {
+    g.kotak(301, 203, 701, 503, 0xE8E8FF);
+    g.tulisan(309, 211, 693, 495, 0xE8E8FF, 4);
+  });
+  ASSERT_TRUE(kanvasSama(*p_, 0));
+}
+
+TEST_F(SesiPenuh, PenontonMenutupTuanKembaliMenunggu) {
+  ASSERT_TRUE(p_);
+  ASSERT_TRUE(kanvasSama(*p_, 0));
+  ASSERT_TRUE(tungguSampai([] { return !cuplikanTuan().remoteNama.empty(); }));
+  p_->tutup();
+  EXPECT_EQ(akhir_.ambil(20s), "");
+  {
+    std::lock_guard k(p_->mu);
+    EXPECT_TRUE(p_->ditutup);
+    EXPECT_EQ(p_->selesai, "");
+  }
+  EXPECT_TRUE(tungguSampai([] { return cuplikanTuan().remoteNama.empty(); }));
+  EXPECT_TRUE(semuaSesi().empty());
+  EXPECT_TRUE(tungguSampai([&] { return !plat_->berjalan(); })) << "capture stopped";
+  auto c = cuplikanTuan();
+  EXPECT_EQ(c.status, "siap");
+  EXPECT_EQ(c.kode, kode_);
+
+  // The host waits with its code: a second viewer gets the screen.
+  auto kedua = sambung();
+  ASSERT_TRUE(kedua);
+  ASSERT_TRUE(kanvasSama(*kedua, 0));
+  EXPECT_FALSE(akhir_.ambil(50ms)) << "the first viewer ended once";
+
+  // The first session ended exactly once, for the viewer's stop.
+  const std::string log = isiLog();
+  std::smatch cocok;
+  ASSERT_TRUE(std::regex_search(log, cocok, std::regex(R"(remote (\d+) dimulai oleh )"))) << log;
+  const std::regex selesai("remote " + cocok[1].str() + " selesai: ([^\n]*)\n");
+  std::vector<std::string> alasan;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), selesai);
+       it != std::sregex_iterator(); ++it) {
+    alasan.push_back((*it)[1]);
+  }
+  EXPECT_EQ(alasan, std::vector<std::string>{"dihentikan yang meremote"}) << log;
+}
+
+TEST_F(SesiPenuh, TuanMengakhiriSesi) {
+  ASSERT_TRUE(p_);
+  ASSERT_TRUE(kanvasSama(*p_, 0));
+  ASSERT_TRUE(tungguSampai([] { return !semuaSesi().empty(); }));
+  const std::string alasan = "Diputus oleh pengguna komputer itu";
+  remoteHentiSemua(alasan);
+  EXPECT_EQ(akhir_.ambil(20s), alasan);
+  {
+    std::lock_guard k(p_->mu);
+    EXPECT_EQ(p_->selesai, alasan);
+  }
+  EXPECT_FALSE(akhir_.ambil(50ms));
+  EXPECT_TRUE(tungguSampai([] { return cuplikanTuan().remoteNama.empty(); }));
+  EXPECT_EQ(cuplikanTuan().kode, kode_);
+}
+
+}  // namespace
+}  // namespace kavra
