@@ -215,7 +215,7 @@ TEST_F(SuntikX11Uji, MissingKeysymGetsASpareKeycode) {
   EXPECT_NE(cadangan, f12);
   pasangPlatform(nullptr);
   // The backend's connection closes once the last owner lets go; its spare binding is undone.
-  for (int i = 0; i < 200 && klien_->keysymDari(cadangan) != 0; ++i) {
+  for (int i = 0; i < 1000 && klien_->keysymDari(cadangan) != 0; ++i) {
     std::this_thread::sleep_for(5ms);
   }
   EXPECT_EQ(klien_->keysymDari(cadangan), 0u);

@@ -188,13 +188,19 @@ TEST(TangkapX11, RateIsCappedAndOnlyTheLatestPictureIsKept) {
     klien.isi(0, 0, 64, 64, 0x010101u * static_cast<std::uint32_t>(i + 1));
     std::this_thread::sleep_for(5ms);
   }
+  std::vector<std::uint8_t> buf(1280u * 800 * 4);
+  // Pictures in between were overwritten: the next new one shows the last colour drawn.
+  const auto akhir = std::chrono::steady_clock::now() + 5s;
+  int r = 0;
+  while (((r = tangkap.ambil(buf, 1280, 800)) != 1 || buf[0] != 40) &&
+         std::chrono::steady_clock::now() < akhir) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(buf[0], 40);
   const double detik =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - awal).count();
-  std::this_thread::sleep_for(250ms);
-  EXPECT_LE(tangkap.jumlahAmbil(), static_cast<std::uint64_t>(detik / 0.1) + 3);
-  std::vector<std::uint8_t> buf(1280u * 800 * 4);
-  ASSERT_EQ(tangkap.ambil(buf, 1280, 800), 1);
-  EXPECT_EQ(buf[0], 40);  // the last colour drawn
+  EXPECT_LE(tangkap.jumlahAmbil(), static_cast<std::uint64_t>(detik / 0.1) + 2);
   EXPECT_EQ(tangkap.ambil(buf, 1280, 800), 0);
 }
 

@@ -61,7 +61,10 @@ SuntikX11::~SuntikX11() {
     const std::uint32_t kosong = 0;
     xcb_change_keyboard_mapping(c_, 1, k.kode, 1, &kosong);
   }
-  xcb_flush(c_);
+  // Waits until the server has handled all of it, so nothing is lost when the connection closes
+  // right after.
+  Balasan<xcb_get_input_focus_reply_t> b(
+      xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 }
 
 void SuntikX11::bacaPeta() {
