@@ -42,6 +42,7 @@ class PlatformX11 final : public PlatformAsli {
   KunciAsli kombinasiPaksaKeluar() const override;
   bool izinLayar() override;
   bool izinAkses() override;
+  // Nothing to ask on X11: access is decided by who may open the display.
   void mintaIzin() override {}
 
   // For tests and benchmarks: the running capture's details.
