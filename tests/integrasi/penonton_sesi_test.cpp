@@ -358,10 +358,14 @@ TEST_F(PenontonSesi, PotonganFileTidakDihitungBingkaiRusakTetapDiakui) {
   Gambar g = desktop(320, 200);
   kirimGambar(g);
   cocokKanvas(g);
-  // The frame's acknowledgement is the only one; the next thing the host hears is input.
+  // The frame's acknowledgement is the only one: the loop writes it after painting, so take it
+  // before the input this task sends; nothing else comes before that input.
+  auto ackBingkai = masukTuan_.ambil(10s);
+  ASSERT_TRUE(ackBingkai);
+  EXPECT_EQ(ackBingkai->Jenis, "remote_ack");
   p_->kirim({{"t", "m"}, {"x", 0}, {"y", 0}});
   EXPECT_EQ(bacaTuan().Jenis, "remote_input");
-  EXPECT_EQ(ack_, 1);
+  EXPECT_EQ(ack_, 0);
 
   // A frame that cannot be decoded is acknowledged and leaves the picture as it was.
   const std::uint8_t rusak[] = {3, 0x40, 0x01, 0xC8, 0x00, 5, 0, 9, 9};

@@ -270,7 +270,8 @@ TEST_F(SesiPenuh, KanvasSamaDenganLayarTuanDanMengikutiPerubahan) {
       g.tulisan(309, 211, 693, 495, 0xF0F0E0, benih);
     });
     ASSERT_TRUE(kanvasSama(*p_, 0)) << "perubahan " << benih;
-    EXPECT_GT(p_->kanvas.nomor.muat(), sebelum);
+    // Boxes show before their message counts as applied.
+    EXPECT_TRUE(tungguSampai([&] { return p_->kanvas.nomor.muat() > sebelum; }));
   }
 }
 
