@@ -37,18 +37,20 @@ int main() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-#if KAVRA_X11
-  // The real desktop when DISPLAY names a reachable X server; without one the program still
-  // runs and the host answers session requests with the permission text.
-  if (auto p = kavra::bukaPlatformX11()) {
-    kavra::pasangPlatform(*p);
-  } else {
-    kavra::catatf("platform X11 tidak dipakai: %s", p.error().teks);
-  }
-#endif
 
   auto henti = std::make_shared<HentiTuan>();
   kavra::LangkahMulai langkah;
+#if KAVRA_X11
+  // The real desktop when DISPLAY names a reachable X server; without one the program still
+  // runs and the host answers session requests with the permission text.
+  langkah.siapkan = [] {
+    if (auto p = kavra::bukaPlatformX11()) {
+      kavra::pasangPlatform(*p);
+    } else {
+      kavra::catatf("platform X11 tidak dipakai: %s", p.error().teks);
+    }
+  };
+#endif
   langkah.jalankanTuan = [henti] {
     kavra::jalankanTuan(henti->sumber.get_token());
     std::lock_guard kunci(henti->mu);

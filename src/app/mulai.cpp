@@ -18,6 +18,7 @@ int mulaiProgram(const LangkahMulai& langkah) {
   logBuka((std::filesystem::path(folder) / "remote-kavra.log").string());
   catatf("%s mulai (%s)", kVersi, namaOS());
   idAplikasi();  // keeps id.txt from the first start on
+  if (langkah.siapkan) langkah.siapkan();
   aturKaitUI(langkah.kirimUtama);
   std::jthread tuan;
   if (langkah.jalankanTuan) tuan = std::jthread(langkah.jalankanTuan);

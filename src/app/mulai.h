@@ -6,6 +6,9 @@
 namespace kavra {
 
 struct LangkahMulai {
+  // Runs once the log is open and the start line written, before any background task (installs
+  // the desktop backend).
+  std::function<void()> siapkan;
   // Started as a background task after the log is open (the host registration loop).
   std::function<void()> jalankanTuan;
   // Runs on the main thread until the application ends; returns the exit code.
