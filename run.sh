@@ -16,7 +16,7 @@ if [ -z "${REMOTE_KAVRA_RELAY:-}" ]; then
   if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
     ./build/relay/kavra-relay --tcp "127.0.0.1:$port" &
     relay_pid=$!
-    trap '[ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null; wait 2>/dev/null || true' EXIT
+    trap '[ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null; wait "$relay_pid" 2>/dev/null || true' EXIT
     for _ in $(seq 1 50); do
       (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
       sleep 0.1
@@ -25,4 +25,17 @@ if [ -z "${REMOTE_KAVRA_RELAY:-}" ]; then
   export REMOTE_KAVRA_RELAY="tcp://127.0.0.1:$port"
   echo "relay: $REMOTE_KAVRA_RELAY"
 fi
-./build/src/app/vevize-kavra "$@"
+# Until the main window exists, the log is where the host shows its code ("tuan: tersambung,
+# kode ..."): follow it on the terminal.
+data="${REMOTE_KAVRA_DATA:-}"
+[ -z "$data" ] && [ -n "${HOME:-}" ] && data="$HOME/.remote-kavra"
+tail_pid=""
+if [ -n "$data" ] && [ -t 1 ]; then
+  mkdir -p "$data"
+  tail -n 0 -F "$data/remote-kavra.log" 2>/dev/null &
+  tail_pid=$!
+fi
+status=0
+./build/src/app/vevize-kavra "$@" || status=$?
+[ -n "$tail_pid" ] && kill "$tail_pid" 2>/dev/null
+exit $status
