@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "jaringan/koneksi_tcp.h"
+#include "jaringan/pasangan_soket.h"
 #include "protokol/bingkai.h"
 #include "protokol/pembaca.h"
 #include "protokol/penulis.h"
@@ -15,15 +15,7 @@ namespace {
 
 constexpr std::size_t kUkuran = 1 << 20;
 
-struct Pasangan {
-  std::shared_ptr<KoneksiTcp> a, b;
-  Pasangan() {
-    int fd[2];
-    ::socketpair(AF_UNIX, SOCK_STREAM, 0, fd);
-    a = std::make_shared<KoneksiTcp>(fd[0]);
-    b = std::make_shared<KoneksiTcp>(fd[1]);
-  }
-};
+using Pasangan = PasanganSoket;
 
 void BM_BingkaiBiner1MiB(benchmark::State& state) {
   Pasangan p;

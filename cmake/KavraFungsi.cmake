@@ -1,8 +1,6 @@
-# kavra_pustaka(NAME [DEPS ...] [UJI_DEPS ...])
-#   One library per source folder: every *.cpp of the folder except *_test.cpp and main.cpp.
-#   The folder's *_test.cpp files become one GoogleTest program NAME_test registered with CTest.
-function(kavra_pustaka nama)
-  cmake_parse_arguments(A "" "" "DEPS;UJI_DEPS" ${ARGN})
+# kavra_pisah_sumber(SUMBER UJI): the *.cpp files of the current folder, split into library
+#   sources (all but *_test.cpp and main.cpp) and test sources (*_test.cpp).
+function(kavra_pisah_sumber keluar_sumber keluar_uji)
   file(GLOB semua CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(sumber "")
   set(uji "")
@@ -13,6 +11,16 @@ function(kavra_pustaka nama)
       list(APPEND sumber ${f})
     endif()
   endforeach()
+  set(${keluar_sumber} ${sumber} PARENT_SCOPE)
+  set(${keluar_uji} ${uji} PARENT_SCOPE)
+endfunction()
+
+# kavra_pustaka(NAME [DEPS ...] [UJI_DEPS ...])
+#   One library per source folder: every *.cpp of the folder except *_test.cpp and main.cpp.
+#   The folder's *_test.cpp files become one GoogleTest program NAME_test registered with CTest.
+function(kavra_pustaka nama)
+  cmake_parse_arguments(A "" "" "DEPS;UJI_DEPS" ${ARGN})
+  kavra_pisah_sumber(sumber uji)
   add_library(${nama} STATIC ${sumber})
   target_include_directories(${nama} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${nama} PUBLIC ${A_DEPS} PRIVATE kavra_opsi)

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "jaringan/koneksi_tcp.h"
+#include "jaringan/pasangan_soket.h"
 #include "protokol/bingkai.h"
 #include "protokol/gzip.h"
 #include "protokol/pembaca.h"
@@ -18,13 +18,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Pasangan {
-  std::shared_ptr<KoneksiTcp> a, b;
+// A socket pair whose ends give up after 20 s, so a broken test fails instead of hanging.
+struct Pasangan : PasanganSoket {
   Pasangan() {
-    int fd[2];
-    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fd), 0);
-    a = std::make_shared<KoneksiTcp>(fd[0]);
-    b = std::make_shared<KoneksiTcp>(fd[1]);
     a->aturBatas(Jam::now() + 20s);
     b->aturBatas(Jam::now() + 20s);
   }

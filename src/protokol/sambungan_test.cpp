@@ -5,22 +5,14 @@
 
 #include <thread>
 
-#include "jaringan/koneksi_tcp.h"
+#include "jaringan/pasangan_soket.h"
 
 using namespace std::chrono_literals;
 
 namespace kavra {
 namespace {
 
-struct Pasangan {
-  std::shared_ptr<KoneksiTcp> a, b;
-  Pasangan() {
-    int fd[2];
-    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fd), 0);
-    a = std::make_shared<KoneksiTcp>(fd[0]);
-    b = std::make_shared<KoneksiTcp>(fd[1]);
-  }
-};
+using Pasangan = PasanganSoket;
 
 TEST(Sambungan, EveryPieceGetsAFreshDeadline) {
   Pasangan p;
