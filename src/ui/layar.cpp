@@ -129,8 +129,8 @@ void segarkan(RekamLayar& r) {
 }
 
 void tutupLayar(int n) {
-  kv_layar_tutup(n);
   hapusLayar(n);
+  kv_layar_tutup(n);
 }
 
 void kirimKe(int n, const nlohmann::json& kejadian) {

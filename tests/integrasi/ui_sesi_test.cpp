@@ -16,6 +16,7 @@
 #include "layar/pengaturan_layar.h"
 #include "penonton/penonton.h"
 #include "platform/platform.h"
+#include "platform/suntik.h"
 #include "platform/uji/platform_uji.h"
 #include "relay/server_relay.h"
 #include "tuan/tampilan_tuan.h"
@@ -67,6 +68,7 @@ class UiSesi : public ::testing::Test {
     ::setenv("REMOTE_KAVRA_RELAY",
              ("tcp://127.0.0.1:" + std::to_string(relay_->port(JenisDengar::Tcp))).c_str(), 1);
 
+    aturUlangSuntik();  // click counting starts afresh
     PengaturanLayar l;
     l.tunda = 30ms;
     aturPengaturanLayar(l);
@@ -117,6 +119,7 @@ class UiSesi : public ::testing::Test {
     pasangJembatanUI(nullptr);
     aturPengaturanUI({});
     aturPengaturanLayar({});
+    aturUlangSuntik();
     aturPesanKanan("", true, false);
     logTutup();
     ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
