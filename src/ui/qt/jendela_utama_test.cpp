@@ -11,11 +11,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QWindow>
 
 #include <cstdlib>
 #include <thread>
 
 #include "ui/qt/aplikasi.h"
+#include "ui/qt/jembatan_qt.h"
 #include "ui/qt/papan_qt.h"
 #include "ui/qt/uji_layar.h"
 
@@ -87,6 +89,25 @@ TEST_F(JendelaUtamaUji, EditCommandsActOnTheCodeField) {
   cariAksi(w, "Potong")->trigger();
   EXPECT_EQ(isian->text().toStdString(), "");
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "123 456");
+}
+
+TEST_F(JendelaUtamaUji, RaisedAboveOthersForARequestAndBackAfter) {
+  JendelaUtama w(
+      AksiUtama{}, [] {}, [] {});
+  w.show();
+  pasangUtama(w.utama());
+  JembatanQt j;
+  w.showMinimized();
+  std::thread([&] { j.utamaDepan(1); }).join();
+  QApplication::processEvents();
+  ASSERT_NE(w.windowHandle(), nullptr);
+  EXPECT_TRUE(w.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_FALSE(w.isMinimized());
+  j.utamaDepan(0);
+  QApplication::processEvents();
+  EXPECT_FALSE(w.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(w.isVisible());
+  pasangUtama(nullptr);
 }
 
 TEST_F(JendelaUtamaUji, ClipboardTextAndFilesFromAnyThread) {
