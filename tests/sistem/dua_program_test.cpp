@@ -1,8 +1,8 @@
 // Two programs on two X servers with one real relay, as two people would use them: the host
 // program on display A (test-mode grant, an xterm running a shell), the viewer program on
 // display B connecting by the test hook. The viewer window shows display A, a click and typed
-// text in it reach the shell on A, a change on A shows on B, and closing the viewer window ends
-// the host's session.
+// text in it reach the shell on A, a change on A shows on B, copied text crosses both ways, and
+// closing the viewer window ends the host's session.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -172,6 +172,19 @@ TEST_F(DuaProgram, ViewerWindowShowsAndControlsTheHost) {
     const std::uint8_t* p = lb.bgra.data() + (std::size_t(py + 600) * lb.lebar + px + 1000) * 4;
     return std::abs(p[2] - 0xE0) < 12 && std::abs(p[1] - 0xA0) < 12 && std::abs(p[0] - 0x30) < 12;
   }));
+
+  // Text copied on A lands on B's clipboard; text copied on B and pasted with Control+V in the
+  // viewer window lands on A's clipboard.
+  auto papan = [](const std::string& tampilan) {
+    return jalankanSh("DISPLAY=" + tampilan + " timeout 5 xclip -o -selection clipboard 2>/dev/null")
+        .first;
+  };
+  jalankanSh("printf 'dari A ✓' | DISPLAY=" + A + " xclip -selection clipboard >/dev/null 2>&1");
+  EXPECT_TRUE(tungguSampai([&] { return papan(B) == "dari A ✓"; })) << papan(B);
+  jalankanSh("printf 'dari B' | DISPLAY=" + B + " xclip -selection clipboard >/dev/null 2>&1");
+  jalankanSh("DISPLAY=" + B + " xdotool key ctrl+v");
+  EXPECT_TRUE(tungguSampai([&] { return papan(A) == "dari B"; })) << papan(A);
+  EXPECT_EQ(papan(B), "dari B") << "no echo back to the viewer";
 
   // Closing the viewer window ends the host's session.
   ASSERT_TRUE(mintaTutupX(B, jendela));
