@@ -3,8 +3,9 @@
 // whole 1920 x 1080 frame; median and 99th percentile, and the UI thread's CPU time per frame.
 // Runs on its own Xvfb (1920 x 1080) unless --tampilan-ini is given (then on $DISPLAY).
 //
-// --demo=hidup|selesai|tunggu --tahan=S: show one viewer window in that state for S seconds on
-// $DISPLAY instead of measuring (for screenshots).
+// --demo=hidup|selesai|tunggu --tahan=S [--catat]: show one viewer window in that state for S
+// seconds on $DISPLAY instead of measuring (for screenshots); --catat prints the window's calls
+// (pointer, wheel, keys, actions) one a line, to check input capture by hand with xdotool.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,11 +76,14 @@ class Xvfb {
   pid_t pid_ = -1;
 };
 
-double cpuUtas() {
+double cpuJam(clockid_t jam) {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(jam, &t);
   return double(t.tv_sec) + t.tv_nsec * 1e-9;
 }
+double cpuUtas() { return cpuJam(CLOCK_THREAD_CPUTIME_ID); }
+// Also counts Qt's own threads (the raster engine scales large images on a thread pool).
+double cpuProses() { return cpuJam(CLOCK_PROCESS_CPUTIME_ID); }
 
 // Waits until the X server has handled everything sent so far (nothing on other platforms).
 void sinkronX() {
@@ -146,16 +151,17 @@ Meja& meja() {
 }
 
 struct Ukur {
-  double dinding = 0;  // bridge call to the X server past the window's new pixels
-  double lukis = 0;    // bridge call to the paint done and handed to the window system
-  double cpu = 0;      // the UI thread's CPU time
+  double dinding = 0;   // bridge call to the X server past the window's new pixels
+  double lukis = 0;     // bridge call to the paint done and handed to the window system
+  double cpu = 0;       // the UI thread's CPU time
+  double cpuSemua = 0;  // the CPU time of all the program's threads
 };
 
 // One picture through the bridge until the window is painted.
 Ukur satuBingkai(std::shared_ptr<const GambarBaru> g) {
   Meja& m = meja();
   const long long sebelum = m.v->jumlahLukis();
-  const double cpu0 = cpuUtas();
+  const double cpu0 = cpuUtas(), semua0 = cpuProses();
   const auto t0 = std::chrono::steady_clock::now();
   m.j.layarBingkai(1, std::move(g));
   QElapsedTimer batas;
@@ -167,7 +173,8 @@ Ukur satuBingkai(std::shared_ptr<const GambarBaru> g) {
   sinkronX();
   const auto t1 = std::chrono::steady_clock::now();
   return {std::chrono::duration<double>(t1 - t0).count(),
-          std::chrono::duration<double>(tLukis - t0).count(), cpuUtas() - cpu0};
+          std::chrono::duration<double>(tLukis - t0).count(), cpuUtas() - cpu0,
+          cpuProses() - semua0};
 }
 
 double median(std::vector<double> v) {
@@ -178,12 +185,14 @@ double median(std::vector<double> v) {
 void lapor(benchmark::State& s, const std::vector<Ukur>& ukur) {
   if (ukur.empty()) return;
   std::vector<double> waktu, lukis;
-  double cpu = 0;
+  double cpu = 0, cpuSemua = 0;
   for (const auto& u : ukur) {
     waktu.push_back(u.dinding);
     lukis.push_back(u.lukis);
     cpu += u.cpu;
+    cpuSemua += u.cpuSemua;
   }
+  s.counters["cpu_proses_ms"] = cpuSemua / double(ukur.size()) * 1e3;
   s.counters["median_lukis_ms"] = median(lukis) * 1e3;
   std::sort(waktu.begin(), waktu.end());
   s.counters["median_ms"] = waktu[waktu.size() / 2] * 1e3;
@@ -218,10 +227,33 @@ void BM_BingkaiPenuh(benchmark::State& s) {
 }
 BENCHMARK(BM_BingkaiPenuh)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
-// Shows one window in a state until `detik` seconds passed.
-int demo(const std::string& keadaan, int detik) {
+// Prints every call of the view on standard output, one line each.
+AksiLayar aksiCetak() {
+  auto cetak = [](const std::string& s) {
+    std::printf("%s\n", s.c_str());
+    std::fflush(stdout);
+  };
+  auto n = [](int x) { return std::to_string(x); };
+  AksiLayar a;
+  a.mouse = [=](int i, int j, int x, int y, int b) {
+    cetak("mouse " + n(i) + " " + n(j) + " " + n(x) + " " + n(y) + " " + n(b));
+  };
+  a.roda = [=](int i, int d) { cetak("roda " + n(i) + " " + n(d)); };
+  a.tombol = [=](int i, int k, int u) { cetak("tombol " + n(i) + " " + n(k) + " " + n(u)); };
+  a.tempel = [=](int i, const std::string& t) { cetak("tempel " + n(i) + " " + t); };
+  a.tempelFile = [=](int i, const std::string& t) { cetak("tempelFile " + n(i) + " " + t); };
+  a.aksi = [=](int i, const std::string& t) { cetak("aksi " + n(i) + " " + t); };
+  a.tutup = [=](int i) { cetak("tutup " + n(i)); };
+  a.papanFile = [] { return std::optional<std::string>(); };
+  a.papanTeks = [] { return QString(); };
+  return a;
+}
+
+// Shows one window in a state until `detik` seconds passed; `catat` prints the view's calls.
+int demo(const std::string& keadaan, int detik, bool catat) {
   const int status = keadaan == "selesai" ? 2 : keadaan == "tunggu" ? 0 : 1;
-  KVLayar* v = bukaJendelaLayar(1, QString::fromUtf8("Kantor-Budi — Vevize Kavra"), AksiLayar{});
+  KVLayar* v = bukaJendelaLayar(1, QString::fromUtf8("Kantor-Budi — Vevize Kavra"),
+                                catat ? aksiCetak() : AksiLayar{});
   if (status != 0) v->aturGambar(*gambarPenuh(bangku::JenisGambar::Desktop, 1));
   v->aturInfo(infoDemo(status));
   // exit, not quit: quitting would first try to close the window, which a live one refuses.
@@ -235,7 +267,7 @@ int demo(const std::string& keadaan, int detik) {
 int main(int argc, char** argv) {
   std::string keadaan;
   int detik = 0;
-  bool tampilanIni = false;
+  bool tampilanIni = false, catat = false;
   std::vector<char*> sisa;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
@@ -243,6 +275,8 @@ int main(int argc, char** argv) {
       keadaan = a.substr(7);
     } else if (a.rfind("--tahan=", 0) == 0) {
       detik = std::atoi(a.c_str() + 8);
+    } else if (a == "--catat") {
+      catat = true;
     } else if (a == "--tampilan-ini") {
       tampilanIni = true;
     } else {
@@ -258,7 +292,7 @@ int main(int argc, char** argv) {
   QApplication app(qArgc, argv);
   kavra::muatFontKV();
   QApplication::setFont(kavra::fontKV(13));
-  if (!keadaan.empty()) return kavra::demo(keadaan, detik > 0 ? detik : 30);
+  if (!keadaan.empty()) return kavra::demo(keadaan, detik > 0 ? detik : 30, catat);
   int bArgc = int(sisa.size());
   bool adaFormat = false;
   for (char* a : sisa) adaFormat |= std::strncmp(a, "--benchmark_format", 18) == 0;

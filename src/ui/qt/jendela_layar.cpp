@@ -62,6 +62,11 @@ void JendelaLayar::closeEvent(QCloseEvent* e) {
   e->ignore();
 }
 
+void JendelaLayar::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::WindowStateChange) layar_->update(0, 0, layar_->width(), kTinggiBilah);
+  QWidget::changeEvent(e);
+}
+
 KVLayar* bukaJendelaLayar(int n, const QString& judul, AksiLayar aksi) {
   if (KVLayar* ada = layarAsli(n)) {
     ada->window()->raise();

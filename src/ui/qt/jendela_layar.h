@@ -20,6 +20,8 @@ class JendelaLayar : public QWidget {
   // Closing a window whose session ended forgets it and tells the logic; closing a live or
   // waiting one asks the logic to disconnect and keeps the window until the session ends.
   void closeEvent(QCloseEvent* e) override;
+  // Full screen entered or left (also by the window manager): the toolbar's label follows.
+  void changeEvent(QEvent* e) override;
 
  private:
   KVLayar* layar_;

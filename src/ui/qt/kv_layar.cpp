@@ -1,5 +1,6 @@
 #include "ui/qt/kv_layar.h"
 
+#include <QActionGroup>
 #include <QCursor>
 #include <QMenu>
 #include <QPaintEvent>
@@ -274,9 +275,11 @@ void KVLayar::aturKursor(QPointF titik) {
 
 std::unique_ptr<QMenu> KVLayar::buatMenuMutu() {
   auto menu = std::make_unique<QMenu>();
+  auto* grup = new QActionGroup(menu.get());  // one choice: drawn as radio items
   for (const auto& m : kMutu) {
     QAction* a = menu->addAction(QString::fromUtf8(m.judul));
     a->setCheckable(true);
+    a->setActionGroup(grup);
     a->setChecked(info_.mutu == m.opsi);
     a->setData(QStringLiteral("mutu:") + QString::fromLatin1(m.opsi));
     connect(a, &QAction::triggered, this, [this, a] { pilihMenu(a->data().toString()); });
@@ -286,11 +289,13 @@ std::unique_ptr<QMenu> KVLayar::buatMenuMutu() {
 
 std::unique_ptr<QMenu> KVLayar::buatMenuMonitor() {
   auto menu = std::make_unique<QMenu>();
+  auto* grup = new QActionGroup(menu.get());
   for (const QString& baris : daftarMon_.split(u'\n')) {
     const QStringList bagian = baris.split(u'|');
     if (bagian.size() < 3) continue;
     QAction* a = menu->addAction(bagian[0]);
     a->setCheckable(true);
+    a->setActionGroup(grup);
     a->setChecked(bagian[2] == u"1");
     a->setData(QStringLiteral("layar:") + bagian[1]);
     connect(a, &QAction::triggered, this, [this, a] { pilihMenu(a->data().toString()); });

@@ -107,8 +107,9 @@ class KVLayar : public QWidget {
   int sorot_ = -1;
   long long jumlahLukis_ = 0;
 
-  int tekan_ = 0;        // buttons held over the view: 1 left, 2 middle, 4 right
-  bool telanV_ = false;  // the next V release is swallowed (its press became a paste)
+  int tekan_ = 0;          // buttons held over the view: 1 left, 2 middle, 4 right
+  bool telanV_ = false;    // the next V release is swallowed (its press became a paste)
+  bool telanTab_ = false;  // the next Tab release is swallowed (its press was Alt+Tab)
   bool superDitekan_ = false;
   bool tangkap_ = false;      // the keyboard is grabbed
   bool lepasAltTab_ = false;  // grab given up for Alt+Tab until the view is used again

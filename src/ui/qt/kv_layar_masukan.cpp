@@ -135,12 +135,16 @@ void KVLayar::tombolKunci(QKeyEvent* e, bool lepas) {
   const auto mod = e->modifiers();
   // Alt+Tab stays with the local desktop: give the keyboard back so the next Tab reaches the
   // window manager.
-  if ((kunci == Qt::Key_Tab || kunci == Qt::Key_Backtab) && (mod & Qt::AltModifier)) {
-    if (!lepas) {
-      lepasAltTab_ = true;
-      lepasPengubah();
-      perbaruiTangkap();
-    }
+  const bool tab = kunci == Qt::Key_Tab || kunci == Qt::Key_Backtab;
+  if (tab && !lepas && (mod & Qt::AltModifier)) {
+    lepasAltTab_ = true;
+    telanTab_ = true;
+    lepasPengubah();
+    perbaruiTangkap();
+    return;
+  }
+  if (tab && lepas && telanTab_) {  // Alt may be let go first
+    telanTab_ = false;
     return;
   }
   // Control+V pastes the local clipboard (files first, then text) instead of the key.
@@ -186,7 +190,12 @@ void KVLayar::focusInEvent(QFocusEvent* e) {
 void KVLayar::focusOutEvent(QFocusEvent* e) {
   if (aktif()) lepasPengubah();
   telanV_ = false;
-  perbaruiTangkap();
+  // Give the grab up even if the focus comes back (a pop-up menu takes the keyboard and its
+  // closing ungrabs it); the next focus-in grabs again.
+  if (tangkap_) {
+    tangkap_ = false;
+    if (QGuiApplication::platformName() != u"offscreen") releaseKeyboard();
+  }
   QWidget::focusOutEvent(e);
 }
 

@@ -196,6 +196,12 @@ TEST_F(MasukanTes, AltTabStaysLocal) {
   kunci(QEvent::KeyRelease, Qt::Key_Tab, Qt::AltModifier);
   EXPECT_EQ(rek.ambil(),
             (Daftar{"tombol 1 18 0", "tombol 1 16 1", "tombol 1 17 1", "tombol 1 18 1"}));
+  // Alt let go before Tab: the Tab release stays local too.
+  kunci(QEvent::KeyPress, Qt::Key_Tab, Qt::AltModifier);
+  kunci(QEvent::KeyRelease, Qt::Key_Alt);
+  kunci(QEvent::KeyRelease, Qt::Key_Tab);
+  EXPECT_EQ(rek.ambil(),
+            (Daftar{"tombol 1 16 1", "tombol 1 17 1", "tombol 1 18 1", "tombol 1 18 1"}));
 }
 
 }  // namespace
