@@ -122,6 +122,22 @@ TEST_F(JendelaTes, BridgeCallsFromAnotherThreadApplyInOrder) {
   EXPECT_EQ(v->kursorCSS(), "text");
   EXPECT_EQ(v->buatMenuMonitor()->actions().size(), 1);
 
+  // Behind a queued whole picture, the updates queued before it are skipped.
+  const long long sebelum = v->jumlahGambar();
+  std::thread t2([&j] {
+    j.layarBingkai(50, std::make_shared<const GambarBaru>(uji::gambarPenuh(64, 32, 0xFF0000, 3)));
+    j.layarBingkai(50, std::make_shared<const GambarBaru>(
+                           uji::gambarTambal(64, 32, {8, 8, 8, 8}, 0x00FF00, 4)));
+    j.layarBingkai(50, std::make_shared<const GambarBaru>(uji::gambarPenuh(64, 32, 0x0000FF, 5)));
+    j.layarBingkai(50, std::make_shared<const GambarBaru>(
+                           uji::gambarTambal(64, 32, {0, 0, 8, 8}, 0xFFFFFF, 6)));
+  });
+  t2.join();
+  proses();
+  EXPECT_EQ(v->jumlahGambar() - sebelum, 2);
+  EXPECT_EQ(v->gambar().pixelColor(0, 0), QColor(0xFF, 0xFF, 0xFF));
+  EXPECT_EQ(v->gambar().pixelColor(8, 8), QColor(0x00, 0x00, 0xFF));
+
   // After closing, later calls for the number do nothing.
   j.layarTutup(50);
   j.layarInfo(50, infoStatus(2));

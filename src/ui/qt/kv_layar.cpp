@@ -211,6 +211,7 @@ void KVLayar::tempelKotak(const GambarBaru& g, QRegion& ubah) {
 
 void KVLayar::aturGambar(const GambarBaru& g) {
   if (!gambarSah(g)) return;
+  ++jumlahGambar_;
   const bool pertama = gambar_.isNull();
   const bool ukuranBaru = gambar_.size() != QSize(g.lebar, g.tinggi);
   if (ukuranBaru) {

@@ -59,8 +59,9 @@ class KVLayar : public QWidget {
   const AksiLayar& aksiLayar() const { return aksi_; }
   int lebar() const { return gambar_.width(); }
   int tinggi() const { return gambar_.height(); }
-  // Paint events handled so far (benchmarks).
+  // Paint events handled and picture updates applied so far (benchmarks, tests).
   long long jumlahLukis() const { return jumlahLukis_; }
+  long long jumlahGambar() const { return jumlahGambar_; }
 
  protected:
   bool event(QEvent* e) override;
@@ -106,6 +107,7 @@ class KVLayar : public QWidget {
   double tepiTombol_ = 0;  // left edge of the leftmost button, where the information line ends
   int sorot_ = -1;
   long long jumlahLukis_ = 0;
+  long long jumlahGambar_ = 0;
 
   int tekan_ = 0;          // buttons held over the view: 1 left, 2 middle, 4 right
   bool telanV_ = false;    // the next V release is swallowed (its press became a paste)
