@@ -108,7 +108,7 @@ std::shared_ptr<const GambarBaru> petak(int i) {
   auto g = std::make_shared<GambarBaru>();
   g->lebar = kLebar;
   g->tinggi = kTinggi;
-  g->nomor = 100 + i;
+  g->nomor = 2;  // renumbered when sent
   const int kolom = kLebar / 64, baris = kTinggi / 32;
   g->kotak = {{(i * 7 % kolom) * 64, (i * 3 % baris) * 32, 64, 32}};
   bangku::Acak a(std::uint32_t(i) + 1);
@@ -158,7 +158,13 @@ struct Ukur {
 };
 
 // One picture through the bridge until the window is painted.
-Ukur satuBingkai(std::shared_ptr<const GambarBaru> g) {
+Ukur satuBingkai(const GambarBaru& asal) {
+  // Picture numbers grow as a session's do (the bridge skips updates older than a queued whole
+  // picture); the copy is made before the clock starts.
+  static std::int64_t nomor = 10;
+  auto salinan = std::make_shared<GambarBaru>(asal);
+  salinan->nomor = ++nomor;
+  std::shared_ptr<const GambarBaru> g = std::move(salinan);
   Meja& m = meja();
   const long long sebelum = m.v->jumlahLukis();
   const double cpu0 = cpuUtas(), semua0 = cpuProses();
@@ -207,7 +213,7 @@ void BM_SatuPetak(benchmark::State& s) {
   std::vector<Ukur> ukur;
   std::size_t i = 0;
   for (auto _ : s) {
-    ukur.push_back(satuBingkai(daftar[i++ % daftar.size()]));
+    ukur.push_back(satuBingkai(*daftar[i++ % daftar.size()]));
     s.SetIterationTime(ukur.back().dinding);
   }
   lapor(s, ukur);
@@ -220,7 +226,7 @@ void BM_BingkaiPenuh(benchmark::State& s) {
   std::vector<Ukur> ukur;
   std::size_t i = 0;
   for (auto _ : s) {
-    ukur.push_back(satuBingkai(daftar[i++ % 2]));
+    ukur.push_back(satuBingkai(*daftar[i++ % 2]));
     s.SetIterationTime(ukur.back().dinding);
   }
   lapor(s, ukur);
