@@ -41,9 +41,14 @@ double unitRoda(QPoint pixelDelta, QPoint angleDelta) {
 int RodaLayar::tambah(double d) {
   if (roda_ * d < 0) roda_ = 0;
   roda_ += d;
-  const double n = std::trunc(roda_ / 100);
+  double n = std::trunc(roda_ / 100);
   if (n == 0) return 0;
-  roda_ -= n * 100;
+  if (std::abs(n) > 100000) {  // a runaway device: send a bounded amount, keep nothing
+    n = std::copysign(100000.0, n);
+    roda_ = 0;
+  } else {
+    roda_ -= n * 100;
+  }
   return int(n) * 120;
 }
 

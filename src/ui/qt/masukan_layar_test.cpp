@@ -78,6 +78,11 @@ TEST(RodaLayar, AddsUpToWholeNotchesAndDropsTheRestOnTurn) {
   for (int i = 0; i < 8; ++i) jumlah += halus.tambah(unitRoda({}, {0, 15}));
   EXPECT_EQ(jumlah, 120);
 
+  // A runaway pixel delta is bounded and leaves nothing behind.
+  RodaLayar liar;
+  EXPECT_EQ(liar.tambah(unitRoda({0, 2'000'000'000}, {})), 100000 * 120);
+  EXPECT_DOUBLE_EQ(liar.sisa(), 0);
+
   // Horizontal scrolling is not forwarded.
   EXPECT_DOUBLE_EQ(unitRoda({}, {120, 0}), 0);
 }
