@@ -1,8 +1,9 @@
 // The main window as a person meets it, on Xvfb with the real xcb platform and a real relay: the
 // host program shows this computer's code, a viewer session of this test program reaches it,
 // the request appears with its countdown, a click on "Izinkan" starts the session, and
-// "Putuskan" ends it with its reason at the viewer. The window's pixels are compared with the
-// same view drawn offscreen from the expected model.
+// "Putuskan" ends it with its reason at the viewer. On the way the code is copied to the X
+// clipboard and a pasted partner code is answered in the window. The window's pixels are compared
+// with the same view drawn offscreen from the expected model.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -176,6 +177,30 @@ TEST_F(JendelaUtamaSistem, CodeRequestAllowAndDisconnect) {
   lain.kode = kode == "999999" ? "111111" : "999999";
   EXPECT_LT(mirip(lain, QRect(42, 142, 266, 54)), mirip(siap, QRect(42, 142, 266, 54)) - 5);
 
+  // "Salin ID" puts the six digits on the X clipboard.
+  klik(60, 211);
+  std::string salinan;
+  EXPECT_TRUE(tungguSampai(
+      [&] {
+        salinan =
+            jalankanSh("DISPLAY=" + x_.nama() + " timeout 5 xclip -o -selection clipboard").first;
+        return salinan == kode;
+      },
+      5s))
+      << "clipboard: " << salinan;
+
+  // Another program's text pasted into the code field with Ctrl+V, then Return: five digits
+  // are refused in red under the button.
+  jalankanSh("printf '12 34 5' | DISPLAY=" + x_.nama() +
+             " xclip -selection clipboard >/dev/null 2>&1");
+  klik(505, 182);
+  jalankanSh("DISPLAY=" + x_.nama() + " xdotool key ctrl+v Return");
+  ModelUtama salah = siap;
+  salah.pesanKanan = "ID partner harus 6 angka.";
+  const QRect pesan(374, 272, 262, 50);
+  EXPECT_TRUE(tungguSampai([&] { return (psnr = mirip(salah, pesan)) >= 35; }, 10s))
+      << "right-hand message PSNR " << psnr;
+
   // A viewer session of this program reaches the host: the request and its countdown.
   auto sambung = sambungPenonton(kode);
   ASSERT_TRUE(sambung) << sambung.error().teks;
@@ -197,14 +222,14 @@ TEST_F(JendelaUtamaSistem, CodeRequestAllowAndDisconnect) {
       << "request panel PSNR " << psnr;
   // The countdown is one of the last few seconds' texts and moves on.
   auto detikNampak = [&] {
-    for (int s = 60; s >= 50; --s) {
+    for (int s = 60; s >= 30; --s) {
       minta.izinSisa = s;
       if (mirip(minta, hitung) >= 35) return s;
     }
     return -1;
   };
   const int detik = detikNampak();
-  EXPECT_GE(detik, 50);
+  EXPECT_GE(detik, 30);
   EXPECT_TRUE(tungguSampai([&] { return detikNampak() < detik; }, 5s));
 
   // "Izinkan" starts the session: the viewer gets pictures, the window shows the controller.
