@@ -5,6 +5,7 @@ kavra_fuzz(fuzz_relay_salam
           ${PROJECT_SOURCE_DIR}/relay/upgrade_http.cpp
           ${PROJECT_SOURCE_DIR}/relay/bingkai_relay.cpp
           ${PROJECT_SOURCE_DIR}/relay/daftar_kode.cpp
+          ${PROJECT_SOURCE_DIR}/relay/urai_json.cpp
   DEPS protokol dasar)
 if(TARGET fuzz_relay_salam)
   target_include_directories(fuzz_relay_salam PRIVATE ${PROJECT_SOURCE_DIR})
