@@ -189,6 +189,7 @@ asio::awaitable<Hasil<std::size_t>> Tautan::bacaSebagian(std::uint8_t* ke, std::
       },
       aliran_);
   if (ec) co_return gagal(teksEc(ec));
+  if (tertutup_) co_return gagal("ditutup");
   byteMasuk += dapat;
   inti_.statistik().byteMasuk += dapat;
   co_return dapat;
@@ -207,6 +208,7 @@ asio::awaitable<Hasil<void>> Tautan::tulisSemua(std::span<const asio::const_buff
 
 bool Tautan::tumbuh(std::vector<std::uint8_t>& badan, std::size_t perlu, std::size_t panjang) {
   if (badan.size() >= perlu) return true;
+  if (tertutup_) return false;
   const std::size_t baru = std::min(panjang, std::max({perlu, badan.size() * 2, kAwalBadan}));
   const std::size_t tambah = baru - badan.size();
   if (!inti_.pesanMemori(tambah)) return false;
