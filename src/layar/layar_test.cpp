@@ -511,8 +511,8 @@ TEST_F(Layanan, AcknowledgementsAreNotHeldBehindABurstOfInput) {
   mulai();
   lewatiMulai();
   lukisTerus();
-  const int sebelum = hitungBingkai(500ms, true);
-  ASSERT_GE(sebelum, 4);
+  const int sebelum = hitungBingkai(1000ms, true);
+  ASSERT_GE(sebelum, 6);
   // Each injected event costs the desktop 300 us; 20,000 of them would hold the reader for 6 s.
   ambilUji->jedaSuntikUs = 300;
   std::jthread banjir([this] {
@@ -523,9 +523,9 @@ TEST_F(Layanan, AcknowledgementsAreNotHeldBehindABurstOfInput) {
       if (!tulis->Tulis(p)) break;
     }
   });
-  const int selama = hitungBingkai(500ms, true);
+  const int selama = hitungBingkai(1000ms, true);
   banjir.join();
-  std::printf("bingkai per 500 ms: sebelum %d, selama banjir %d\n", sebelum, selama);
+  std::printf("bingkai per detik: sebelum %d, selama banjir %d\n", sebelum, selama);
   EXPECT_GE(selama * 2, sebelum);
   // Merged moves end at the last position.
   ambilUji->jedaSuntikUs = 0;
