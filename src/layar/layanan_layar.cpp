@@ -31,8 +31,9 @@ void LayananLayar::akhiri() {
   }
   // Wakes the reader out of its blocked read; pending output still goes out before the end.
   link_->tutup();
-  if (pembaca_.joinable()) pembaca_.join();
+  // Events still waiting are dropped; a reader waiting for room in the queue wakes too.
   b_.masukan.tutup();
+  if (pembaca_.joinable()) pembaca_.join();
   if (penyuntik_.joinable()) penyuntik_.join();
   // Whatever the viewer left pressed is released, so nothing stays held for the local user.
   if (suntikJalan_) lepasSemuaDitekan();
