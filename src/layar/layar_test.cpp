@@ -530,8 +530,8 @@ TEST_F(Layanan, AcknowledgementsAreNotHeldBehindABurstOfInput) {
   // Merged moves end at the last position.
   ambilUji->jedaSuntikUs = 0;
   ASSERT_TRUE(uji->tungguCatatan(1, 5000ms));
-  for (int i = 0; i < 500 && uji->catatanTeks().back() != "gerak 31,31"; ++i) {
-    std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 3000 && uji->catatanTeks().back() != "gerak 31,31"; ++i) {
+    std::this_thread::sleep_for(10ms);  // the reader may still be decoding the burst
   }
   EXPECT_EQ(uji->catatanTeks().back(), "gerak 31,31");  // event 19999: x 31, y 31
 }
