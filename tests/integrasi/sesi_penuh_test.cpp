@@ -306,6 +306,7 @@ TEST_F(SesiPenuh, MasukanPenontonSampaiSebagaiPrimitif) {
       {u(302, 201, 0), {"lepas kiri 302,201 k2"}},
       {d(500, 300, 0), {"tekan kiri 500,300 k1"}},
       {m(520, 310), {"seret kiri 520,310"}},
+      {k(12, false), {}},  // keeps the moves apart: a move waiting behind a move is merged
       {m(2000, -5), {"seret kiri 1023,0"}},
       {u(1023, 0, 0), {"lepas kiri 1023,0 k1"}},
       {w(120), {"roda 3"}},
@@ -362,6 +363,7 @@ TEST_F(SesiPenuh, PindahLayar) {
   // Positions now land on the second display; its changes follow.
   plat_->kosongkanCatatan();
   p_->kirim({{"t", "m"}, {"x", 5}, {"y", 6}});
+  p_->kirim({{"t", "k"}, {"k", 12}, {"u", false}});  // keeps the moves apart (no merge)
   p_->kirim({{"t", "m"}, {"x", 900}, {"y", 470}});
   ASSERT_TRUE(plat_->tungguCatatan(2, 20s));
   EXPECT_EQ(plat_->catatanTeks(), (std::vector<std::string>{"gerak 1029,6", "gerak 1823,470"}));
