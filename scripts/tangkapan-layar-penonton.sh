@@ -72,10 +72,10 @@ xvfb B 1440x900x24
 DISPLAY=$A xsetroot -solid '#3B5B82'
 DISPLAY=$B xsetroot -solid '#5B6B82'
 DISPLAY=$A xterm -T kiri -geometry 70x30+40+60 -bg '#FDF6E3' -fg '#073642' \
-  -e sh -c 'uname -a; echo; ls -l /usr/share | head -40; exec sh' >/dev/null 2>&1 &
+  -e sh -c 'ls -l /usr/share | head -40; exec sh' >/dev/null 2>&1 &
 pids+=($!)
 DISPLAY=$A xterm -T kanan -geometry 60x16+720+40 -bg '#002B36' -fg '#93A1A1' \
-  -e sh -c 'df -h; echo; cat /etc/os-release; exec sh' >/dev/null 2>&1 &
+  -e sh -c 'cat /etc/os-release; echo; seq 1 6; exec sh' >/dev/null 2>&1 &
 pids+=($!)
 
 port=$(port_bebas)
