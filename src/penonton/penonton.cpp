@@ -94,6 +94,7 @@ void Penonton::jalankan() {
     henti.request_stop();
   }  // the watchdog and the statistics task are joined here
   s.mentah->tutup();
+  fileSelesai();
   std::string teksSelesai;
   {
     std::lock_guard k(mu);
