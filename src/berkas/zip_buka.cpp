@@ -110,7 +110,7 @@ Hasil<void> tulisFile(archive* a, archive_entry* e, const fs::path& p, const std
 Hasil<void> bukaZipAman(const fs::path& zip, const fs::path& tujuan) {
   std::unique_ptr<archive, HapusBaca> a(archive_read_new());
   if (!a) return gagal("archive_read_new failed");
-  archive_read_support_format_zip(a.get());
+  archive_read_support_format_zip_seekable(a.get());
   if (archive_read_open_filename(a.get(), zip.c_str(), 65536) != ARCHIVE_OK) {
     const char* t = archive_error_string(a.get());
     return gagal(fmtGo("zip rusak: %s", t ? t : "?"));
