@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include "berkas/teks_file.h"
+#include "berkas/tempat.h"
 #include "berkas/urus_file_penonton.h"
 #include "dasar/format.h"
 #include "dasar/koneksi.h"
@@ -13,6 +14,7 @@ using Json = nlohmann::json;
 
 Hasil<fs::path> UrusFilePenonton::ambilSatu(const std::string& pathTuan, const fs::path& tujuan,
                                             int posisi, int jumlah) {
+  (void)buatFolder(tujuan);  // a failure shows when the file cannot be created
   auto [id, q] = baru();
   std::shared_ptr<Antrian<std::string>> selesai;
   {
