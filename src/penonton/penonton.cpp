@@ -187,8 +187,8 @@ void Penonton::kirim(const nlohmann::json& kejadian) {
   if (t == "tempel") {
     catatf("penonton: tempel teks (%d huruf) ke komputer itu",
            jumlahHuruf(teksJawab(kejadian, "teks")));
-  } else if (!env("REMOTE_KAVRA_DATA").empty() && t != "m" && t != "file_isi") {
-    // Upload chunks stay out of the test log: each carries 256 KiB of Base64.
+  } else if (!env("REMOTE_KAVRA_DATA").empty() && t != "m" && t != "file_isi" && t != "file_ack") {
+    // File data and its acknowledgements stay out of the test log: one line per chunk.
     catatf("uji: kirim %s", json);
   }
   if (!s.tulis) return;
