@@ -3,6 +3,8 @@
 #include "berkas/urus_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "berkas/bantu_uji.h"
@@ -170,6 +172,30 @@ TEST_F(UrusFileTes, CancelAndSessionEndDeletePartialFiles) {
   EXPECT_EQ(uji::isiPohon(meja).size(), 1u);
   u_->tutup();
   EXPECT_TRUE(fs::is_empty(meja));
+}
+
+// A write that fails (here: over the file size limit, as a full disk would) deletes the partial
+// file, keeps the file of the same name that was there, and forgets the upload.
+TEST_F(UrusFileTes, FailedWriteLosesNothingThatWasThere) {
+  const fs::path meja = atur_.desktop;
+  uji::tulisFile(meja / "penuh.bin", "lama");
+  perintah({{"t", "file_kirim"}, {"id", 1}, {"nama", "penuh.bin"}, {"ukuran", kUkuranPotong}});
+  EXPECT_EQ(jawab().value("path", ""), (meja / "penuh (1).bin").string());
+  auto* lama = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit batas{}, sebelum{};
+  ::getrlimit(RLIMIT_FSIZE, &sebelum);
+  batas.rlim_cur = 65536;
+  batas.rlim_max = sebelum.rlim_max;
+  ::setrlimit(RLIMIT_FSIZE, &batas);
+  perintah({{"t", "file_isi"},
+            {"id", 1},
+            {"isi", keBase64(std::vector<std::uint8_t>(kUkuranPotong, 7))}});
+  ::setrlimit(RLIMIT_FSIZE, &sebelum);
+  ::signal(SIGXFSZ, lama);
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_galat"}, {"id", 1}, {"pesan", kGagalTulisFile}}));
+  EXPECT_EQ(uji::isiPohon(meja), (std::map<std::string, std::string>{{"penuh.bin", "lama"}}));
+  perintah({{"t", "file_akhir"}, {"id", 1}});
+  EXPECT_EQ(berikut(100ms).Jenis, "") << "the upload is forgotten";
 }
 
 TEST_F(UrusFileTes, PasteTakesOnlyRememberedUploads) {
