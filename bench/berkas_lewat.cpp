@@ -1,4 +1,4 @@
-// File transfer end to end on loopback: relay, host agent (test platform, test-mode grant) and
+// File transfer end to end on loopback: relay, host agent (a still display, test-mode grant) and
 // viewer session in one process. Upload (stop-and-wait, Base64 inside JSON) and fetch (raw
 // binary chunks, four in flight) report bytes per second; the 1 GiB fetch also reports how much
 // the process's peak resident memory grew ("puncak_tambah_MiB"), which must stay flat.
@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -16,8 +18,6 @@
 #include "dasar/log.h"
 #include "penonton/penonton.h"
 #include "platform/platform.h"
-#include "platform/uji/papan_uji.h"
-#include "platform/uji/platform_uji.h"
 #include "relay/server_relay.h"
 #include "tuan/tampilan_tuan.h"
 #include "tuan/tuan.h"
@@ -53,12 +53,39 @@ void tulisAcak(const fs::path& p, std::size_t n) {
   }
 }
 
+// One still grey display; a clipboard that keeps nothing.
+class PlatformDiam : public PlatformAsli {
+ public:
+  const TeksPlatform& teks() const override { return teks_; }
+  DaftarLayarAsli daftarLayar() override { return {{{0, 0, 64, 32}}, 0}; }
+  MulaiTangkapAsli tangkapMulai(int) override {
+    baru_ = true;
+    return {0, true, {0, 0, 64, 32}};
+  }
+  int tangkapAmbil(std::span<std::uint8_t> tujuan, int, int) override {
+    if (!baru_.exchange(false)) return 0;
+    std::fill(tujuan.begin(), tujuan.end(), std::uint8_t{0x40});
+    return 1;
+  }
+  void tangkapHenti() override {}
+  void kirimMouse(const MouseAsli&) override {}
+  void kirimRoda(int) override {}
+  void kirimKunci(const KunciAsli&) override {}
+  void posisiKursor(double& x, double& y) override { x = y = 0; }
+  bool izinLayar() override { return true; }
+  bool izinAkses() override { return true; }
+  void mintaIzin() override {}
+
+ private:
+  TeksPlatform teks_{"Linux", "", "", "%d", ""};
+  std::atomic<bool> baru_{false};
+};
+
 // The whole system, started once for every benchmark.
 struct Sistem {
   fs::path f = fs::temp_directory_path() / ("kavra-bench-berkas-" + std::to_string(::getpid()));
   std::unique_ptr<ServerRelay> relay;
-  std::shared_ptr<PlatformUji> plat = std::make_shared<PlatformUji>();
-  std::jthread pelukis, tuan, loop;
+  std::jthread tuan, loop;
   std::shared_ptr<Penonton> p;
 
   Sistem() {
@@ -79,16 +106,7 @@ struct Sistem {
     if (!relay->mulai()) std::abort();
     ::setenv("REMOTE_KAVRA_RELAY",
              ("tcp://127.0.0.1:" + std::to_string(relay->port(JenisDengar::Tcp))).c_str(), 1);
-    plat->aturLayar({BatasLayar{0, 0, 64, 32}}, 0);
-    pasangPlatform(plat);
-    pasangPapan(std::make_shared<PapanUji>());
-    pelukis = std::jthread([this](std::stop_token st) {
-      std::vector<std::uint8_t> px(64 * 32 * 4, 0x40);
-      while (!st.stop_requested()) {
-        if (plat->berjalan()) plat->lukis(px);
-        std::this_thread::sleep_for(50ms);
-      }
-    });
+    pasangPlatform(std::make_shared<PlatformDiam>());
     tuan = std::jthread([](std::stop_token st) { jalankanTuan(st, {}); });
     while (cuplikanTuan().status != "siap") std::this_thread::sleep_for(5ms);
     auto s = sambungPenonton(cuplikanTuan().kode);
@@ -108,9 +126,7 @@ struct Sistem {
     p->s.mentah->tutup();
     loop = {};
     p.reset();
-    pelukis = {};
     relay.reset();
-    pasangPapan(nullptr);
     pasangPlatform(nullptr);
     fs::remove_all(f);
   }
