@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "berkas/fd_lokal.h"
-#include "berkas/perintah_file.h"
+#include "berkas/perintah_file_mac.h"
 #include "berkas/teks_file.h"
 #include "berkas/tempat.h"
 #include "berkas/urus_file_penonton.h"

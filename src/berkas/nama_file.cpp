@@ -7,7 +7,7 @@
 
 namespace kavra {
 
-std::string namaAman(std::string_view nama) {
+std::string namaAmanMac(std::string_view nama) {
   std::string n(nama);
   for (char& c : n) {
     if (c == '\\') c = '/';
@@ -34,7 +34,7 @@ std::string namaUnduhAman(std::string_view nama) {
   return n;
 }
 
-std::filesystem::path pathUnik(const std::filesystem::path& folder, const std::string& nama) {
+std::filesystem::path pathUnikLokal(const std::filesystem::path& folder, const std::string& nama) {
   const auto garis = nama.find_last_of('/');
   const auto titik = nama.find_last_of('.');
   std::string batang = nama, ekstensi;

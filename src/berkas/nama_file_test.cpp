@@ -34,7 +34,7 @@ TEST(NamaFile, HostKeepsTheLastElement) {
       {"a/", "file"},
       {"nama berspasi ü.txt", "nama berspasi ü.txt"},
   };
-  for (auto [masuk, keluar] : kasus) EXPECT_EQ(namaAman(masuk), keluar) << masuk;
+  for (auto [masuk, keluar] : kasus) EXPECT_EQ(namaAmanMac(masuk), keluar) << masuk;
 }
 
 TEST(NamaFile, DownloadReplacesReservedCharacters) {
@@ -52,22 +52,22 @@ TEST(NamaFile, DownloadReplacesReservedCharacters) {
 
 TEST(NamaFile, UniquePathNumbersBeforeTheExtension) {
   FolderUji f;
-  EXPECT_EQ(pathUnik(f.p, "laporan.pdf"), f.p / "laporan.pdf");
+  EXPECT_EQ(pathUnikLokal(f.p, "laporan.pdf"), f.p / "laporan.pdf");
   f.sentuh("laporan.pdf");
-  EXPECT_EQ(pathUnik(f.p, "laporan.pdf"), f.p / "laporan (1).pdf");
+  EXPECT_EQ(pathUnikLokal(f.p, "laporan.pdf"), f.p / "laporan (1).pdf");
   f.sentuh("laporan (1).pdf");
-  EXPECT_EQ(pathUnik(f.p, "laporan.pdf"), f.p / "laporan (2).pdf");
+  EXPECT_EQ(pathUnikLokal(f.p, "laporan.pdf"), f.p / "laporan (2).pdf");
   f.sentuh("arsip.tar.gz");
-  EXPECT_EQ(pathUnik(f.p, "arsip.tar.gz"), f.p / "arsip.tar (1).gz");
+  EXPECT_EQ(pathUnikLokal(f.p, "arsip.tar.gz"), f.p / "arsip.tar (1).gz");
   f.sentuh("README");
-  EXPECT_EQ(pathUnik(f.p, "README"), f.p / "README (1)");
+  EXPECT_EQ(pathUnikLokal(f.p, "README"), f.p / "README (1)");
   f.sentuh(".profile");
-  EXPECT_EQ(pathUnik(f.p, ".profile"), f.p / " (1).profile");
+  EXPECT_EQ(pathUnikLokal(f.p, ".profile"), f.p / " (1).profile");
   // A dangling link is an existing name too.
   fs::create_symlink(f.p / "tidak-ada", f.p / "tautan");
-  EXPECT_EQ(pathUnik(f.p, "tautan"), f.p / "tautan (1)");
+  EXPECT_EQ(pathUnikLokal(f.p, "tautan"), f.p / "tautan (1)");
   // A folder that cannot be searched ends the search at once.
-  EXPECT_EQ(pathUnik(f.p / "README", "x"), f.p / "README" / "x");
+  EXPECT_EQ(pathUnikLokal(f.p / "README", "x"), f.p / "README" / "x");
 }
 
 TEST(Tempat, XdgFoldersAndOverrides) {
@@ -78,7 +78,7 @@ TEST(Tempat, XdgFoldersAndOverrides) {
   ::unsetenv("XDG_CACHE_HOME");
   PengaturanBerkas a;
   EXPECT_EQ(folderDesktop(a), f.p / "Desktop");
-  EXPECT_EQ(folderUnduh(a), f.p / "Downloads" / "Vevize Kavra");
+  EXPECT_EQ(folderUnduhRemote(a), f.p / "Downloads" / "Vevize Kavra");
   EXPECT_EQ(areaTempel(a), f.p / ".cache" / "DizoreRazaz" / "RuzirOdivar-tempel");
 
   fs::create_directories(f.p / "konfig");
@@ -86,14 +86,14 @@ TEST(Tempat, XdgFoldersAndOverrides) {
       << "# comment\nXDG_DESKTOP_DIR=\"$HOME/Meja Kerja\"\nXDG_DOWNLOAD_DIR=\"/data/Unduhan ü\"\n";
   ::setenv("XDG_CACHE_HOME", "/var/cache-x", 1);
   EXPECT_EQ(folderDesktop(a), f.p / "Meja Kerja");
-  EXPECT_EQ(folderUnduh(a), fs::path("/data/Unduhan ü/Vevize Kavra"));
+  EXPECT_EQ(folderUnduhRemote(a), fs::path("/data/Unduhan ü/Vevize Kavra"));
   EXPECT_EQ(areaTempel(a), fs::path("/var/cache-x/DizoreRazaz/RuzirOdivar-tempel"));
 
   a.desktop = "/d";
   a.unduh = "/u";
   a.areaTempel = "/t";
   EXPECT_EQ(folderDesktop(a), fs::path("/d"));
-  EXPECT_EQ(folderUnduh(a), fs::path("/u"));
+  EXPECT_EQ(folderUnduhRemote(a), fs::path("/u"));
   EXPECT_EQ(areaTempel(a), fs::path("/t"));
   ::setenv("HOME", rumahLama.c_str(), 1);
   ::unsetenv("XDG_CONFIG_HOME");

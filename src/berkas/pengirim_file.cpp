@@ -9,7 +9,7 @@
 
 #include "berkas/potongan_file.h"
 #include "berkas/teks_file.h"
-#include "berkas/urus_file.h"
+#include "berkas/urus_file_mac.h"
 #include "berkas/zip_folder.h"
 #include "dasar/log.h"
 
@@ -76,7 +76,7 @@ Hasil<void> salinFile(int fd, Pemotong& pm) {
 
 }  // namespace
 
-void UrusFile::kirimFile(std::int64_t id, fs::path path, std::shared_ptr<AntrianAck> q) {
+void UrusFileMac::kirimFileMac(std::int64_t id, fs::path path, std::shared_ptr<AntrianAck> q) {
   try {
     struct stat st {};
     Pemotong pm(*ke_, idSesi_, id, *q, atur_.batasAck);

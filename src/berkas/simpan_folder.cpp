@@ -26,7 +26,7 @@ fs::path satuFolder(const fs::path& kerja) {
 
 Hasil<fs::path> pindahUnik(const fs::path& dari, const fs::path& folder, const std::string& nama) {
   for (int coba = 0; coba < 100; ++coba) {
-    const fs::path ke = pathUnik(folder, nama);
+    const fs::path ke = pathUnikLokal(folder, nama);
     std::error_code ec;
     // rename() would replace an empty folder that appeared meanwhile; link-free check first.
     if (fs::exists(fs::symlink_status(ke, ec))) continue;

@@ -67,7 +67,7 @@ Hasil<fs::path> siapkanAreaTempel(const PengaturanBerkas& a) {
   return area;
 }
 
-fs::path folderUnduh(const PengaturanBerkas& a) {
+fs::path folderUnduhRemote(const PengaturanBerkas& a) {
   if (!a.unduh.empty()) return a.unduh;
   fs::path p = folderXdg("XDG_DOWNLOAD_DIR");
   return (p.empty() ? folderRumah() / "Downloads" : p) / "Vevize Kavra";

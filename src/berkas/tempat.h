@@ -29,7 +29,7 @@ Hasil<std::filesystem::path> siapkanAreaTempel(const PengaturanBerkas& a);
 
 // The viewer's download folder: XDG_DOWNLOAD_DIR of user-dirs.dirs, else HOME/Downloads, joined
 // with "Vevize Kavra".
-std::filesystem::path folderUnduh(const PengaturanBerkas& a);
+std::filesystem::path folderUnduhRemote(const PengaturanBerkas& a);
 
 // Parent of the viewer's temporary archives: TMPDIR, or "/tmp" when it is empty.
 std::filesystem::path folderSementara(const PengaturanBerkas& a);

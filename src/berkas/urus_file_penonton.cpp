@@ -82,7 +82,7 @@ void UrusFilePenonton::teruskan(const Json& j) {
       const auto nama = j.contains("nama") && j["nama"].is_string() ? j["nama"].get<std::string>()
                                                                     : std::string();
       for (int coba = 0; coba < 100; ++coba) {
-        const fs::path p = pathUnik(a->second.tujuan, namaUnduhAman(nama));
+        const fs::path p = pathUnikLokal(a->second.tujuan, namaUnduhAman(nama));
         const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
           a->second.f = std::make_shared<Fd>(fd);

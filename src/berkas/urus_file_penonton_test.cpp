@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "berkas/bantu_uji.h"
-#include "berkas/perintah_file.h"
+#include "berkas/perintah_file_mac.h"
 #include "berkas/teks_file.h"
 #include "dasar/koneksi.h"
 

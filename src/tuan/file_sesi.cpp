@@ -1,5 +1,5 @@
-// The host file service's entry points for a session; the service itself is UrusFile.
-#include "berkas/urus_file.h"
+// The host file service's entry points for a session; the service itself is UrusFileMac.
+#include "berkas/urus_file_mac.h"
 #include "tuan/sesi_remote.h"
 
 namespace kavra {
@@ -7,12 +7,12 @@ namespace kavra {
 bool SesiRemote::fileSebagaiPengguna(std::string_view peristiwa) {
   std::lock_guard k(fileMu_);
   if (fileSelesai_) return true;  // the session is ending; the command has nothing to act on
-  if (!file_) file_ = std::make_shared<UrusFile>(keRelay, id, pengaturanBerkas());
+  if (!file_) file_ = std::make_shared<UrusFileMac>(keRelay, id, pengaturanBerkas());
   return file_->tangani(peristiwa);
 }
 
 void SesiRemote::fileTutup() {
-  std::shared_ptr<UrusFile> f;
+  std::shared_ptr<UrusFileMac> f;
   {
     std::lock_guard k(fileMu_);
     fileSelesai_ = true;

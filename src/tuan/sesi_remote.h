@@ -14,7 +14,7 @@
 
 namespace kavra {
 
-class UrusFile;
+class UrusFileMac;
 
 class SesiRemote {
  public:
@@ -46,8 +46,8 @@ class SesiRemote {
   std::once_flag sekali_;
   // The session's file lock: every file command and the end of file transfer run under it.
   std::mutex fileMu_;
-  std::shared_ptr<UrusFile> file_;  // created by the first file command
-  bool fileSelesai_ = false;        // the session's file transfer has ended
+  std::shared_ptr<UrusFileMac> file_;  // created by the first file command
+  bool fileSelesai_ = false;           // the session's file transfer has ended
 };
 
 // Puts `s` into the table under its ID (replacing an entry with the same ID) and shows its name

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string_view>
 
-#include "berkas/perintah_file.h"
-#include "berkas/urus_file.h"
+#include "berkas/perintah_file_mac.h"
+#include "berkas/urus_file_mac.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t n) {
 
   fs::create_directories(akar());
   {
-    kavra::UrusFile u(std::make_shared<kavra::Penulis>(std::make_shared<Buang>()), 1, atur());
+    kavra::UrusFileMac u(std::make_shared<kavra::Penulis>(std::make_shared<Buang>()), 1, atur());
     std::size_t awal = 0;
     while (awal <= teks.size()) {
       std::size_t akhir = teks.find('\n', awal);

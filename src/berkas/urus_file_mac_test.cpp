@@ -1,6 +1,6 @@
 // The host file service over a real byte stream: uploads with their limits and faults, pastes,
 // fetches with their window, cancels and the session's end.
-#include "berkas/urus_file.h"
+#include "berkas/urus_file_mac.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "berkas/bantu_uji.h"
-#include "berkas/perintah_file.h"
+#include "berkas/perintah_file_mac.h"
 #include "berkas/potongan_file.h"
 #include "berkas/teks_file.h"
 #include "berkas/zip_folder.h"
@@ -36,7 +36,7 @@ class UrusFileTes : public ::testing::Test {
     PasanganSoket s;
     ujung_ = s.b;
     baca_ = std::make_unique<Pembaca>(s.b);
-    u_ = std::make_unique<UrusFile>(std::make_shared<Penulis>(s.a), 42, atur_);
+    u_ = std::make_unique<UrusFileMac>(std::make_shared<Penulis>(s.a), 42, atur_);
   }
   void TearDown() override {
     u_.reset();
@@ -57,8 +57,8 @@ class UrusFileTes : public ::testing::Test {
     EXPECT_EQ(p.Jenis, "remote_teks");
     return p.Jenis == "remote_teks" ? Json::parse(p.Teks) : Json();
   }
-  Json kirimFile(std::int64_t id, const std::string& nama, const std::string& isi,
-                 bool tempel = false) {
+  Json kirimFileMac(std::int64_t id, const std::string& nama, const std::string& isi,
+                    bool tempel = false) {
     perintah({{"t", "file_kirim"},
               {"id", id},
               {"nama", nama},
@@ -86,7 +86,7 @@ class UrusFileTes : public ::testing::Test {
   PengaturanBerkas atur_;
   std::shared_ptr<Koneksi> ujung_;
   std::unique_ptr<Pembaca> baca_;
-  std::unique_ptr<UrusFile> u_;
+  std::unique_ptr<UrusFileMac> u_;
 };
 
 TEST_F(UrusFileTes, UploadsLandOnTheDesktopWithoutReplacingAnything) {
@@ -94,16 +94,16 @@ TEST_F(UrusFileTes, UploadsLandOnTheDesktopWithoutReplacingAnything) {
   uji::tulisFile(meja / "a.txt", "lama");
   std::string isi(500000, 'x');
   for (std::size_t i = 0; i < isi.size(); ++i) isi[i] = static_cast<char>(i % 251);
-  EXPECT_EQ(kirimFile(1, "../../a.txt", isi), (Json{{"jenis", "file_tersimpan"},
-                                                    {"id", 1},
-                                                    {"path", (meja / "a (1).txt").string()},
-                                                    {"ukuran", 500000},
-                                                    {"tempel", false}}));
-  EXPECT_EQ(kirimFile(2, "..\\a.txt", "").value("path", ""), (meja / "a (2).txt").string());
+  EXPECT_EQ(kirimFileMac(1, "../../a.txt", isi), (Json{{"jenis", "file_tersimpan"},
+                                                       {"id", 1},
+                                                       {"path", (meja / "a (1).txt").string()},
+                                                       {"ukuran", 500000},
+                                                       {"tempel", false}}));
+  EXPECT_EQ(kirimFileMac(2, "..\\a.txt", "").value("path", ""), (meja / "a (2).txt").string());
   EXPECT_EQ(baca(meja / "a.txt"), "lama");
   EXPECT_EQ(baca(meja / "a (1).txt"), isi);
   EXPECT_EQ(baca(meja / "a (2).txt"), "");
-  EXPECT_EQ(kirimFile(3, "", "z").value("path", ""), (meja / "file").string());
+  EXPECT_EQ(kirimFileMac(3, "", "z").value("path", ""), (meja / "file").string());
 
   perintah({{"t", "file_desktop"}});
   EXPECT_EQ(jawab(), (Json{{"jenis", "file_desktop"}, {"path", meja.string()}}));
@@ -207,9 +207,9 @@ TEST_F(UrusFileTes, PasteTakesOnlyRememberedUploads) {
   s.jedaTempel = 0us;
   aturPengaturanSuntik(s);
 
-  const Json a = kirimFile(4, "sama.txt", "satu", false);
-  const Json b = kirimFile(5, "sama.txt", "dua", true);
-  const Json c = kirimFile(6, "sama.txt", "tiga", true);
+  const Json a = kirimFileMac(4, "sama.txt", "satu", false);
+  const Json b = kirimFileMac(5, "sama.txt", "dua", true);
+  const Json c = kirimFileMac(6, "sama.txt", "tiga", true);
   EXPECT_EQ(fs::path(b.value("path", "")).filename(), "sama.txt");
   EXPECT_EQ(fs::path(c.value("path", "")).filename(), "sama.txt");
   EXPECT_NE(fs::path(b.value("path", "")).parent_path(),

@@ -1,5 +1,5 @@
 // The file command reader and the chunk head: good records, every kind of damage, Base64 rules.
-#include "berkas/perintah_file.h"
+#include "berkas/perintah_file_mac.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace kavra {
 namespace {
 
-TEST(PerintahFile, ReadsEveryKeyAndIgnoresOthers) {
+TEST(PerintahFileMac, ReadsEveryKeyAndIgnoresOthers) {
   auto p = uraiPerintahFile(
       R"({"t":"file_kirim","id":7,"nama":"a b.txt","ukuran":1073741824,"tempel":true,)"
       R"("folder":true,"isi":"aGFsbw==","ids":[1,2.0,3],"path":"/x","lain":[{}]})");
@@ -30,7 +30,7 @@ TEST(PerintahFile, ReadsEveryKeyAndIgnoresOthers) {
   EXPECT_TRUE(kosong->Data.empty());
 }
 
-TEST(PerintahFile, RefusesDamagedRecords) {
+TEST(PerintahFileMac, RefusesDamagedRecords) {
   const char* rusak[] = {
       "",
       "bukan json",
@@ -55,7 +55,7 @@ TEST(PerintahFile, RefusesDamagedRecords) {
   for (const char* t : rusak) EXPECT_FALSE(uraiPerintahFile(t)) << t;
 }
 
-TEST(PerintahFile, Base64RoundTripsEveryLength) {
+TEST(PerintahFileMac, Base64RoundTripsEveryLength) {
   std::vector<std::uint8_t> b;
   for (int n = 0; n < 70; ++n) {
     auto t = keBase64(b);
@@ -67,7 +67,7 @@ TEST(PerintahFile, Base64RoundTripsEveryLength) {
   }
 }
 
-TEST(PerintahFile, KindsForTheFileService) {
+TEST(PerintahFileMac, KindsForTheFileService) {
   EXPECT_TRUE(jenisPerintahFile("file_x"));
   EXPECT_TRUE(jenisPerintahFile("folder_cek"));
   EXPECT_TRUE(jenisPerintahFile("file_"));

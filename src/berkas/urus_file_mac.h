@@ -1,5 +1,5 @@
 #pragma once
-// UrusFile: the host's file service for one session. It stores uploads (on the Desktop, or in
+// UrusFileMac: the host's file service for one session. It stores uploads (on the Desktop, or in
 // the paste area for a later paste), pastes finished uploads into the active window, and sends
 // requested files and folders (packed as ZIP while they are sent) back as file chunks.
 #include <atomic>
@@ -15,20 +15,20 @@
 #include <nlohmann/json.hpp>
 
 #include "berkas/pengaturan_berkas.h"
-#include "berkas/perintah_file.h"
+#include "berkas/perintah_file_mac.h"
 #include "dasar/antrian.h"
 #include "protokol/penulis.h"
 
 namespace kavra {
 
-class UrusFile {
+class UrusFileMac {
  public:
   // Replies go to `ke` as "remote_teks", chunks as binary "remote_layar", both with `idSesi`.
-  UrusFile(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur);
+  UrusFileMac(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur);
   // Ends every transfer (tutup()).
-  ~UrusFile();
-  UrusFile(const UrusFile&) = delete;
-  UrusFile& operator=(const UrusFile&) = delete;
+  ~UrusFileMac();
+  UrusFileMac(const UrusFileMac&) = delete;
+  UrusFileMac& operator=(const UrusFileMac&) = delete;
 
   // Handles one file command's JSON text and returns after its reply is written (a fetch goes on
   // in a task of its own). False, doing nothing, when the text is not a command record or its
@@ -60,16 +60,16 @@ class UrusFile {
 
   void balas(const nlohmann::json& j);
   void galat(std::int64_t id, const std::string& pesan);
-  void kirim(const PerintahFile& p);
-  void isi(const PerintahFile& p);
-  void akhir(const PerintahFile& p);
+  void kirim(const PerintahFileMac& p);
+  void isi(const PerintahFileMac& p);
+  void akhir(const PerintahFileMac& p);
   void batal(std::int64_t id);
-  void tempel(const PerintahFile& p);
-  void ambil(const PerintahFile& p);
+  void tempel(const PerintahFileMac& p);
+  void ambil(const PerintahFileMac& p);
   void ack(std::int64_t id);
   void buang(std::int64_t id);  // closes and deletes an open upload
   // Fetch sender task body.
-  void kirimFile(std::int64_t id, std::filesystem::path path, std::shared_ptr<AntrianAck> q);
+  void kirimFileMac(std::int64_t id, std::filesystem::path path, std::shared_ptr<AntrianAck> q);
 
   const std::shared_ptr<Penulis> ke_;
   const std::uint64_t idSesi_;

@@ -1,5 +1,5 @@
 // The host file service's commands.
-#include "berkas/urus_file.h"
+#include "berkas/urus_file_mac.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,7 +24,7 @@ using Json = nlohmann::json;
 // Creates a new file at the unique path for `nama` in `folder`; never opens an existing one.
 Hasil<std::pair<int, fs::path>> buatUnik(const fs::path& folder, const std::string& nama) {
   for (int coba = 0; coba < 100; ++coba) {
-    fs::path p = pathUnik(folder, nama);
+    fs::path p = pathUnikLokal(folder, nama);
     const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return std::pair{fd, p};
     if (errno != EEXIST) return gagal(std::strerror(errno));
@@ -44,16 +44,16 @@ bool tulisSemua(int fd, std::span<const std::uint8_t> b) {
 
 }  // namespace
 
-UrusFile::UrusFile(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur)
+UrusFileMac::UrusFileMac(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur)
     : ke_(std::move(ke)), idSesi_(idSesi), atur_(std::move(atur)) {}
 
-UrusFile::~UrusFile() { tutup(); }
+UrusFileMac::~UrusFileMac() { tutup(); }
 
-std::string UrusFile::teksJawab(const Json& j) {
+std::string UrusFileMac::teksJawab(const Json& j) {
   return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void UrusFile::balas(const Json& j) {
+void UrusFileMac::balas(const Json& j) {
   Pesan p;
   p.Jenis = "remote_teks";
   p.ID = idSesi_;
@@ -61,12 +61,12 @@ void UrusFile::balas(const Json& j) {
   (void)ke_->Tulis(p);  // a broken link ends the session elsewhere
 }
 
-void UrusFile::galat(std::int64_t id, const std::string& pesan) {
+void UrusFileMac::galat(std::int64_t id, const std::string& pesan) {
   catatf("file %d: %s", id, pesan);
   balas({{"jenis", "file_galat"}, {"id", id}, {"pesan", pesan}});
 }
 
-bool UrusFile::tangani(std::string_view teks) {
+bool UrusFileMac::tangani(std::string_view teks) {
   auto p = uraiPerintahFile(teks);
   if (!p) {
     // A chunk that cannot be decoded ends its own upload; anything else is the caller's.
@@ -106,7 +106,7 @@ bool UrusFile::tangani(std::string_view teks) {
   return true;
 }
 
-void UrusFile::kirim(const PerintahFile& p) {
+void UrusFileMac::kirim(const PerintahFileMac& p) {
   if (p.Ukuran > kMaksUnggah) return galat(p.ID, kFileTerlaluBesar);
   if (p.Ukuran < 0) return galat(p.ID, kUkuranTidakSah);
   fs::path folder;
@@ -118,7 +118,7 @@ void UrusFile::kirim(const PerintahFile& p) {
     folder = folderDesktop(atur_);
   }
   if (auto r = buatFolder(folder); !r) return galat(p.ID, kGagalBuatFolder + r.error().teks);
-  auto f = buatUnik(folder, namaAman(p.Nama));
+  auto f = buatUnik(folder, namaAmanMac(p.Nama));
   if (!f) return galat(p.ID, kGagalBuatFile + f.error().teks);
   buang(p.ID);  // an earlier upload under the same id is replaced
   masuk_[p.ID] = Masuk{f->first, f->second, 0, p.Ukuran, p.Tempel, p.Folder};
@@ -126,7 +126,7 @@ void UrusFile::kirim(const PerintahFile& p) {
   balas({{"jenis", "file_ok"}, {"id", p.ID}, {"terima", 0}, {"path", f->second.string()}});
 }
 
-void UrusFile::isi(const PerintahFile& p) {
+void UrusFileMac::isi(const PerintahFileMac& p) {
   auto it = masuk_.find(p.ID);
   if (it == masuk_.end()) return galat(p.ID, kKirimTakDikenal);
   Masuk& m = it->second;
@@ -143,7 +143,7 @@ void UrusFile::isi(const PerintahFile& p) {
   balas({{"jenis", "file_ok"}, {"id", p.ID}, {"terima", m.diterima}});
 }
 
-void UrusFile::akhir(const PerintahFile& p) {
+void UrusFileMac::akhir(const PerintahFileMac& p) {
   auto it = masuk_.find(p.ID);
   if (it == masuk_.end()) return;
   Masuk m = it->second;
@@ -164,7 +164,7 @@ void UrusFile::akhir(const PerintahFile& p) {
          {"tempel", m.tempel}});
 }
 
-void UrusFile::buang(std::int64_t id) {
+void UrusFileMac::buang(std::int64_t id) {
   auto it = masuk_.find(id);
   if (it == masuk_.end()) return;
   ::close(it->second.fd);
@@ -174,7 +174,7 @@ void UrusFile::buang(std::int64_t id) {
   masuk_.erase(it);
 }
 
-void UrusFile::batal(std::int64_t id) {
+void UrusFileMac::batal(std::int64_t id) {
   buang(id);
   std::lock_guard k(mu_);
   if (auto it = ack_.find(id); it != ack_.end()) {
@@ -183,7 +183,7 @@ void UrusFile::batal(std::int64_t id) {
   }
 }
 
-void UrusFile::tempel(const PerintahFile& p) {
+void UrusFileMac::tempel(const PerintahFileMac& p) {
   std::string daftar;
   int n = 0;
   for (auto id : p.IDs) {
@@ -199,7 +199,7 @@ void UrusFile::tempel(const PerintahFile& p) {
   balas({{"jenis", "file_ditempel"}, {"id", p.ID}});
 }
 
-void UrusFile::ambil(const PerintahFile& p) {
+void UrusFileMac::ambil(const PerintahFileMac& p) {
   // Tasks of fetches that are over are joined here, so they do not pile up.
   std::erase_if(pengirim_, [](Pengirim& s) { return s.selesai->load(); });
   auto q = std::make_shared<AntrianAck>(kJendelaAmbil);
@@ -210,17 +210,17 @@ void UrusFile::ambil(const PerintahFile& p) {
   auto selesai = std::make_shared<std::atomic<bool>>(false);
   pengirim_.push_back(
       Pengirim{selesai, std::jthread([this, id = p.ID, path = fs::path(p.Path), q, selesai] {
-                 kirimFile(id, path, q);
+                 kirimFileMac(id, path, q);
                  selesai->store(true);
                })});
 }
 
-void UrusFile::ack(std::int64_t id) {
+void UrusFileMac::ack(std::int64_t id) {
   std::lock_guard k(mu_);
   if (auto it = ack_.find(id); it != ack_.end()) (void)it->second->taruh(1);
 }
 
-void UrusFile::tutup() {
+void UrusFileMac::tutup() {
   while (!masuk_.empty()) buang(masuk_.begin()->first);
   tempel_.clear();
   {
