@@ -49,17 +49,19 @@ class Pengemas {
     if (nama.empty()) nama = "folder";
     auto r = jalan(folder, nama);
     if (archive_write_close(a_.get()) != ARCHIVE_OK && r) r = galatArsip();
+    if (galat_) return gagal(*galat_);
     return r;
   }
 
  private:
+  // A failed sink is remembered and everything after it discarded: the walk stops at its next
+  // step and every entry is finished normally, because an archive put in its fatal state
+  // midway through an entry never releases that entry's compressor.
   static la_ssize_t tulisCb(archive*, void* diri, const void* buf, size_t n) {
     auto* p = static_cast<Pengemas*>(diri);
+    if (p->galat_) return static_cast<la_ssize_t>(n);
     auto r = p->tulis_(std::span(static_cast<const std::uint8_t*>(buf), n));
-    if (!r) {
-      p->galat_ = r.error();
-      return -1;
-    }
+    if (!r) p->galat_ = r.error();
     return static_cast<la_ssize_t>(n);
   }
 
@@ -104,6 +106,7 @@ class Pengemas {
     archive_entry_set_mtime(e.get(), st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     archive_entry_set_size(e.get(), ukuran);
     if (archive_write_header(a_.get(), e.get()) < ARCHIVE_WARN) return galatArsip();
+    if (galat_) return gagal(*galat_);
     return {};
   }
 
@@ -122,7 +125,7 @@ class Pengemas {
     if (auto r = kepala(nama, buka, AE_IFREG, buka.st_size); !r) return r;
     std::vector<std::uint8_t> buf(65536);
     std::int64_t sisa = buka.st_size;
-    while (sisa > 0) {
+    while (sisa > 0 && !galat_) {
       const auto n = ::read(fd, buf.data(), std::min<std::size_t>(buf.size(), std::size_t(sisa)));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return gagal(fmtGo("%s: %s", nama, std::strerror(errno)));
@@ -131,6 +134,7 @@ class Pengemas {
       sisa -= n;
     }
     if (archive_write_finish_entry(a_.get()) < ARCHIVE_WARN) return galatArsip();
+    if (galat_) return gagal(*galat_);
     return {};
   }
 
