@@ -1,18 +1,29 @@
 // vevize-kavra: host and viewer in one program.
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <string>
+#include <thread>
 
 #include "app/mulai.h"
+#include "dasar/folder_data.h"
+#include "dasar/log.h"
 #include "tuan/tuan.h"
 #if KAVRA_X11
-#include "dasar/log.h"
 #include "platform/platform.h"
 #include "platform/x11/platform_x11.h"
+#endif
+#if KAVRA_QT
+#include "ui/qt/aplikasi.h"
+#include "ui/utama.h"
 #endif
 
 namespace {
@@ -25,11 +36,33 @@ struct HentiTuan {
   bool selesai = false;
 };
 
+// Stops the host loop and waits for it: sessions end with their notice to the viewer; a loop
+// stuck in a greeting is not waited for longer than the grace period, and the process then ends
+// without unwinding under it.
+int hentikanTuan(HentiTuan& henti, int kode) {
+  henti.sumber.request_stop();
+  std::unique_lock kunci(henti.mu);
+  if (!henti.cv.wait_for(kunci, std::chrono::seconds(2), [&] { return henti.selesai; })) {
+    std::_Exit(kode);
+  }
+  return kode;
+}
+
+// Without windows the program is the host alone; the user hears why once.
+void tanpaJendela(const std::string& sebab) {
+  kavra::catatf("tanpa jendela (%s): Vevize Kavra berjalan sebagai host saja", sebab);
+  std::string log = (std::filesystem::path(kavra::folderData()) / "remote-kavra.log").string();
+  std::fprintf(stderr,
+               "Vevize Kavra: tidak ada layar untuk jendela (%s). Program tetap berjalan tanpa "
+               "jendela, sebagai host saja; kode komputer ini tertulis di %s\n",
+               sebab.c_str(), log.c_str());
+}
+
 }  // namespace
 
-int main() {
-  // Block the stop signals before any thread starts, so every thread inherits the mask and the
-  // main thread alone receives them.
+int main(int argc, char** argv) {
+  // Block the stop signals before any thread starts, so every thread inherits the mask and only
+  // the thread that waits for them receives them.
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
@@ -37,19 +70,25 @@ int main() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-
   auto henti = std::make_shared<HentiTuan>();
+  bool xTerjangkau = false;
+  std::string sebabX = "DISPLAY tidak diatur";
   kavra::LangkahMulai langkah;
 #if KAVRA_X11
   // The real desktop when DISPLAY names a reachable X server; without one the program still
   // runs and the host answers session requests with the permission text.
-  langkah.siapkan = [] {
+  langkah.siapkan = [&] {
     if (auto p = kavra::bukaPlatformX11()) {
       kavra::pasangPlatform(*p);
+      xTerjangkau = true;
     } else {
-      kavra::catatf("platform X11 tidak dipakai: %s", p.error().teks);
+      sebabX = p.error().teks;
+      kavra::catatf("platform X11 tidak dipakai: %s", sebabX);
     }
   };
+#endif
+#if KAVRA_QT
+  langkah.kirimUtama = kavra::kirimUtama;
 #endif
   langkah.jalankanTuan = [henti] {
     kavra::jalankanTuan(henti->sumber.get_token());
@@ -57,16 +96,27 @@ int main() {
     henti->selesai = true;
     henti->cv.notify_all();
   };
-  langkah.jalankanLoop = [henti] {
-    int kode = kavra::tungguSinyal();
-    // Sessions end with their notice to the viewer; a loop stuck in a greeting is not waited
-    // for longer than the grace period, and the process then ends without unwinding under it.
-    henti->sumber.request_stop();
-    std::unique_lock kunci(henti->mu);
-    if (!henti->cv.wait_for(kunci, std::chrono::seconds(2), [&] { return henti->selesai; })) {
+  langkah.jalankanLoop = [&]() -> int {
+#if KAVRA_QT
+    std::string sebab;
+    if (kavra::bisaJendela(xTerjangkau, sebabX, sebab)) {
+      // The signals end the event loop; the waiting thread stays blocked in sigwait until the
+      // process ends.
+      std::thread([] {
+        kavra::tungguSinyal();
+        kavra::kv_app_henti();
+      }).detach();
+      int kode = hentikanTuan(*henti, kavra::kv_app_jalan(argc, argv));
+      // Tasks the windows started (viewer sessions, connect attempts) may still run: the process
+      // ends without unwinding under them. The log writes straight to its file.
+      std::fflush(nullptr);
       std::_Exit(kode);
     }
-    return kode;
+    tanpaJendela(sebab);
+#else
+    tanpaJendela(sebabX);
+#endif
+    return hentikanTuan(*henti, kavra::tungguSinyal());
   };
   return kavra::mulaiProgram(langkah);
 }

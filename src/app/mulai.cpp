@@ -6,7 +6,7 @@
 
 #include "dasar/folder_data.h"
 #include "dasar/id_aplikasi.h"
-#include "dasar/kait_ui.h"
+#include "dasar/jembatan_ui.h"
 #include "dasar/log.h"
 #include "dasar/nama.h"
 #include "dasar/versi.h"

@@ -71,6 +71,37 @@ void Kanvas::ubahUkuran(int w, int h) {
   lebar = w;
   tinggi = h;
   piksel.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+  ubahPenuh_ = true;
+  ubahan_.clear();
+  luasUbahan_ = 0;
+}
+
+void Kanvas::catatUbahan(const Kotak& k) {
+  if (ubahPenuh_ || k.kosong()) return;
+  // A rectangle inside one of the last few noted (a box painted twice) adds nothing.
+  const std::size_t dari = ubahan_.size() > 32 ? ubahan_.size() - 32 : 0;
+  for (std::size_t i = dari; i < ubahan_.size(); ++i) {
+    const Kotak& t = ubahan_[i];
+    if (k.kiri >= t.kiri && k.atas >= t.atas && k.kanan <= t.kanan && k.bawah <= t.bawah) return;
+  }
+  luasUbahan_ += static_cast<long long>(k.lebar()) * k.tinggi();
+  // Past half the canvas, or past a few hundred pieces, the whole picture is the cheaper copy.
+  if (ubahan_.size() >= 512 || 2 * luasUbahan_ >= static_cast<long long>(lebar) * tinggi) {
+    ubahPenuh_ = true;
+    ubahan_.clear();
+    return;
+  }
+  ubahan_.push_back(k);
+}
+
+Kanvas::Ubahan Kanvas::ambilUbahan() {
+  Ubahan u;
+  u.penuh = ubahPenuh_;
+  u.kotak.swap(ubahan_);
+  ubahan_.clear();
+  ubahPenuh_ = false;
+  luasUbahan_ = 0;
+  return u;
 }
 
 Hasil<void> Kanvas::gambar(std::span<const std::uint8_t> pesan) {
@@ -120,11 +151,12 @@ void Kanvas::isiWarna(int x, int y, int w, int h, std::uint8_t r, std::uint8_t g
   const std::uint32_t warna = bgra(r, g, b);
   std::lock_guard<std::mutex> kunci(mu);
   const Potongan p = potong(x, y, w, h, lebar, tinggi);
-  if (p.j0 >= p.j1) return;
+  if (p.j0 >= p.j1 || p.i0 >= p.i1) return;
   for (int i = p.i0; i < p.i1; ++i) {
     std::uint32_t* baris = awalBaris(x + p.j0, y + i);
     std::fill(baris, baris + (p.j1 - p.j0), warna);
   }
+  catatUbahan({x + p.j0, y + p.i0, x + p.j1, y + p.i1});
 }
 
 void Kanvas::tempel(const Citra& c, int x, int y, int w, int h) {
@@ -154,6 +186,7 @@ void Kanvas::tempel(const Citra& c, int x, int y, int w, int h) {
     lukisBaris(awalBaris(x + p.j0, y + i), sumber, p.j0, p.j1 - p.j0, indeks, satuSatu, palet,
                kolom_.data());
   }
+  catatUbahan({x + p.j0, y + p.i0, x + p.j1, y + p.i1});
 }
 
 }  // namespace kavra

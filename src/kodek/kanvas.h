@@ -10,6 +10,7 @@
 #include "dasar/atom.h"
 #include "dasar/galat.h"
 #include "kodek/citra.h"
+#include "kodek/petak.h"
 #include "kodek/urai_jpeg.h"
 #include "kodek/urai_png.h"
 
@@ -42,7 +43,18 @@ class Kanvas {
   // nearest neighbour otherwise, clipped to the canvas. Takes `mu`.
   void tempel(const Citra& citra, int x, int y, int w, int h);
 
+  // What was painted since the last call: `penuh` when the whole canvas counts as new (first
+  // picture, new size, or so many rectangles that one is cheaper), else the painted
+  // rectangles (inside the canvas; they may overlap). Clears the record. Call with `mu` held.
+  struct Ubahan {
+    bool penuh = false;
+    std::vector<Kotak> kotak;
+  };
+  Ubahan ambilUbahan();
+
  private:
+  // Notes a painted rectangle (inside the canvas); `mu` held.
+  void catatUbahan(const Kotak& k);
   void ubahUkuran(int w, int h);
   std::uint32_t* awalBaris(int x, int y);  // canvas pixel (x, y), which must lie inside
   void terapkan(int x, int y, int w, int h, std::uint8_t kode, std::span<const std::uint8_t> isi);
@@ -52,6 +64,10 @@ class Kanvas {
   UraiPng png_;
   // Column map of a stretched paint, used under `mu`.
   std::vector<std::uint32_t> kolom_;
+  // Painted since the last ambilUbahan; under `mu`.
+  bool ubahPenuh_ = false;
+  std::vector<Kotak> ubahan_;
+  long long luasUbahan_ = 0;
 };
 
 }  // namespace kavra

@@ -264,5 +264,37 @@ TEST(Kanvas, DamagedMessagesNeverReadOrWriteOutOfBounds) {
   }
 }
 
+TEST(Kanvas, ChangesAreRecordedAsClippedRectanglesUntilTaken) {
+  Kanvas k;
+  ASSERT_TRUE(k.gambar(RakitBingkai(640, 480, 0).b));
+  {
+    std::lock_guard<std::mutex> kunci(k.mu);
+    EXPECT_TRUE(k.ambilUbahan().penuh) << "the first picture is new as a whole";
+    EXPECT_FALSE(k.ambilUbahan().penuh) << "taking clears the record";
+  }
+  ASSERT_TRUE(k.gambar(RakitBingkai(640, 480, 2)
+                           .kotak(10, 20, 64, 32, 1, kMerah)
+                           .kotak(600, 460, 64, 32, 1, kBiru)
+                           .b));
+  k.isiWarna(12, 22, 8, 8, 1, 2, 3);  // inside the first rectangle: nothing new to note
+  {
+    std::lock_guard<std::mutex> kunci(k.mu);
+    auto u = k.ambilUbahan();
+    EXPECT_FALSE(u.penuh);
+    EXPECT_EQ(u.kotak, (std::vector<Kotak>{{10, 20, 74, 52}, {600, 460, 640, 480}}));
+  }
+  // Painting most of the picture hands it over whole; so does a new size.
+  ASSERT_TRUE(k.gambar(RakitBingkai(640, 480, 1).kotak(0, 0, 640, 300, 1, kMerah).b));
+  {
+    std::lock_guard<std::mutex> kunci(k.mu);
+    auto u = k.ambilUbahan();
+    EXPECT_TRUE(u.penuh);
+    EXPECT_TRUE(u.kotak.empty());
+  }
+  ASSERT_TRUE(k.gambar(RakitBingkai(320, 240, 0).b));
+  std::lock_guard<std::mutex> kunci(k.mu);
+  EXPECT_TRUE(k.ambilUbahan().penuh);
+}
+
 }  // namespace
 }  // namespace kavra

@@ -1,6 +1,7 @@
 #include "penonton/penonton.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "dasar/format.h"
 #include "dasar/lingkungan.h"
@@ -61,6 +62,62 @@ Penonton::~Penonton() {
   lepasTugas(penutup_);
   lepasTugas(pengingat_);
   lepasTugas(ujiFile_);
+}
+
+CuplikanPenonton Penonton::cuplikan() {
+  CuplikanPenonton c;
+  std::lock_guard k(mu);
+  c.lebar = kanvas.lebar;
+  c.tinggi = kanvas.tinggi;
+  c.nomor = kanvas.nomor.muat();
+  c.dapat = kanvas.dapat;
+  c.status = status;
+  c.selesai = selesai;
+  c.mutu = mutu;
+  c.mutuNama = mutuNama;
+  c.kursor = kursor;
+  c.monitor = monitor;
+  c.pilihLyr = pilihLyr;
+  c.peringatan = peringatan;
+  c.peringatanJam = peringatanJam;
+  c.kbps = kbps;
+  c.fps = fps;
+  c.ditutup = ditutup;
+  return c;
+}
+
+std::shared_ptr<GambarBaru> Penonton::ambilGambarBaru() {
+  std::lock_guard k(mu);
+  const int w = kanvas.lebar, h = kanvas.tinggi;
+  if (w <= 0 || h <= 0 || kanvas.piksel.size() < static_cast<std::size_t>(w) * h * 4) {
+    return nullptr;
+  }
+  Kanvas::Ubahan u = kanvas.ambilUbahan();
+  if (!u.penuh && u.kotak.empty()) return nullptr;
+  auto g = std::make_shared<GambarBaru>();
+  g->lebar = w;
+  g->tinggi = h;
+  g->nomor = kanvas.nomor.muat();
+  g->penuh = u.penuh;
+  if (u.penuh) {
+    g->kotak.push_back({0, 0, w, h});
+    g->piksel = kanvas.piksel;
+    return g;
+  }
+  std::size_t n = 0;
+  for (const Kotak& kt : u.kotak) n += static_cast<std::size_t>(kt.lebar()) * kt.tinggi() * 4;
+  g->piksel.resize(n);
+  std::uint8_t* ke = g->piksel.data();
+  const std::uint8_t* asal = kanvas.piksel.data();
+  for (const Kotak& kt : u.kotak) {
+    g->kotak.push_back({kt.kiri, kt.atas, kt.lebar(), kt.tinggi()});
+    const std::size_t baris = static_cast<std::size_t>(kt.lebar()) * 4;
+    for (int y = kt.atas; y < kt.bawah; ++y) {
+      std::memcpy(ke, asal + (static_cast<std::size_t>(y) * w + kt.kiri) * 4, baris);
+      ke += baris;
+    }
+  }
+  return g;
 }
 
 void Penonton::tulisJenis(const char* jenis) {

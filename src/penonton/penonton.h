@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dasar/atom.h"
+#include "dasar/jembatan_ui.h"
 #include "dasar/koneksi.h"
 #include "kodek/kanvas.h"
 #include "penonton/pengaturan_penonton.h"
@@ -25,6 +26,20 @@
 namespace kavra {
 
 class UrusFilePenonton;
+
+// What a viewer window shows of its session, copied in one step.
+struct CuplikanPenonton {
+  int lebar = 0, tinggi = 0;  // canvas size; 0 before the first picture
+  std::int64_t nomor = 0;     // pictures decoded so far
+  bool dapat = false;         // a picture has arrived
+  std::string status, selesai, mutu, mutuNama, kursor;
+  std::vector<MonitorRemote> monitor;
+  int pilihLyr = -2;
+  std::string peringatan;
+  Waktu peringatanJam{};
+  int kbps = 0, fps = 0;
+  bool ditutup = false;
+};
 
 class Penonton {
  public:
@@ -72,6 +87,13 @@ class Penonton {
   std::function<void(const std::string&)> akhir = [](const std::string&) {};
   std::function<void(const std::string&)> kursorUbh = [](const std::string&) {};
   std::function<void(const std::vector<std::string>&)> fileSiap;  // may stay unset
+
+  // A consistent copy of what a window shows. Any task; takes `mu`.
+  CuplikanPenonton cuplikan();
+  // The pixels painted since the previous call, copied out under `mu` (rectangles only, or the
+  // whole canvas when it is new or mostly changed), with the canvas's picture number. Null when
+  // no picture was painted since. Meant for one consumer, the session's window. Any task.
+  std::shared_ptr<GambarBaru> ambilGambarBaru();
 
   // The message loop: runs on the calling task until the session is over, then calls `akhir`
   // once with the end text. Call once.

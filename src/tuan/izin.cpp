@@ -1,9 +1,8 @@
 #include "tuan/izin.h"
 
-#include "dasar/kait_ui.h"
+#include "dasar/jembatan_ui.h"
 #include "dasar/lingkungan.h"
 #include "dasar/log.h"
-#include "dasar/native_ui.h"
 #include "tuan/tampilan_tuan.h"
 
 namespace kavra {

@@ -11,9 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "dasar/kait_ui.h"
+#include "dasar/jembatan_ui.h"
 #include "dasar/lingkungan.h"
-#include "dasar/native_ui.h"
 #include "tuan/tampilan_tuan.h"
 
 namespace kavra {
@@ -27,15 +26,12 @@ class Izin : public ::testing::Test {
     aturModeUji(false);
     ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
     aturKaitUI([this] { kait_++; });
-    aturUtamaDepan([this](int n) {
-      std::lock_guard k(mu_);
-      depan_.push_back(n);
-    });
+    pasangJembatanUI(rekam_);
   }
   void TearDown() override {
     batalIzin();
     aturKaitUI(nullptr);
-    aturUtamaDepan(nullptr);
+    pasangJembatanUI(nullptr);
     aturModeUji(false);
     ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
   }
@@ -50,14 +46,23 @@ class Izin : public ::testing::Test {
     return f;
   }
 
+  // Records the main-window raises.
+  struct RekamDepan : JembatanUI {
+    void utamaDepan(int n) override {
+      std::lock_guard k(mu);
+      depan.push_back(n);
+    }
+    std::mutex mu;
+    std::vector<int> depan;
+  };
+
   std::vector<int> depan() {
-    std::lock_guard k(mu_);
-    return depan_;
+    std::lock_guard k(rekam_->mu);
+    return rekam_->depan;
   }
 
   std::atomic<int> kait_{0};
-  std::mutex mu_;
-  std::vector<int> depan_;
+  std::shared_ptr<RekamDepan> rekam_ = std::make_shared<RekamDepan>();
 };
 
 TEST_F(Izin, AllowAndDenyEndThePromptAndRaiseTheWindow) {

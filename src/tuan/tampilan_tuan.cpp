@@ -1,6 +1,6 @@
 #include "tuan/tampilan_tuan.h"
 
-#include "dasar/kait_ui.h"
+#include "dasar/jembatan_ui.h"
 
 namespace kavra {
 

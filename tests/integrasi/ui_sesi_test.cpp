@@ -1,0 +1,261 @@
+// The window logic over a whole session: the connect flow of the main window opens a viewer
+// window for the real host agent (test platform) through the real relay, and the recording
+// window side sees what a person would: the waiting text, the live picture patched from the
+// pixels it is handed, the toolbar's information, and the ended state with its reason. The
+// user's input and toolbar actions reach the host.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "bantu/rekam_ui.h"
+#include "dasar/lingkungan.h"
+#include "dasar/log.h"
+#include "dasar/nama.h"
+#include "layar/pengaturan_layar.h"
+#include "penonton/penonton.h"
+#include "platform/platform.h"
+#include "platform/suntik.h"
+#include "platform/uji/platform_uji.h"
+#include "relay/server_relay.h"
+#include "tuan/tampilan_tuan.h"
+#include "tuan/tuan.h"
+#include "ui/layar.h"
+#include "ui/pengaturan_ui.h"
+#include "ui/utama.h"
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+using uji::RekamUI;
+
+constexpr int kLebar = 640, kTinggi = 400;
+
+// A flat picture with one rectangle of another colour (solid boxes arrive losslessly).
+std::vector<std::uint8_t> gambar(std::uint32_t latar, int x0, int y0, int x1, int y1,
+                                 std::uint32_t isi) {
+  std::vector<std::uint8_t> px(std::size_t(kLebar) * kTinggi * 4);
+  for (int y = 0; y < kTinggi; ++y) {
+    for (int x = 0; x < kLebar; ++x) {
+      const std::uint32_t c = (x >= x0 && x < x1 && y >= y0 && y < y1) ? isi : latar;
+      std::uint8_t* p = px.data() + (std::size_t(y) * kLebar + x) * 4;
+      p[0] = std::uint8_t(c), p[1] = std::uint8_t(c >> 8), p[2] = std::uint8_t(c >> 16);
+      p[3] = 255;
+    }
+  }
+  return px;
+}
+
+class UiSesi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("kavra-ui-" + std::to_string(::getpid()) + "-" + std::to_string(nomor_++));
+    std::filesystem::create_directories(folder_);
+    ::setenv("REMOTE_KAVRA_DATA", folder_.c_str(), 1);
+    ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
+    aturModeUji(true);
+    ASSERT_TRUE(logBuka((folder_ / "remote-kavra.log").string()));
+
+    PengaturanRelay r;
+    r.tcp = "127.0.0.1:0";
+    r.ping = 50ms;
+    r.statistik = 0ms;
+    relay_ = std::make_unique<ServerRelay>(r);
+    ASSERT_TRUE(relay_->mulai());
+    ::setenv("REMOTE_KAVRA_RELAY",
+             ("tcp://127.0.0.1:" + std::to_string(relay_->port(JenisDengar::Tcp))).c_str(), 1);
+
+    aturUlangSuntik();  // click counting starts afresh
+    PengaturanLayar l;
+    l.tunda = 30ms;
+    aturPengaturanLayar(l);
+    plat_ = std::make_shared<PlatformUji>();
+    plat_->aturLayar({{0, 0, kLebar, kTinggi}}, 0);
+    pasangPlatform(plat_);
+    aturGambar(gambar(0x2D5A88, 0, 0, 0, 0, 0));
+    pelukis_ = std::jthread([this](std::stop_token st) {
+      while (!st.stop_requested()) {
+        std::vector<std::uint8_t> px;
+        {
+          std::lock_guard k(gambarMu_);
+          px = gambar_;
+        }
+        if (plat_->berjalan()) plat_->lukis(px);
+        std::this_thread::sleep_for(5ms);
+      }
+    });
+
+    pasangJembatanUI(ui_);
+    PengaturanUI u;
+    u.tundaPutus = 300ms;
+    u.penonton.statistik = 50ms;
+    u.penonton.tundaTutup = 100ms;
+    aturPengaturanUI(u);
+
+    aturTuan("menyambung", "");
+    PengaturanTuan t;
+    t.tungguGagal = t.tungguTolak = t.tungguDimatikan = t.tungguPutus = 50ms;
+    tuan_ = std::jthread([t](std::stop_token st) { jalankanTuan(st, t); });
+    auto siap = [] { return cuplikanTuan().status == "siap"; };
+    for (int i = 0; i < 4000 && !siap(); ++i) std::this_thread::sleep_for(5ms);
+    kode_ = cuplikanTuan().kode;
+    ASSERT_EQ(kode_.size(), 6u);
+    // Host and viewer share this process: the main window would refuse its own code, so the
+    // test hides the host's code from it.
+    std::lock_guard k(tampilanTuan().mu);
+    tampilanTuan().isi.kode = "";
+  }
+
+  void TearDown() override {
+    tuan_ = {};  // ends the host's sessions; the viewers' loops end with them
+    relay_.reset();
+    tungguTugasLayar();
+    tungguTugasUtama();
+    pelukis_ = {};
+    pasangPlatform(nullptr);
+    pasangJembatanUI(nullptr);
+    aturPengaturanUI({});
+    aturPengaturanLayar({});
+    aturUlangSuntik();
+    aturPesanKanan("", true, false);
+    logTutup();
+    ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
+    std::filesystem::remove_all(folder_);
+  }
+
+  void aturGambar(std::vector<std::uint8_t> px) {
+    std::lock_guard k(gambarMu_);
+    gambar_ = std::move(px);
+  }
+
+  // Connects through the main window's flow and returns the new window's number.
+  int hubungkan() {
+    goHubungkan(kode_.substr(0, 3) + " " + kode_.substr(3));
+    int n = 0;
+    EXPECT_TRUE(ui_->tunggu([&](RekamUI& r) {
+      for (const auto& u : r.urutan)
+        if (u.starts_with("buka ")) n = std::stoi(u.substr(5));
+      return n != 0;
+    }));
+    return n;
+  }
+
+  // Waits until window n shows exactly the host's picture.
+  bool gambarSama(int n) {
+    std::vector<std::uint8_t> px;
+    {
+      std::lock_guard k(gambarMu_);
+      px = gambar_;
+    }
+    return ui_->tunggu([&](RekamUI& r) {
+      auto& j = r.jendela[n];
+      return j.info.status == 1 && j.lebar == kLebar && j.tinggi == kTinggi && j.piksel == px;
+    });
+  }
+
+  static inline int nomor_ = 0;
+  std::filesystem::path folder_;
+  std::unique_ptr<ServerRelay> relay_;
+  std::shared_ptr<PlatformUji> plat_;
+  std::mutex gambarMu_;
+  std::vector<std::uint8_t> gambar_;
+  std::jthread pelukis_;
+  std::jthread tuan_;
+  std::string kode_;
+  std::shared_ptr<RekamUI> ui_ = std::make_shared<RekamUI>();
+};
+
+TEST_F(UiSesi, WindowShowsTheLivePictureAndSendsTheUsersInput) {
+  const int n = hubungkan();
+  ASSERT_NE(n, 0);
+  const std::string nama = namaKomputer();
+  EXPECT_EQ(ui_->baca([&](RekamUI& r) { return r.jendela[n].judul; }),
+            nama + " — Vevize Kavra");
+  ASSERT_TRUE(gambarSama(n));
+  EXPECT_TRUE(ui_->baca([&](RekamUI& r) {
+    for (const auto& u : r.utama)
+      if (u.pesanKanan == "Tersambung. Menunggu izin dari " + nama + "…") return true;
+    return false;
+  }));
+  // The first refresh showed the waiting text before the picture came.
+  EXPECT_EQ(ui_->baca([&](RekamUI& r) { return r.jendela[n].semuaInfo.front(); }).status, 0);
+  const InfoLayar info = ui_->baca([&](RekamUI& r) { return r.jendela[n].info; });
+  EXPECT_TRUE(info.info.starts_with(nama + " · Linux")) << info.info;
+  EXPECT_NE(info.info.find(" · 640×400 · "), std::string::npos) << info.info;
+  EXPECT_EQ(info.mutu, "otomatis");
+
+  // A small change hands over only its own pixels.
+  const std::size_t sebelum = ui_->baca([&](RekamUI& r) { return r.jendela[n].bytePiksel; });
+  aturGambar(gambar(0x2D5A88, 100, 100, 164, 132, 0xE0A030));
+  ASSERT_TRUE(gambarSama(n));
+  const std::size_t sesudah = ui_->baca([&](RekamUI& r) { return r.jendela[n].bytePiksel; });
+  EXPECT_LT(sesudah - sebelum, std::size_t(kLebar) * kTinggi) << "a quarter of one picture";
+
+  plat_->kosongkanCatatan();
+  goLayarMouse(n, 1, 100, 50, 0);
+  goLayarMouse(n, 2, 100, 50, 0);
+  goLayarTombol(n, 65, 0);
+  goLayarTombol(n, 65, 1);
+  goLayarRoda(n, -120);
+  ASSERT_TRUE(plat_->tungguCatatan(5, 10s)) << ::testing::PrintToString(plat_->catatanTeks());
+  const auto catatan = plat_->catatanTeks();
+  EXPECT_EQ(catatan[0], "tekan kiri 100,50 k1");
+  EXPECT_EQ(catatan[1], "lepas kiri 100,50 k1");
+  EXPECT_TRUE(catatan[2].starts_with("turun w65")) << catatan[2];
+  EXPECT_TRUE(catatan[3].starts_with("naik w65")) << catatan[3];
+  EXPECT_EQ(catatan[4], "roda -3");
+
+  goLayarAksi(n, "mutu:tetap:2");
+  EXPECT_EQ(ui_->baca([&](RekamUI& r) { return r.jendela[n].info.mutuLabel; }), "Hemat");
+
+  // Disconnecting stops the host's session, closes the window and clears the main window's
+  // message; nothing of the session is shown as ended.
+  goLayarAksi(n, "putus");
+  EXPECT_TRUE(ui_->tunggu([&](RekamUI& r) { return !r.jendela[n].terbuka; }));
+  EXPECT_FALSE(adaLayar(n));
+  EXPECT_TRUE(ui_->tunggu([](RekamUI& r) { return r.utama.back().pesanKanan.empty(); }));
+  EXPECT_NE(ui_->baca([&](RekamUI& r) { return r.jendela[n].info.status; }), 2);
+  for (int i = 0; i < 2000 && !cuplikanTuan().remoteNama.empty(); ++i)
+    std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(cuplikanTuan().remoteNama, "");
+}
+
+TEST_F(UiSesi, HostDisconnectLeavesTheWindowOpenWithTheReason) {
+  const int n = hubungkan();
+  ASSERT_TRUE(gambarSama(n));
+  goPutuskan();
+  EXPECT_TRUE(ui_->tunggu([&](RekamUI& r) { return r.jendela[n].info.status == 2; }));
+  const InfoLayar info = ui_->baca([&](RekamUI& r) { return r.jendela[n].info; });
+  EXPECT_EQ(info.teksTengah, "Vevize selesai: Diputus oleh pengguna komputer itu");
+  EXPECT_EQ(info.info.find("fps"), std::string::npos) << "no rate once ended: " << info.info;
+  EXPECT_TRUE(adaLayar(n));
+  EXPECT_TRUE(ui_->baca([&](RekamUI& r) { return r.jendela[n].terbuka; }));
+  // Closing an ended window closes it at once.
+  goLayarAksi(n, "putus");
+  EXPECT_FALSE(adaLayar(n));
+  EXPECT_FALSE(ui_->baca([&](RekamUI& r) { return r.jendela[n].terbuka; }));
+}
+
+TEST_F(UiSesi, RefusedRequestEndsTheWindowAndRaisesTheMainWindowMeanwhile) {
+  ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
+  const int n = hubungkan();
+  ASSERT_NE(n, 0);
+  for (int i = 0; i < 2000 && cuplikanTuan().izinNama.empty(); ++i)
+    std::this_thread::sleep_for(5ms);
+  const ModelUtama m = modelUtama();
+  EXPECT_EQ(m.izinNama, namaKomputer());
+  EXPECT_GE(m.izinSisa, 59);
+  EXPECT_LE(m.izinSisa, 60);
+  goJawabIzin(0);
+  EXPECT_TRUE(ui_->tunggu([&](RekamUI& r) { return r.jendela[n].info.status == 2; }));
+  const InfoLayar info = ui_->baca([&](RekamUI& r) { return r.jendela[n].info; });
+  EXPECT_EQ(info.teksTengah, "Vevize selesai: Ditolak oleh pengguna komputer itu");
+  EXPECT_EQ(info.info.find("×"), std::string::npos) << "no picture ever came: " << info.info;
+  EXPECT_EQ(ui_->baca([](RekamUI& r) { return r.depan; }), (std::vector<int>{1, 0}));
+}
+
+}  // namespace
+}  // namespace kavra

@@ -1,0 +1,203 @@
+// Two programs on two X servers with one real relay, as two people would use them: the host
+// program on display A (test-mode grant, an xterm running a shell), the viewer program on
+// display B connecting by the test hook. The viewer window shows display A, a click and typed
+// text in it reach the shell on A, a change on A shows on B, copied text crosses both ways, and
+// closing the viewer window ends the host's session.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "proses_uji.h"
+#include "x_uji.h"
+#include "xvfb_uji.h"
+
+namespace kavra {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+template <class F>
+bool tungguSampai(F f, std::chrono::milliseconds batas = 30s) {
+  const auto akhir = std::chrono::steady_clock::now() + batas;
+  while (!f()) {
+    if (std::chrono::steady_clock::now() > akhir) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+std::string isiBerkas(const fs::path& p) {
+  std::ifstream f(p);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+struct Geometri {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Window id and geometry of the first window on `tampilan` whose name matches `pola`.
+bool cariJendela(const std::string& tampilan, const std::string& pola, std::uint32_t& id,
+                 Geometri& g) {
+  auto [keluar, st] = jalankanSh("DISPLAY=" + tampilan + " xdotool search --onlyvisible --name '" +
+                                 pola + "' 2>/dev/null | head -1");
+  if (st != 0 || keluar.empty()) return false;
+  id = static_cast<std::uint32_t>(std::stoul(keluar));
+  auto [geo, st2] = jalankanSh("DISPLAY=" + tampilan + " xdotool getwindowgeometry --shell " +
+                               std::to_string(id));
+  if (st2 != 0) return false;
+  std::smatch m;
+  auto angka = [&](const char* k) {
+    std::regex r(std::string(k) + "=(-?\\d+)");
+    return std::regex_search(geo, m, r) ? std::stoi(m[1]) : -1;
+  };
+  g = {angka("X"), angka("Y"), angka("WIDTH"), angka("HEIGHT")};
+  return g.w > 0;
+}
+
+class DuaProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(a_.nama().empty()) << "Xvfb could not be started";
+    ASSERT_FALSE(b_.nama().empty()) << "Xvfb could not be started";
+    folder_ = fs::temp_directory_path() / ("kavra-dua-" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "tuan");
+    fs::create_directories(folder_ / "penonton");
+    const int port = portBebas();
+    relayAlamat_ = "tcp://127.0.0.1:" + std::to_string(port);
+    relay_ = std::make_unique<ProsesUji>(
+        std::vector<std::string>{KAVRA_RELAY_PROGRAM, "--tcp", "127.0.0.1:" + std::to_string(port)},
+        std::vector<std::string>{}, (folder_ / "relay.log").string());
+  }
+  void TearDown() override {
+    penonton_.reset();
+    tuan_.reset();
+    xterm_.reset();
+    relay_.reset();
+    if (!HasFailure()) fs::remove_all(folder_);
+  }
+
+  std::unique_ptr<ProsesUji> program(const std::string& tampilan, const std::string& nama,
+                                     std::vector<std::string> env) {
+    env.push_back("DISPLAY=" + tampilan);
+    env.push_back("REMOTE_KAVRA_DATA=" + (folder_ / nama).string());
+    env.push_back("REMOTE_KAVRA_RELAY=" + relayAlamat_);
+    return std::make_unique<ProsesUji>(std::vector<std::string>{KAVRA_PROGRAM}, env,
+                                       (folder_ / (nama + ".out")).string());
+  }
+
+  XvfbUji a_{"1024x640x24"};
+  XvfbUji b_{"1600x1000x24"};
+  fs::path folder_;
+  std::string relayAlamat_;
+  std::unique_ptr<ProsesUji> relay_, xterm_, tuan_, penonton_;
+};
+
+TEST_F(DuaProgram, ViewerWindowShowsAndControlsTheHost) {
+  const std::string A = a_.nama(), B = b_.nama();
+  jalankanSh("DISPLAY=" + A + " xsetroot -solid '#2D5A88'");
+  xterm_ = std::make_unique<ProsesUji>(
+      std::vector<std::string>{"xterm", "-T", "kavra-xterm", "-geometry", "40x6+0+0", "-bg", "white", "-fg",
+                               "black", "-e", "sh"},
+      std::vector<std::string>{"DISPLAY=" + A, "PS1=$ ", "HOME=" + folder_.string()});
+  ASSERT_TRUE(tungguSampai([&] {
+    std::uint32_t id;
+    Geometri g;
+    return cariJendela(A, "kavra-xterm", id, g);
+  })) << "xterm did not start";
+
+  tuan_ = program(A, "tuan", {"REMOTE_KAVRA_UJI_IZIN=1"});
+  std::string kode;
+  ASSERT_TRUE(tungguSampai([&] {
+    std::smatch m;
+    const std::string log = isiBerkas(folder_ / "tuan" / "remote-kavra.log");
+    static const std::regex r("tersambung, kode (\\d{6})");
+    if (!std::regex_search(log, m, r)) return false;
+    kode = m[1];
+    return true;
+  })) << isiBerkas(folder_ / "tuan.out");
+
+  penonton_ = program(B, "penonton", {"REMOTE_KAVRA_UJI_HUBUNG=" + kode.substr(0, 3) + " " +
+                                          kode.substr(3)});
+  std::uint32_t jendela = 0;
+  Geometri g;
+  ASSERT_TRUE(tungguSampai([&] { return cariJendela(B, " — Vevize Kavra", jendela, g); }))
+      << isiBerkas(folder_ / "penonton.out");
+
+  // The first picture fits the window to it: display A is smaller than B, so the picture is
+  // shown one to one below the 44-point toolbar.
+  double psnr = 0;
+  LayarX la, lb;
+  const bool cocok = tungguSampai([&] {
+    cariJendela(B, " — Vevize Kavra", jendela, g);
+    la = ambilLayarX(A);
+    lb = ambilLayarX(B);
+    const int px = g.x + (g.w - la.lebar) / 2, py = g.y + 44;
+    psnr = psnrX(la, 0, 0, la.lebar, la.tinggi, lb, px, py);
+    return psnr >= 30;
+  });
+  EXPECT_TRUE(cocok) << "PSNR " << psnr << " dB, window " << g.x << "," << g.y << " " << g.w
+                     << "x" << g.h;
+  jalankanSh("DISPLAY=" + B + " import -window root " + (folder_ / "penonton.png").string());
+
+  // Display A has no window manager, and the host's main window took the keyboard focus when
+  // it opened: the person at A gives it to the xterm. A click in the viewer window lands on the
+  // xterm; typed text runs in its shell.
+  std::uint32_t xterm = 0;
+  Geometri gx;
+  ASSERT_TRUE(cariJendela(A, "kavra-xterm", xterm, gx));
+  jalankanSh("DISPLAY=" + A + " xdotool windowfocus " + std::to_string(xterm));
+  const fs::path hasil = folder_ / "hasil.txt";
+  const int px = g.x + (g.w - 1024) / 2, py = g.y + 44;
+  jalankanSh("DISPLAY=" + B + " xdotool mousemove " + std::to_string(px + gx.x + 60) + " " +
+             std::to_string(py + gx.y + 40) + " click 1");
+  std::this_thread::sleep_for(300ms);
+  jalankanSh("DISPLAY=" + B + " xdotool type --delay 40 'echo kavra-ok > " + hasil.string() +
+             "'");
+  jalankanSh("DISPLAY=" + B + " xdotool key Return");
+  EXPECT_TRUE(tungguSampai([&] { return isiBerkas(hasil).starts_with("kavra-ok"); }))
+      << "the typed command did not run on A";
+
+  // A change on A shows on B.
+  jalankanSh("DISPLAY=" + A + " xsetroot -solid '#E0A030'");
+  EXPECT_TRUE(tungguSampai([&] {
+    lb = ambilLayarX(B);
+    const std::uint8_t* p = lb.bgra.data() + (std::size_t(py + 600) * lb.lebar + px + 1000) * 4;
+    return std::abs(p[2] - 0xE0) < 12 && std::abs(p[1] - 0xA0) < 12 && std::abs(p[0] - 0x30) < 12;
+  }));
+
+  // Text copied on A lands on B's clipboard; text copied on B and pasted with Control+V in the
+  // viewer window lands on A's clipboard.
+  auto papan = [](const std::string& tampilan) {
+    return jalankanSh("DISPLAY=" + tampilan + " timeout 5 xclip -o -selection clipboard 2>/dev/null")
+        .first;
+  };
+  jalankanSh("printf 'dari A ✓' | DISPLAY=" + A + " xclip -selection clipboard >/dev/null 2>&1");
+  EXPECT_TRUE(tungguSampai([&] { return papan(B) == "dari A ✓"; })) << papan(B);
+  jalankanSh("printf 'dari B' | DISPLAY=" + B + " xclip -selection clipboard >/dev/null 2>&1");
+  jalankanSh("DISPLAY=" + B + " xdotool key ctrl+v");
+  EXPECT_TRUE(tungguSampai([&] { return papan(A) == "dari B"; })) << papan(A);
+  EXPECT_EQ(papan(B), "dari B") << "no echo back to the viewer";
+
+  // Closing the viewer window ends the host's session.
+  ASSERT_TRUE(mintaTutupX(B, jendela));
+  EXPECT_TRUE(tungguSampai([&] {
+    return isiBerkas(folder_ / "tuan" / "remote-kavra.log")
+               .find("selesai: dihentikan yang meremote") != std::string::npos;
+  })) << isiBerkas(folder_ / "tuan" / "remote-kavra.log");
+  EXPECT_TRUE(tungguSampai([&] {
+    std::uint32_t id;
+    Geometri gg;
+    return !cariJendela(B, " — Vevize Kavra", id, gg);
+  }));
+}
+
+}  // namespace
+}  // namespace kavra

@@ -1,0 +1,88 @@
+#include "proses_uji.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace kavra {
+
+ProsesUji::ProsesUji(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                     const std::string& keluaran) {
+  pid_ = fork();
+  if (pid_ != 0) return;
+  for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+  const int fd = open(keluaran.empty() ? "/dev/null" : keluaran.c_str(),
+                      O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (fd >= 0) {
+    dup2(fd, 1);
+    dup2(fd, 2);
+  }
+  setpgid(0, 0);
+  std::vector<char*> a;
+  for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+  a.push_back(nullptr);
+  execvp(a[0], a.data());
+  _exit(127);
+}
+
+ProsesUji::~ProsesUji() { henti(std::chrono::seconds(2)); }
+
+bool ProsesUji::selesai() {
+  if (pid_ <= 0) return true;
+  int st = 0;
+  if (waitpid(pid_, &st, WNOHANG) == pid_) {
+    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    pid_ = -1;
+    return true;
+  }
+  return false;
+}
+
+int ProsesUji::henti(std::chrono::milliseconds batas) {
+  if (selesai()) return status_;
+  kill(pid_, SIGTERM);
+  const auto akhir = std::chrono::steady_clock::now() + batas;
+  while (std::chrono::steady_clock::now() < akhir) {
+    if (selesai()) return status_;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  return -1;
+}
+
+std::pair<std::string, int> jalankanSh(const std::string& perintah) {
+  std::string keluar;
+  FILE* f = popen(perintah.c_str(), "r");
+  if (!f) return {"", -1};
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) keluar.append(buf, n);
+  const int st = pclose(f);
+  return {keluar, WIFEXITED(st) ? WEXITSTATUS(st) : -1};
+}
+
+int portBebas() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  int port = 0;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
+    port = ntohs(a.sin_port);
+  }
+  close(s);
+  return port;
+}
+
+}  // namespace kavra

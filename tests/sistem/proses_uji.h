@@ -1,0 +1,41 @@
+#pragma once
+// Child processes for system tests: a program started with extra environment variables, its
+// output sent to a file, stopped with SIGTERM (then SIGKILL) when its owner goes; and a shell
+// command's standard output.
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace kavra {
+
+class ProsesUji {
+ public:
+  // Starts `argv` with the current environment plus `env` (NAME=value each); output to
+  // `keluaran` (or /dev/null when empty).
+  ProsesUji(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const std::string& keluaran = "");
+  ~ProsesUji();
+  ProsesUji(const ProsesUji&) = delete;
+  ProsesUji& operator=(const ProsesUji&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Sends SIGTERM and waits up to `batas` (then SIGKILL); returns the exit status or -1.
+  int henti(std::chrono::milliseconds batas = std::chrono::seconds(5));
+  // Whether the process has ended; its status is then kept for henti().
+  bool selesai();
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+// Runs `perintah` with /bin/sh and returns its standard output and exit status.
+std::pair<std::string, int> jalankanSh(const std::string& perintah);
+
+// A free TCP port on 127.0.0.1 at the time of the call.
+int portBebas();
+
+}  // namespace kavra

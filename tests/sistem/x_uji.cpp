@@ -1,0 +1,82 @@
+#include "x_uji.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <xcb/xcb.h>
+
+namespace kavra {
+
+LayarX ambilLayarX(const std::string& tampilan) {
+  LayarX l;
+  xcb_connection_t* c = xcb_connect(tampilan.c_str(), nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return l;
+  }
+  xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  auto* r = xcb_get_image_reply(
+      c,
+      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, s->root, 0, 0, s->width_in_pixels,
+                    s->height_in_pixels, ~0u),
+      nullptr);
+  if (r && r->depth == 24) {
+    l.lebar = s->width_in_pixels;
+    l.tinggi = s->height_in_pixels;
+    const std::uint8_t* d = xcb_get_image_data(r);
+    l.bgra.assign(d, d + std::size_t(l.lebar) * l.tinggi * 4);
+    for (std::size_t i = 3; i < l.bgra.size(); i += 4) l.bgra[i] = 255;
+  }
+  std::free(r);
+  xcb_disconnect(c);
+  return l;
+}
+
+bool mintaTutupX(const std::string& tampilan, std::uint32_t jendela) {
+  xcb_connection_t* c = xcb_connect(tampilan.c_str(), nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return false;
+  }
+  auto atom = [c](const char* nama) {
+    auto* r = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(nama)), nama), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(r);
+    return a;
+  };
+  xcb_client_message_event_t e{};
+  e.response_type = XCB_CLIENT_MESSAGE;
+  e.format = 32;
+  e.window = jendela;
+  e.type = atom("WM_PROTOCOLS");
+  e.data.data32[0] = atom("WM_DELETE_WINDOW");
+  e.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c, 0, jendela, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+  // A round trip makes sure the server has the event before the connection goes.
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  xcb_disconnect(c);
+  return true;
+}
+
+double psnrX(const LayarX& a, int x, int y, int w, int h, const LayarX& b, int bx, int by) {
+  if (w <= 0 || h <= 0 || x < 0 || y < 0 || bx < 0 || by < 0 || x + w > a.lebar ||
+      y + h > a.tinggi || bx + w > b.lebar || by + h > b.tinggi) {
+    return 0;
+  }
+  double jumlah = 0;
+  for (int j = 0; j < h; ++j) {
+    const std::uint8_t* pa = a.bgra.data() + (std::size_t(y + j) * a.lebar + x) * 4;
+    const std::uint8_t* pb = b.bgra.data() + (std::size_t(by + j) * b.lebar + bx) * 4;
+    for (int i = 0; i < w * 4; ++i) {
+      if (i % 4 == 3) continue;
+      const double d = double(pa[i]) - pb[i];
+      jumlah += d * d;
+    }
+  }
+  const double mse = jumlah / (double(w) * h * 3);
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+}  // namespace kavra

@@ -1,0 +1,25 @@
+#pragma once
+// Small X requests for system tests that drive whole programs: read a display's pixels and ask
+// a window to close the way a window manager would.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kavra {
+
+struct LayarX {
+  int lebar = 0, tinggi = 0;
+  std::vector<std::uint8_t> bgra;  // rows top to bottom, 4 bytes a pixel, fourth byte 255
+};
+
+// The whole root window of `tampilan` (":N"); empty on failure.
+LayarX ambilLayarX(const std::string& tampilan);
+
+// Sends WM_DELETE_WINDOW to `jendela` on `tampilan`, as a window manager's close button does.
+bool mintaTutupX(const std::string& tampilan, std::uint32_t jendela);
+
+// PSNR in dB of the rectangle (x, y, w, h) of `a` against the same size at (bx, by) in `b`,
+// over the three colour bytes; 99 when equal.
+double psnrX(const LayarX& a, int x, int y, int w, int h, const LayarX& b, int bx, int by);
+
+}  // namespace kavra
