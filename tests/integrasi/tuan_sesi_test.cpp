@@ -186,8 +186,9 @@ TEST_F(TuanSesi, GrantedSessionFlowsFramesAndEndsOnce) {
   for (int i = 0; i < layar; ++i) v->kirim("remote_ack");
   ASSERT_TRUE(v->bacaSampai("remote_layar")) << "acknowledged frames let more through";
 
-  // A file command is answered by the host itself; a pointer event reaches the desktop.
-  v->kirim("remote_input", R"({"t":"file_kirim","id":7,"nama":"a.txt"})");
+  // A file command the file service does not take is answered by the broker; a pointer event
+  // reaches the desktop.
+  v->kirim("remote_input", R"({"t":"folder_cek","id":7})");
   p = v->bacaSampai("remote_teks");
   while (p && nlohmann::json::parse(p->Teks).value("jenis", "") != "file_galat") {
     p = v->bacaSampai("remote_teks");
