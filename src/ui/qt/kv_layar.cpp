@@ -77,6 +77,7 @@ KVLayar::KVLayar(int idSesi, AksiLayar aksi, QWidget* induk)
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setMinimumSize(200, 100);
+  setAcceptDrops(true);
 }
 
 bool KVLayar::aktif() const { return info_.status == 1 && !gambar_.isNull(); }

@@ -75,6 +75,11 @@ class KVLayar : public QWidget {
   void wheelEvent(QWheelEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+  // Local files dropped on a live view are sent to the remote and pasted there, as with
+  // Control+V.
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
   // Drawing (kv_layar.cpp).

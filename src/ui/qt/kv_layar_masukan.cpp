@@ -1,8 +1,11 @@
 // The input capture of KVLayar: pointer, wheel and keys over the view become the calls of
 // AksiLayar while the view is live.
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include "ui/qt/kv_layar.h"
@@ -211,6 +214,37 @@ void KVLayar::perbaruiTangkap() {
   } else {
     releaseKeyboard();
   }
+}
+
+namespace {
+
+// The local file paths of a drag, joined by "\n"; empty when it carries none.
+std::string jalurSeret(const QMimeData* d) {
+  std::string daftar;
+  if (!d || !d->hasUrls()) return daftar;
+  for (const QUrl& u : d->urls()) {
+    if (!u.isLocalFile() || u.toLocalFile().isEmpty()) continue;
+    if (!daftar.empty()) daftar += '\n';
+    daftar += u.toLocalFile().toStdString();
+  }
+  return daftar;
+}
+
+}  // namespace
+
+void KVLayar::dragEnterEvent(QDragEnterEvent* e) {
+  if (aktif() && !jalurSeret(e->mimeData()).empty()) e->acceptProposedAction();
+}
+
+void KVLayar::dragMoveEvent(QDragMoveEvent* e) {
+  if (aktif() && !jalurSeret(e->mimeData()).empty()) e->acceptProposedAction();
+}
+
+void KVLayar::dropEvent(QDropEvent* e) {
+  const std::string daftar = jalurSeret(e->mimeData());
+  if (!aktif() || daftar.empty()) return;
+  e->acceptProposedAction();
+  aksi_.tempelFile(idSesi_, daftar);
 }
 
 }  // namespace kavra

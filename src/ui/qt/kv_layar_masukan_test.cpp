@@ -3,6 +3,8 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -170,6 +172,25 @@ TEST_F(MasukanTes, ControlVPastesFilesFirstThenTextElseSendsTheKey) {
   tekanLepas(Qt::Key_V);  // without Control it is the key
   EXPECT_EQ(rek.ambil(),
             (Daftar{"tombol 1 86 0", "tombol 1 86 1", "tombol 1 86 0", "tombol 1 86 1"}));
+}
+
+TEST_F(MasukanTes, DroppedLocalFilesArePastedOnTheRemote) {
+  auto jatuhkan = [&](const QList<QUrl>& url) {
+    QMimeData d;
+    d.setUrls(url);
+    QDragEnterEvent masuk(QPoint(500, 300), Qt::CopyAction, &d, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(v.get(), &masuk);
+    QDropEvent jatuh(QPointF(500, 300), Qt::CopyAction, &d, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(v.get(), &jatuh);
+    return masuk.isAccepted();
+  };
+  EXPECT_TRUE(jatuhkan({QUrl::fromLocalFile("/tmp/laporan akhir.pdf"),
+                        QUrl("https://contoh.test/x"), QUrl::fromLocalFile("/tmp/Folder é")}));
+  EXPECT_EQ(rek.ambil(), (Daftar{"tempelFile 1 /tmp/laporan akhir.pdf\n/tmp/Folder é"}));
+  EXPECT_FALSE(jatuhkan({QUrl("https://contoh.test/x")})) << "nothing local to send";
+  hidup(false);
+  EXPECT_FALSE(jatuhkan({QUrl::fromLocalFile("/tmp/a.txt")})) << "not while waiting";
+  EXPECT_TRUE(rek.ambil().empty());
 }
 
 TEST_F(MasukanTes, LosingTheKeyboardReleasesTheModifiers) {
