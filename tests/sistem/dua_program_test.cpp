@@ -1,12 +1,15 @@
 // Two programs on two X servers with one real relay, as two people would use them: the host
 // program on display A (test-mode grant, an xterm running a shell), the viewer program on
 // display B connecting by the test hook. The viewer window shows display A, a click and typed
-// text in it reach the shell on A, a change on A shows on B, copied text crosses both ways, and
-// closing the viewer window ends the host's session.
+// text in it reach the shell on A, a change on A shows on B, copied text crosses both ways, a
+// file pasted in the viewer window arrives on A, and closing the viewer window ends the host's
+// session.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -36,6 +39,35 @@ bool tungguSampai(F f, std::chrono::milliseconds batas = 30s) {
 std::string isiBerkas(const fs::path& p) {
   std::ifstream f(p);
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// A file URL for a local path (bytes other than letters, digits, "/-._~" percent-encoded), and
+// the path of one.
+std::string urlFile(const std::string& jalur) {
+  static const char* kHeks = "0123456789ABCDEF";
+  std::string u = "file://";
+  for (unsigned char c : jalur) {
+    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+      u += static_cast<char>(c);
+    } else {
+      u += '%';
+      u += kHeks[c >> 4];
+      u += kHeks[c & 15];
+    }
+  }
+  return u;
+}
+std::string jalurUrl(const std::string& url) {
+  std::string j;
+  for (std::size_t i = 7; i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size()) {
+      j += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      j += url[i];
+    }
+  }
+  return j;
 }
 
 struct Geometri {
@@ -89,6 +121,8 @@ class DuaProgram : public ::testing::Test {
     env.push_back("DISPLAY=" + tampilan);
     env.push_back("REMOTE_KAVRA_DATA=" + (folder_ / nama).string());
     env.push_back("REMOTE_KAVRA_RELAY=" + relayAlamat_);
+    env.push_back("HOME=" + (folder_ / nama / "rumah").string());
+    env.push_back("XDG_CACHE_HOME=" + (folder_ / nama / "cache").string());
     return std::make_unique<ProsesUji>(std::vector<std::string>{KAVRA_PROGRAM}, env,
                                        (folder_ / (nama + ".out")).string());
   }
@@ -185,6 +219,31 @@ TEST_F(DuaProgram, ViewerWindowShowsAndControlsTheHost) {
   jalankanSh("DISPLAY=" + B + " xdotool key ctrl+v");
   EXPECT_TRUE(tungguSampai([&] { return papan(A) == "dari B"; })) << papan(A);
   EXPECT_EQ(papan(B), "dari B") << "no echo back to the viewer";
+
+  // A file copied on B and pasted with Control+V in the viewer window is uploaded, put on A's
+  // clipboard from the host's paste area and pasted there; its bytes arrive unchanged.
+  const fs::path asal = folder_ / "berkas b" / "catatan é.txt";
+  fs::create_directories(asal.parent_path());
+  std::string isi;
+  for (int i = 0; i < 20000; ++i) isi += "baris " + std::to_string(i) + "\n";
+  std::ofstream(asal) << isi;
+  jalankanSh("printf '%s\\r\\n' '" + urlFile(asal.string()) + "' | DISPLAY=" + B +
+             " xclip -selection clipboard -t text/uri-list >/dev/null 2>&1");
+  jalankanSh("DISPLAY=" + B + " xdotool key ctrl+v");
+  std::string tiba;
+  EXPECT_TRUE(tungguSampai([&] {
+    const std::string uri =
+        jalankanSh("DISPLAY=" + A +
+                   " timeout 5 xclip -o -selection clipboard -t text/uri-list 2>/dev/null")
+            .first;
+    if (!uri.starts_with("file://")) return false;
+    tiba = jalurUrl(uri.substr(0, uri.find_first_of("\r\n")));
+    return isiBerkas(tiba) == isi;
+  })) << "arrived as " << tiba;
+  std::string kecil = tiba;
+  for (char& c : kecil) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_NE(kecil.find("ruzirodivar-tempel"), std::string::npos) << "the paste area: " << tiba;
+  EXPECT_TRUE(tiba.ends_with("/catatan é.txt")) << tiba;
 
   // Closing the viewer window ends the host's session.
   ASSERT_TRUE(mintaTutupX(B, jendela));
