@@ -22,6 +22,8 @@ struct PengaturanLayar {
   std::chrono::nanoseconds tambahHalus = std::chrono::milliseconds(50);
   // Refinement delay in place of the level's own (`tunda`); none uses the level's.
   std::optional<std::chrono::nanoseconds> tunda;
+  // Whether the service may offer the viewer the negotiated frame extensions.
+  bool ekstensi = true;
   // Regulator timings and clock.
   AturPengatur pengatur;
 };
