@@ -79,9 +79,9 @@ HasilSusun PenyusunBingkai::susun(std::span<const std::uint8_t> gambar, int leba
 
 HasilSusun susunBingkai(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
                         const PetaUbah& peta, bool halus, const TingkatMutu& tingkat, int kursorX,
-                        int kursorY) {
+                        int kursorY, std::span<const std::uint8_t> sebelum) {
   PenyusunBingkai p;
-  return p.susun(gambar, lebar, tinggi, peta, halus, tingkat, kursorX, kursorY);
+  return p.susun(gambar, lebar, tinggi, peta, halus, tingkat, kursorX, kursorY, sebelum);
 }
 
 }  // namespace kavra

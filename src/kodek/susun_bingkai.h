@@ -51,6 +51,6 @@ class PenyusunBingkai {
 // One-off composing with a fresh composer; see PenyusunBingkai::susun.
 HasilSusun susunBingkai(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
                         const PetaUbah& peta, bool halus, const TingkatMutu& tingkat, int kursorX,
-                        int kursorY);
+                        int kursorY, std::span<const std::uint8_t> sebelum = {});
 
 }  // namespace kavra

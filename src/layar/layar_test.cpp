@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -490,6 +491,56 @@ TEST_F(Layanan, NoPictureKeepsTheServiceAliveAndRetriesSlowly) {
   broker->tutup();
   EXPECT_EQ(tungguAkhir().teks, "selesai");
   EXPECT_FALSE(uji->berjalan());
+}
+
+// After the refinement, a still screen gets one more frame that brings the photo area to 40 dB
+// at least; it comes once, and a change starts a new still period.
+TEST_F(Layanan, FinalRefreshBringsAPhotoAreaToTheBoundOnce) {
+  PengaturanLayar atur = aturCepat();
+  atur.tunda = 30ms;
+  atur.tundaAkhir = 80ms;
+  mulai("tetap:3", atur);  // level 3: JPEG at half scale, refinement at quality 60
+  lewatiMulai();
+  Piksel p(kW, kH, 0);
+  std::uint32_t a = 7;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      a = a * 1103515245u + 12345u;
+      const std::uint32_t n = (a >> 16) % 9;
+      p.titik(x, y, ((x * 2 + n) & 0xff) << 16 | ((y * 4 + n) & 0xff) << 8 | ((x + y + n) & 0xff));
+    }
+  }
+  Kanvas kanvas;
+  const auto terimaDanTerapkan = [&](std::chrono::milliseconds batas) {
+    Pesan f = terimaBingkai(batas);
+    if (f.Jenis != "layar") return false;
+    EXPECT_TRUE(kanvas.gambar(f.Bin.span()));
+    kirim("ack");
+    return true;
+  };
+  const auto psnrKanvas = [&] {
+    std::lock_guard l(kanvas.mu);
+    double jumlah = 0;
+    for (std::size_t i = 0; i < p.data.size() && i < kanvas.piksel.size(); i += 4) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        const double d = double(kanvas.piksel[i + c]) - double(p.data[i + c]);
+        jumlah += d * d;
+      }
+    }
+    return jumlah == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * 3 * kW * kH / jumlah);
+  };
+  for (int putaran = 0; putaran < 2; ++putaran) {
+    ASSERT_TRUE(uji->lukis(p.span()));
+    ASSERT_TRUE(terimaDanTerapkan(5000ms));  // the change
+    ASSERT_TRUE(terimaDanTerapkan(2000ms));  // the refinement
+    const double halus = psnrKanvas();
+    ASSERT_TRUE(terimaDanTerapkan(2000ms));  // the final refresh
+    EXPECT_GE(psnrKanvas(), 40);
+    EXPECT_GT(psnrKanvas(), halus + 1);
+    EXPECT_TRUE(terimaBingkai(300ms).Jenis.empty()) << "only once per still period";
+    p.titik(0, 0, 0x123456);  // a change: a new still period follows
+    p.isi({64, 32, 128, 64}, 0x808080);
+  }
 }
 
 }  // namespace
