@@ -5,7 +5,7 @@
 // seconds, frames, the latency from an X change to the viewer's canvas and the PSNR of the
 // canvas against the screen after 3 s still.
 //
-//   bench_beban_x11 [--tanpa-ekstensi] [--fase ketik,gulir,seret,pindah,video,diam]
+//   bench_beban_x11 [--fase ketik,gulir,seret,pindah,video,diam]
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -21,7 +21,6 @@
 
 #include "beban_ukur.h"
 #include "dasar/lingkungan.h"
-#include "layar/layar.h"
 #include "platform/platform.h"
 #include "platform/x11/platform_x11.h"
 #include "relay/server_relay.h"
@@ -37,14 +36,11 @@ constexpr int kLebar = 1920, kTinggi = 1080;
 
 // Child mode: the host agent on `tampilan`, greeting the relay at `relay`; prints the computer
 // code once registered and runs until killed.
-int jalankanAnakTuan(const char* tampilan, const char* relay, const char* folder, bool ekstensi) {
+int jalankanAnakTuan(const char* tampilan, const char* relay, const char* folder) {
   ::setenv("REMOTE_KAVRA_DATA", folder, 1);
   ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
   ::setenv("REMOTE_KAVRA_RELAY", relay, 1);
   aturModeUji(true);
-  PengaturanLayar atur = pengaturanLayar();
-  atur.ekstensi = ekstensi;
-  aturPengaturanLayar(atur);
   auto p = bukaPlatformX11(tampilan);
   if (!p) {
     std::fprintf(stderr, "%s\n", p.error().teks.c_str());
@@ -214,14 +210,12 @@ void tidur(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
 }  // namespace
 
 int utama(int argc, char** argv) {
-  if (argc >= 6 && std::string(argv[1]) == "--tuan") {
-    return jalankanAnakTuan(argv[2], argv[3], argv[4], std::string(argv[5]) == "1");
+  if (argc >= 5 && std::string(argv[1]) == "--tuan") {
+    return jalankanAnakTuan(argv[2], argv[3], argv[4]);
   }
-  bool ekstensi = true;
   std::string faseDipilih = "ketik,gulir,seret,pindah,video,diam";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--tanpa-ekstensi") ekstensi = false;
     if (a == "--fase" && i + 1 < argc) faseDipilih = argv[++i];
   }
   XvfbBeban xvfb("1920x1080x24");
@@ -253,8 +247,7 @@ int utama(int argc, char** argv) {
   tidur(1500ms);
   Penjejak jejak(xvfb.nama);
 
-  Anak tuan({"/proc/self/exe", "--tuan", xvfb.nama, alamat, (folder / "tuan").string(),
-             ekstensi ? "1" : "0"});
+  Anak tuan({"/proc/self/exe", "--tuan", xvfb.nama, alamat, (folder / "tuan").string()});
   // /proc/self/exe is resolved in the child, which is this same program.
   const std::string kode = tuan.bacaBaris(30s);
   if (kode.empty()) {
@@ -353,7 +346,6 @@ int utama(int argc, char** argv) {
 
   ukur("diam", 0, [&] { tidur(5s); });
 
-  std::printf("extensions: %s\n", ekstensi ? "on" : "off");
   std::printf(
       "| phase | seconds | bytes to viewer | host CPU s | frames | latency median ms | "
       "latency p99 ms | samples (lost) | final PSNR dB |\n");

@@ -26,8 +26,6 @@ struct PengaturanLayar {
   int mutuAkhir = 95;
   // Refinement delay in place of the level's own (`tunda`); none uses the level's.
   std::optional<std::chrono::nanoseconds> tunda;
-  // Whether the service may offer the viewer the negotiated frame extensions.
-  bool ekstensi = true;
   // Regulator timings and clock.
   AturPengatur pengatur;
 };
