@@ -41,12 +41,20 @@ int TangkapX11::mulai(const std::string& tampilan, KotakX11 kotak) {
   const std::size_t ukuran = static_cast<std::size_t>(kotak.lebar) * kotak.tinggi * 4;
   kerja_.assign(ukuran, 0);
   if (!pengambil_->ambil(kerja_.data())) return 2;
-  {
+  if (damage_) {
+    // Takes grab straight into the caller's buffer: no shared picture is kept.
+    std::vector<std::uint8_t>().swap(kerja_);
     std::lock_guard l(mu_);
-    gambar_.swap(kerja_);
-    siap_ = true;
+    std::vector<std::uint8_t>().swap(gambar_);
+    siap_ = false;
+  } else {
+    {
+      std::lock_guard l(mu_);
+      gambar_.swap(kerja_);
+      siap_ = true;
+    }
+    kerja_.assign(ukuran, 0);
   }
-  kerja_.assign(ukuran, 0);
   bangun_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (bangun_ < 0) return 2;
   berhenti_ = false;
