@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,8 +41,19 @@ class PlatformAmbilUji : public PlatformUji {
     if (kosong.load()) return -1;
     return PlatformUji::tangkapAmbil(tujuan, lebar, tinggi);
   }
+  // Keeps the picture notice, which tests call after painting as a capture would.
+  void tangkapPemberitahu(std::function<void()> f) override {
+    std::lock_guard l(muBeri);
+    beri = std::move(f);
+  }
+  void beritahu() {
+    std::lock_guard l(muBeri);
+    if (beri) beri();
+  }
   std::atomic<bool> kosong{false};
   std::atomic<int> ambil{0};
+  std::mutex muBeri;
+  std::function<void()> beri;
 };
 
 PengaturanLayar aturCepat() {
@@ -491,6 +504,35 @@ TEST_F(Layanan, NoPictureKeepsTheServiceAliveAndRetriesSlowly) {
   broker->tutup();
   EXPECT_EQ(tungguAkhir().teks, "selesai");
   EXPECT_FALSE(uji->berjalan());
+}
+
+// A published picture wakes the loop at once once the level's frame interval has passed, and
+// not before: level 4 polls only every 125 ms.
+TEST_F(Layanan, APublishedPictureWakesTheLoopWithTheFrameIntervalAsAGap) {
+  mulai("tetap:4");
+  lewatiMulai();
+  Piksel p = gambarDatar(kW, kH, 0x334455);
+  ASSERT_TRUE(uji->lukis(p.span()));
+  ambilUji->beritahu();
+  ASSERT_EQ(terimaBingkai().Jenis, "layar");
+  kirim("ack");
+  for (int i = 0; i < 4; ++i) {
+    std::this_thread::sleep_for(150ms);  // past the interval, inside a 125 ms poll wait
+    p.titik(2, 2, 0x010101u * static_cast<std::uint32_t>(i + 1));
+    ASSERT_TRUE(uji->lukis(p.span()));
+    const auto t0 = Jam::now();
+    ambilUji->beritahu();
+    ASSERT_EQ(terimaBingkai().Jenis, "layar");
+    kirim("ack");
+    EXPECT_LT(Jam::now() - t0, 60ms) << "woken by the picture, not by the poll";
+  }
+  // Right after a frame, a new picture waits for the rest of the interval.
+  const auto tBingkai = Jam::now();
+  p.titik(3, 3, 0xABCDEF);
+  ASSERT_TRUE(uji->lukis(p.span()));
+  ambilUji->beritahu();
+  ASSERT_EQ(terimaBingkai().Jenis, "layar");
+  EXPECT_GE(Jam::now() - tBingkai, 80ms);
 }
 
 // After the refinement, a still screen gets one more frame that brings the photo area to 40 dB
