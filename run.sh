@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and starts vevize-kavra. Arguments are passed to the program.
+# Builds and starts vevize-kavra: its main window opens on $DISPLAY. Arguments are passed to the
+# program.
 #
 # Unless REMOTE_KAVRA_RELAY names a relay already, a local kavra-relay is started on loopback
 # (port KAVRA_RELAY_PORT, default 47100) and the program is pointed at it. A second ./run.sh on
@@ -25,12 +26,13 @@ if [ -z "${REMOTE_KAVRA_RELAY:-}" ]; then
   export REMOTE_KAVRA_RELAY="tcp://127.0.0.1:$port"
   echo "relay: $REMOTE_KAVRA_RELAY"
 fi
-# Until the main window exists, the log is where the host shows its code ("tuan: tersambung,
-# kode ..."): follow it on the terminal.
+# With a display the main window shows this computer's code. Without one the program runs as a
+# host without windows and its code is only in the log ("tuan: tersambung, kode ..."): follow it
+# on the terminal then.
 data="${REMOTE_KAVRA_DATA:-}"
 [ -z "$data" ] && [ -n "${HOME:-}" ] && data="$HOME/.remote-kavra"
 tail_pid=""
-if [ -n "$data" ] && [ -t 1 ]; then
+if [ -z "${DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ] && [ -n "$data" ] && [ -t 1 ]; then
   mkdir -p "$data"
   tail -n 0 -F "$data/remote-kavra.log" 2>/dev/null &
   tail_pid=$!

@@ -11,6 +11,7 @@
 #include "relay/salam.h"
 #include "relay/server_relay.h"
 #include "relay/upgrade_http.h"
+#include "relay/urai_json.h"
 
 namespace kavra {
 namespace {
@@ -59,6 +60,14 @@ TEST(Salam, Penolakan) {
       {halo({"lihat"}, R"({"kode":"12345"})"), kTolakKode},
       {halo({"lihat"}, R"({"kode":"12345a"})"), kTolakKode},
       {halo({"lihat"}, R"({"kode":123456})"), kTolakKode},
+      {halo({"remote"}, std::string(100, '[') + std::string(100, ']')), kTolakBaca},
+      {halo({"remote"}, R"({"komputer":"pc"} sisa)"), kTolakBaca},
+      {[] {
+         auto p = halo({"remote"}, "{}");
+         p.Toko = "KAVR!" + std::string(kPanjangTokoMaks, 'a');
+         return p;
+       }(),
+       kTolakToko},
   };
   for (const auto& k : kasus) {
     auto s = periksaSalam(k.p);
@@ -98,6 +107,30 @@ TEST(DaftarKode, KodeLamaHanyaUntukPemegangTerakhir) {
   EXPECT_EQ(d.jumlah(), 4u);
 }
 
+TEST(DaftarKode, PemegangLamaDilupakanMenurutUmurDanJumlah) {
+  auto angka = std::make_shared<std::deque<std::uint32_t>>(
+      std::deque<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9});
+  using std::chrono::hours;
+  const auto t0 = DaftarKode::Jam::time_point{} + hours(1000);
+  DaftarKode d(AcakUrut{angka}, hours(24), 3);
+  for (int i = 1; i <= 4; ++i) {
+    auto k =
+        d.daftar(static_cast<std::uint64_t>(i), "KAVR!" + std::to_string(i), "", t0 + hours(i));
+    ASSERT_TRUE(k);
+    d.lepas(*k);
+  }
+  // Four holders, room for three: the oldest (code 000001) is forgotten, the others are kept.
+  EXPECT_EQ(d.jumlahIngat(), 3u);
+  EXPECT_EQ(*d.daftar(10, "KAVR!2", "000002", t0 + hours(5)), "000002");
+  d.lepas("000002");
+  EXPECT_EQ(*d.daftar(11, "KAVR!1", "000001", t0 + hours(6)), "000005");
+  d.lepas("000005");
+  // A day after its last registration a code is no longer kept for its holder.
+  EXPECT_EQ(*d.daftar(12, "KAVR!4", "000004", t0 + hours(4 + 24)), "000006");
+  d.bersihkan(t0 + hours(100));
+  EXPECT_EQ(d.jumlahIngat(), 0u);
+}
+
 TEST(DaftarKode, AcakSeragamEnamAngka) {
   std::map<std::uint32_t, int> lihat;
   for (int i = 0; i < 2000; ++i) {
@@ -106,6 +139,40 @@ TEST(DaftarKode, AcakSeragamEnamAngka) {
     ++lihat[v];
   }
   EXPECT_GT(lihat.size(), 1990u);  // collisions are rare in a million
+}
+
+TEST(UraiJson, HanyaBidangYangDipakaiDanKedalamanTerbatas) {
+  auto p =
+      uraiPesanRelay(R"({"JENIS":"remote_input","id":7,"pesan":"{\"t\":\"m\"}","fitur":["a",null],)"
+                     R"("lain":{"x":[[1],{"y":2}]},"bin":"AAAA"} sisa)");
+  ASSERT_TRUE(p) << p.error().teks;
+  EXPECT_EQ(p->Jenis, "remote_input");
+  EXPECT_EQ(p->ID, 7u);
+  EXPECT_EQ(p->Teks, R"({"t":"m"})");
+  EXPECT_EQ(p->Fitur, (std::vector<std::string>{"a", ""}));
+  EXPECT_TRUE(p->Bin.empty());
+  const char* salah[] = {
+      "",
+      "[1]",
+      R"({"id":-1})",
+      R"({"id":1.5})",
+      R"({"jenis":5})",
+      R"({"fitur":"a"})",
+      R"({"fitur":[[]]})",
+      R"({"pesan":{}})",
+      R"({"jenis":"x")",
+      "nul",
+  };
+  for (const char* j : salah) EXPECT_FALSE(uraiPesanRelay(j)) << j;
+  // Nesting: the limit passes, one more level fails; a deep bomb fails at once.
+  const std::string dalam16 = R"({"a":)" + std::string(15, '[') + std::string(15, ']') + "}";
+  const std::string dalam17 = R"({"a":)" + std::string(16, '[') + std::string(16, ']') + "}";
+  EXPECT_TRUE(uraiPesanRelay(dalam16));
+  EXPECT_FALSE(uraiPesanRelay(dalam17));
+  EXPECT_FALSE(uraiPesanRelay(std::string(16 << 20, '[')));
+  auto t = teksObjek(R"({"a":"1","b":2,"a":"3","c":{"d":"e"}})");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(*t, (std::unordered_map<std::string, std::string>{{"a", "3"}}));
 }
 
 TEST(BatasCari, JendelaGeser) {

@@ -3,14 +3,22 @@
 #include <string_view>
 
 #include "protokol/gzip.h"
+#include "relay/urai_json.h"
 
 namespace kavra {
 
-Hasil<Pesan> uraiBingkai(const BingkaiMasuk& b, std::size_t batasKembang) {
-  if (b.jenis() != kBingkaiGzip) return uraiBadan(b.jenis(), b.badan);
-  auto json = kembangGzip(*b.badan, batasKembang);
+Hasil<Pesan> uraiBingkai(const BingkaiMasuk& b, std::size_t batasJson) {
+  if (b.jenis() == kBingkaiBiner) return uraiBadan(b.jenis(), b.badan);
+  const auto teks = [](const std::vector<std::uint8_t>& v) {
+    return std::string_view(reinterpret_cast<const char*>(v.data()), v.size());
+  };
+  if (b.jenis() != kBingkaiGzip) {
+    if (b.badan->size() > batasJson) return gagal("json melewati batas");
+    return uraiPesanRelay(teks(*b.badan));
+  }
+  auto json = kembangGzip(*b.badan, batasJson);
   if (!json) return gagal(json.error());
-  return uraiJson(std::string_view(reinterpret_cast<const char*>(json->data()), json->size()));
+  return uraiPesanRelay(teks(*json));
 }
 
 BingkaiKirim teruskanUtuh(const BingkaiMasuk& b) {

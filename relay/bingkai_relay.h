@@ -31,9 +31,10 @@ struct BingkaiKirim {
   std::size_t ukuran() const { return kepala.size() + n; }
 };
 
-// Decodes a frame like uraiBadan, but a gzip body may expand to at most `batasKembang` bytes
-// (more is cut off, which then fails as JSON), so a small frame cannot inflate to 512 MiB.
-Hasil<Pesan> uraiBingkai(const BingkaiMasuk& b, std::size_t batasKembang);
+// Decodes a frame like uraiBadan, with bounded cost: a JSON body may hold at most `batasJson`
+// bytes and a gzip body expands to at most that many (more is cut off, which then fails as
+// JSON), and the JSON is read without building a document (uraiPesanRelay).
+Hasil<Pesan> uraiBingkai(const BingkaiMasuk& b, std::size_t batasJson);
 
 // The same bytes again, prefix and body.
 BingkaiKirim teruskanUtuh(const BingkaiMasuk& b);

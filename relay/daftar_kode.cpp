@@ -1,5 +1,6 @@
 #include "relay/daftar_kode.h"
 
+#include <algorithm>
 #include <array>
 
 #include "dasar/acak.h"
@@ -16,7 +17,9 @@ std::string enamAngka(std::uint32_t n) {
 
 }  // namespace
 
-DaftarKode::DaftarKode(std::function<std::uint32_t()> acak) : acak_(std::move(acak)) {}
+DaftarKode::DaftarKode(std::function<std::uint32_t()> acak, std::chrono::hours simpan,
+                       std::size_t ingatMaks)
+    : acak_(std::move(acak)), simpan_(simpan), ingatMaks_(std::max<std::size_t>(ingatMaks, 1)) {}
 
 std::uint32_t DaftarKode::acakSejuta() {
   // 4,294,000,000 is the largest multiple of 1,000,000 below 2^32; rejecting the rest keeps
@@ -31,11 +34,12 @@ std::uint32_t DaftarKode::acakSejuta() {
 }
 
 Hasil<std::string> DaftarKode::daftar(std::uint64_t tautan, const std::string& toko,
-                                      const std::string& kodeLama) {
+                                      const std::string& kodeLama, Jam::time_point kini) {
+  bersihkan(kini);
   std::string kode;
   if (!toko.empty() && kodeSah(kodeLama) && !daring_.contains(kodeLama)) {
     auto it = pemegangTerakhir_.find(kodeLama);
-    if (it != pemegangTerakhir_.end() && it->second == toko) kode = kodeLama;
+    if (it != pemegangTerakhir_.end() && it->second.toko == toko) kode = kodeLama;
   }
   // Prefer codes nobody held before, so a host that comes back later finds its code free; then
   // take any free code.
@@ -47,8 +51,30 @@ Hasil<std::string> DaftarKode::daftar(std::uint64_t tautan, const std::string& t
   }
   if (kode.empty()) return gagal(kTolakPenuh);
   daring_[kode] = tautan;
-  pemegangTerakhir_[kode] = toko;
+  ingat(kode, toko, kini);
   return kode;
+}
+
+void DaftarKode::ingat(const std::string& kode, const std::string& toko, Jam::time_point kini) {
+  if (auto it = pemegangTerakhir_.find(kode); it != pemegangTerakhir_.end()) {
+    urutan_.erase(it->second.urutan);
+    pemegangTerakhir_.erase(it);
+  }
+  while (pemegangTerakhir_.size() >= ingatMaks_) {
+    pemegangTerakhir_.erase(urutan_.front());
+    urutan_.pop_front();
+  }
+  urutan_.push_back(kode);
+  pemegangTerakhir_[kode] = Pemegang{toko, kini, std::prev(urutan_.end())};
+}
+
+void DaftarKode::bersihkan(Jam::time_point kini) {
+  while (!urutan_.empty()) {
+    auto it = pemegangTerakhir_.find(urutan_.front());
+    if (kini - it->second.waktu < simpan_) break;
+    pemegangTerakhir_.erase(it);
+    urutan_.pop_front();
+  }
 }
 
 void DaftarKode::lepas(const std::string& kode) { daring_.erase(kode); }

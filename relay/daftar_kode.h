@@ -1,9 +1,13 @@
 #pragma once
 // The online hosts by computer code. Codes are six random digits from the cryptographic source,
 // unique among online hosts; a host's previous code is given back only when it is free and was
-// last held by the same application ID. Not thread-safe: the relay's I/O thread owns it.
+// last held by the same application ID. That memory of past holders is bounded: an entry is
+// forgotten after `simpan`, and beyond `ingatMaks` entries the oldest go first. Not thread-safe:
+// the relay's I/O thread owns it.
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -14,13 +18,21 @@ namespace kavra {
 
 class DaftarKode {
  public:
-  // `acak` gives uniformly random numbers below 1,000,000 (tests pass a fixed sequence).
-  explicit DaftarKode(std::function<std::uint32_t()> acak = acakSejuta);
+  using Jam = std::chrono::steady_clock;
 
-  // Registers link `tautan` with application ID `toko`; returns its code, or kTolakPenuh when no
-  // free code was found.
+  // `acak` gives uniformly random numbers below 1,000,000 (tests pass a fixed sequence).
+  explicit DaftarKode(std::function<std::uint32_t()> acak = acakSejuta,
+                      std::chrono::hours simpan = std::chrono::hours(24),
+                      std::size_t ingatMaks = 100'000);
+
+  // Registers link `tautan` with application ID `toko` at time `kini`; returns its code, or
+  // kTolakPenuh when no free code was found.
   Hasil<std::string> daftar(std::uint64_t tautan, const std::string& toko,
-                            const std::string& kodeLama);
+                            const std::string& kodeLama, Jam::time_point kini = Jam::now());
+  // Forgets the holders older than the keeping time.
+  void bersihkan(Jam::time_point kini);
+  // Codes remembered with their last holder.
+  std::size_t jumlahIngat() const { return pemegangTerakhir_.size(); }
   // Frees the code of a host that went offline; its last holder stays remembered.
   void lepas(const std::string& kode);
   // The link registered under `kode`, if online.
@@ -31,9 +43,19 @@ class DaftarKode {
   static std::uint32_t acakSejuta();
 
  private:
+  struct Pemegang {
+    std::string toko;
+    Jam::time_point waktu;
+    std::list<std::string>::iterator urutan;
+  };
+  void ingat(const std::string& kode, const std::string& toko, Jam::time_point kini);
+
   std::function<std::uint32_t()> acak_;
-  std::unordered_map<std::string, std::uint64_t> daring_;          // code -> link
-  std::unordered_map<std::string, std::string> pemegangTerakhir_;  // code -> application ID
+  std::chrono::hours simpan_;
+  std::size_t ingatMaks_;
+  std::unordered_map<std::string, std::uint64_t> daring_;       // code -> link
+  std::unordered_map<std::string, Pemegang> pemegangTerakhir_;  // code -> last holder
+  std::list<std::string> urutan_;                               // codes, oldest holder first
 };
 
 }  // namespace kavra

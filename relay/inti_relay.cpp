@@ -1,11 +1,15 @@
 #include "relay/inti_relay.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 
 #include "dasar/acak.h"
 #include "dasar/format.h"
 #include "dasar/log.h"
+#include "relay/teks_log.h"
 
 namespace kavra {
 namespace {
@@ -19,8 +23,19 @@ bool salah(const char* jenis, std::initializer_list<const char*> daftar) {
 
 }  // namespace
 
+std::size_t anggaranMemori(const PengaturanRelay& p) {
+  if (p.anggaran > 0) return p.anggaran;
+  const long halaman = ::sysconf(_SC_PHYS_PAGES), ukuran = ::sysconf(_SC_PAGE_SIZE);
+  if (halaman <= 0 || ukuran <= 0) return std::size_t{1} << 30;
+  return static_cast<std::size_t>(halaman) * static_cast<std::size_t>(ukuran) / 2;
+}
+
 IntiRelay::IntiRelay(asio::io_context& io, PengaturanRelay atur)
-    : io_(io), atur_(std::move(atur)), cari_(atur_.batasCari, atur_.jendelaCari) {
+    : io_(io),
+      atur_(std::move(atur)),
+      kode_(DaftarKode::acakSejuta, atur_.simpanKode, atur_.kodeIngat),
+      cari_(atur_.batasCari, atur_.jendelaCari),
+      anggaran_(anggaranMemori(atur_)) {
   Pesan p;
   p.Jenis = "ping";
   ping_ = *bingkaiPesan(p);
@@ -41,7 +56,7 @@ void IntiRelay::tolak(Tautan& t, const std::string& teks) {
 
 bool IntiRelay::salam(Tautan& t, const Hasil<Pesan>& p) {
   if (!p) {
-    catatf("tautan %d: salam tidak terbaca: %s", t.nomor(), p.error().teks);
+    catatf("tautan %d: salam tidak terbaca: %s", t.nomor(), amanLog(p.error().teks, 160));
     tolak(t, kTolakBaca);
     return false;
   }
@@ -55,7 +70,8 @@ bool IntiRelay::salam(Tautan& t, const Hasil<Pesan>& p) {
 }
 
 bool IntiRelay::salamTuan(Tautan& t, const Salam& s) {
-  auto kode = kode_.daftar(t.nomor(), s.toko, s.kodeLama);
+  auto kode = kode_.daftar(t.nomor(), s.toko, s.kodeLama, std::chrono::steady_clock::now());
+  stat_.kodeIngat = static_cast<std::int64_t>(kode_.jumlahIngat());
   if (!kode) {
     catatf("tautan %d: tuan ditolak: %s", t.nomor(), kode.error().teks);
     tolak(t, kode.error().teks);
@@ -70,7 +86,7 @@ bool IntiRelay::salamTuan(Tautan& t, const Salam& s) {
   p.Jenis = "siap";
   p.Teks = nlohmann::json{{"kode", *kode}}.dump();
   t.kirimPesan(p);
-  catatf("tautan %d: tuan terdaftar (komputer %q, kode %s)", t.nomor(), s.komputer,
+  catatf("tautan %d: tuan terdaftar (komputer %q, kode %s)", t.nomor(), potongLog(s.komputer),
          *kode == s.kodeLama ? "lama" : "baru");
   return true;
 }
@@ -117,7 +133,7 @@ bool IntiRelay::salamPenonton(Tautan& t, const Salam& s) {
   mulai.Teks = s.opsi;
   tuan->kirimPesan(mulai);
   catatf("sesi %d dimulai: penonton tautan %d (komputer %q), tuan tautan %d", sesi->id, t.nomor(),
-         s.komputer, tuan->nomor());
+         potongLog(s.komputer), tuan->nomor());
   return true;
 }
 
@@ -132,7 +148,7 @@ std::uint64_t IntiRelay::idSesiBaru() {
 }
 
 std::shared_ptr<Tautan> IntiRelay::terima(Tautan& t, const BingkaiMasuk& b) {
-  auto p = uraiBingkai(b, t.peran == Peran::Tuan ? atur_.bingkaiTuan : atur_.bingkaiPenonton);
+  auto p = uraiBingkai(b, atur_.json);
   if (!p) {
     ++stat_.dibuang;
     return nullptr;
@@ -223,8 +239,8 @@ void IntiRelay::lepas(Tautan& t, const std::string& alasan) {
       }
     }
   }
-  catatf("tautan %d ditutup (%s): masuk %d B, keluar %d B", t.nomor(), alasan, t.byteMasuk,
-         t.byteKeluar);
+  catatf("tautan %d ditutup (%s): masuk %d B, keluar %d B", t.nomor(), amanLog(alasan, 160),
+         t.byteMasuk, t.byteKeluar);
 }
 
 void IntiRelay::tutupSemua() {
@@ -235,6 +251,23 @@ void IntiRelay::tutupSemua() {
   for (auto& t : semua) t->tutup("relay berhenti");
 }
 
-void IntiRelay::rawat() { cari_.bersihkan(std::chrono::steady_clock::now()); }
+bool IntiRelay::pesanMemori(std::size_t n) {
+  if (n > anggaran_ - std::min(memori_, anggaran_)) return false;
+  memori_ += n;
+  stat_.memori = static_cast<std::int64_t>(memori_);
+  return true;
+}
+
+void IntiRelay::lepasMemori(std::size_t n) {
+  memori_ -= std::min(n, memori_);
+  stat_.memori = static_cast<std::int64_t>(memori_);
+}
+
+void IntiRelay::rawat() {
+  const auto kini = std::chrono::steady_clock::now();
+  cari_.bersihkan(kini);
+  kode_.bersihkan(kini);
+  stat_.kodeIngat = static_cast<std::int64_t>(kode_.jumlahIngat());
+}
 
 }  // namespace kavra

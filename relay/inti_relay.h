@@ -42,6 +42,12 @@ class IntiRelay {
   // Periodic upkeep on the I/O thread: prunes the look-up limiter.
   void rawat();
 
+  // The relay-wide memory budget: a link reserves bytes before it buffers them (a frame body it
+  // reads, a frame it queues) and gives them back when they are gone. False, reserving nothing,
+  // when the reservation would pass the budget.
+  bool pesanMemori(std::size_t n);
+  void lepasMemori(std::size_t n);
+
   std::uint64_t nomorBaru() { return ++nomor_; }
   StatistikRelay& statistik() { return stat_; }
 
@@ -63,6 +69,8 @@ class IntiRelay {
   DaftarKode kode_;
   BatasCari cari_;
   StatistikRelay stat_;
+  std::size_t anggaran_;
+  std::size_t memori_ = 0;
 };
 
 }  // namespace kavra

@@ -24,10 +24,21 @@ struct PengaturanRelay {
   int batasCari = 10;                            // failed code look-ups per address and window
   std::chrono::milliseconds tertinggal{10000};   // how long a send queue may stay over its mark
 
-  std::size_t bingkaiPenonton = 1 << 20;  // largest frame body accepted before and without hosting
-  std::size_t bingkaiTuan = 16 << 20;     // largest frame body accepted from a host
+  std::size_t bingkaiPenonton = 1 << 20;  // largest binary frame body accepted from a viewer
+  std::size_t bingkaiTuan = 16 << 20;     // largest binary frame body accepted from a host
+  std::size_t salam = 64 << 10;           // largest greeting frame, also after inflating
+  std::size_t json = 1 << 20;             // largest JSON frame after the greeting, also inflated
   std::size_t antrian = 40 << 20;         // bytes queued for one link before it is closed
+  // Bytes the relay may hold in frames being read and in send queues, all links together; a
+  // link that would pass it is closed. 0 means half of the physical memory.
+  std::size_t anggaran = 0;
+
+  std::chrono::hours simpanKode{24};  // how long a code is kept for its last application ID
+  std::size_t kodeIngat = 100'000;    // most codes kept so; the oldest are forgotten first
 };
+
+// The memory budget in force: `anggaran`, or half of the physical memory when it is 0.
+std::size_t anggaranMemori(const PengaturanRelay& p);
 
 // The queue level above which a link's producers stop reading until it drains.
 inline std::size_t ambangAntrian(const PengaturanRelay& p) {

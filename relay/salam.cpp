@@ -1,7 +1,9 @@
 #include "relay/salam.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+#include "relay/urai_json.h"
 
 namespace kavra {
 namespace {
@@ -10,10 +12,11 @@ bool ada(const std::vector<std::string>& daftar, const char* kata) {
   return std::find(daftar.begin(), daftar.end(), kata) != daftar.end();
 }
 
-std::string teksDari(const nlohmann::json& o, const char* kunci) {
+using PetaTeks = std::unordered_map<std::string, std::string>;
+
+std::string teksDari(const PetaTeks& o, const char* kunci) {
   auto it = o.find(kunci);
-  if (it == o.end() || !it->is_string()) return {};
-  return it->get<std::string>();
+  return it == o.end() ? std::string() : it->second;
 }
 
 }  // namespace
@@ -28,13 +31,10 @@ Hasil<Salam> periksaSalam(const Pesan& p) {
   bool tuan = ada(p.Fitur, "remote");
   bool penonton = ada(p.Fitur, "lihat");
   if (tuan == penonton) return gagal(kTolakFitur);
-  nlohmann::json info;
-  try {
-    info = nlohmann::json::parse(p.Teks);
-  } catch (const nlohmann::json::exception&) {
-    return gagal(kTolakBaca);
-  }
-  if (!info.is_object()) return gagal(kTolakBaca);
+  if (p.Toko.size() > kPanjangTokoMaks) return gagal(kTolakToko);
+  auto peta = teksObjek(p.Teks);
+  if (!peta) return gagal(kTolakBaca);
+  const PetaTeks& info = *peta;
   Salam s;
   s.peran = tuan ? Peran::Tuan : Peran::Penonton;
   s.toko = p.Toko;

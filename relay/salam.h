@@ -30,8 +30,12 @@ inline constexpr const char* kTolakTakDikenal =
 inline constexpr const char* kTolakBatasCari =
     "Terlalu banyak kode salah dari alamat ini; coba lagi sebentar lagi";
 inline constexpr const char* kTolakPenuh = "Relay sedang penuh; coba lagi nanti";
+inline constexpr const char* kTolakToko = "ID aplikasi dalam salam tidak sah";
 inline constexpr const char* kTolakKedua = "Sambungan ini sudah terdaftar di relay";
 inline constexpr const char* kSelesaiTuanPergi = "Komputer itu terputus dari relay";
+
+// Longest application ID a greeting may carry; a real one is "KAVR!" and 20 hex digits.
+inline constexpr std::size_t kPanjangTokoMaks = 64;
 
 // Kind of every refusal frame the relay sends.
 inline constexpr const char* kJenisTolak = "tolak";
@@ -40,8 +44,9 @@ inline constexpr const char* kJenisTolak = "tolak";
 bool kodeSah(const std::string& kode);
 
 // Checks a greeting: kind "halo_tamu"; features "remote" (host) or "lihat" (viewer), not both;
-// `pesan` a JSON object; a viewer's "kode" six digits. Non-string values of the info map are
-// ignored.
+// `pesan` a JSON object (read without building a document, nesting bounded); an application ID
+// of at most kPanjangTokoMaks bytes; a viewer's "kode" six digits. Non-string values of the info
+// map are ignored.
 Hasil<Salam> periksaSalam(const Pesan& p);
 
 }  // namespace kavra

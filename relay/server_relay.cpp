@@ -73,8 +73,13 @@ Hasil<void> periksaPengaturan(const PengaturanRelay& a) {
     return gagal("setiap jangka waktu harus lebih dari nol");
   }
   if (a.batasCari < 1) return gagal("batas pencarian kode harus sedikitnya 1");
-  if (a.bingkaiPenonton < 64 || a.bingkaiTuan < 64) return gagal("batas bingkai terlalu kecil");
-  std::size_t terbesar = std::max(a.bingkaiPenonton, a.bingkaiTuan);
+  if (a.bingkaiPenonton < 64 || a.bingkaiTuan < 64 || a.salam < 64 || a.json < 64) {
+    return gagal("batas bingkai terlalu kecil");
+  }
+  if (a.simpanKode.count() <= 0 || a.kodeIngat < 1) {
+    return gagal("kode harus disimpan sedikitnya satu jam dan untuk satu komputer");
+  }
+  std::size_t terbesar = std::max({a.bingkaiPenonton, a.bingkaiTuan, a.json});
   if (ambangAntrian(a) + terbesar + 4096 > a.antrian) {
     return gagal(fmtGo("antrian kirim %d B terlalu kecil untuk bingkai %d B", a.antrian, terbesar));
   }

@@ -15,19 +15,22 @@ struct StatistikRelay {
   std::atomic<std::uint64_t> tautanTotal{0};
   std::atomic<std::uint64_t> byteMasuk{0};
   std::atomic<std::uint64_t> byteKeluar{0};
-  std::atomic<std::uint64_t> dibuang{0};  // frames dropped (unknown kind, foreign session, bad)
+  std::atomic<std::uint64_t> dibuang{0};   // frames dropped (unknown kind, foreign session, bad)
+  std::atomic<std::int64_t> memori{0};     // bytes held in frames being read and in send queues
+  std::atomic<std::int64_t> kodeIngat{0};  // codes kept for their last application ID
 };
 
 // A copy of the counters at one moment.
 struct CuplikanStatistik {
   std::int64_t tautan = 0, tuan = 0, penonton = 0, sesi = 0;
   std::uint64_t sesiTotal = 0, tautanTotal = 0, byteMasuk = 0, byteKeluar = 0, dibuang = 0;
+  std::int64_t memori = 0, kodeIngat = 0;
 };
 
 inline CuplikanStatistik cuplik(const StatistikRelay& s) {
-  return {s.tautan.load(),    s.tuan.load(),       s.penonton.load(),
-          s.sesi.load(),      s.sesiTotal.load(),  s.tautanTotal.load(),
-          s.byteMasuk.load(), s.byteKeluar.load(), s.dibuang.load()};
+  return {s.tautan.load(),    s.tuan.load(),        s.penonton.load(),  s.sesi.load(),
+          s.sesiTotal.load(), s.tautanTotal.load(), s.byteMasuk.load(), s.byteKeluar.load(),
+          s.dibuang.load(),   s.memori.load(),      s.kodeIngat.load()};
 }
 
 // The statistics log line; bytes since `sebelum` are shown beside the totals.

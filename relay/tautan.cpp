@@ -14,6 +14,8 @@ namespace {
 using asio::use_awaitable;
 constexpr std::size_t kUkuranBuffer = 8192;  // frames above this are read straight into their body
 constexpr std::size_t kGabungTls = 16384;
+constexpr std::size_t kAwalBadan = 65536;  // a body buffer starts this big and doubles as it fills
+constexpr const char* kMemoriPenuh = "memori relay penuh";
 
 // The key the look-up limit counts under: the IPv4 address, or the /64 prefix of an IPv6 one.
 std::string kunciUntuk(const asio::ip::address& a) {
@@ -96,6 +98,9 @@ void Tautan::tutup(const std::string& alasan) {
   jaga_.cancel();
   bangun_.cancel();
   lega_.cancel();
+  inti_.lepasMemori(byteAntrian_ + memoriBaca_);
+  byteAntrian_ = 0;
+  memoriBaca_ = 0;
   inti_.lepas(*this, alasan);
 }
 
@@ -131,6 +136,10 @@ void Tautan::kirim(BingkaiKirim b) {
   if (tertutup_ || akhiri_) return;
   // An idle plain-TCP link writes at once: no write is in flight while the queue is empty.
   if (antrian_.empty() && penulisJalan_ && jenis_ == JenisDengar::Tcp && !tulisLangsung(b)) {
+    return;
+  }
+  if (!inti_.pesanMemori(b.ukuran())) {
+    tutup(kMemoriPenuh);
     return;
   }
   byteAntrian_ += b.ukuran();
@@ -180,6 +189,7 @@ asio::awaitable<Hasil<std::size_t>> Tautan::bacaSebagian(std::uint8_t* ke, std::
       },
       aliran_);
   if (ec) co_return gagal(teksEc(ec));
+  if (tertutup_) co_return gagal("ditutup");
   byteMasuk += dapat;
   inti_.statistik().byteMasuk += dapat;
   co_return dapat;
@@ -196,7 +206,20 @@ asio::awaitable<Hasil<void>> Tautan::tulisSemua(std::span<const asio::const_buff
   co_return Hasil<void>{};
 }
 
-asio::awaitable<Hasil<BingkaiMasuk>> Tautan::bacaBingkai(std::size_t batas) {
+bool Tautan::tumbuh(std::vector<std::uint8_t>& badan, std::size_t perlu, std::size_t panjang) {
+  if (badan.size() >= perlu) return true;
+  if (tertutup_) return false;
+  const std::size_t baru = std::min(panjang, std::max({perlu, badan.size() * 2, kAwalBadan}));
+  const std::size_t tambah = baru - badan.size();
+  if (!inti_.pesanMemori(tambah)) return false;
+  memoriBaca_ += tambah;
+  badan.reserve(baru);
+  badan.resize(baru);
+  return true;
+}
+
+asio::awaitable<Hasil<BingkaiMasuk>> Tautan::bacaBingkai(std::size_t batasBiner,
+                                                         std::size_t batasJson) {
   while (akhir_ - awal_ < kPanjangPrefix) {
     if (awal_ == akhir_) awal_ = akhir_ = 0;
     if (buf_.size() - awal_ < kPanjangPrefix) {
@@ -211,30 +234,38 @@ asio::awaitable<Hasil<BingkaiMasuk>> Tautan::bacaBingkai(std::size_t batas) {
   BingkaiMasuk b;
   std::memcpy(b.prefix.data(), buf_.data() + awal_, kPanjangPrefix);
   awal_ += kPanjangPrefix;
-  std::size_t panjang = panjangDariPrefix(b.prefix);
+  const std::size_t panjang = panjangDariPrefix(b.prefix);
+  const std::size_t batas = b.jenis() == kBingkaiBiner ? batasBiner : batasJson;
   if (panjang > batas) co_return gagal(fmtGo("bingkai %d B melewati batas %d B", panjang, batas));
-  b.badan = std::make_shared<std::vector<std::uint8_t>>(panjang);
+  b.badan = std::make_shared<std::vector<std::uint8_t>>();
+  auto& badan = *b.badan;
   std::size_t ambil = std::min(panjang, akhir_ - awal_);
-  if (ambil > 0) std::memcpy(b.badan->data(), buf_.data() + awal_, ambil);
+  if (!tumbuh(badan, ambil, panjang)) co_return gagal(kMemoriPenuh);
+  if (ambil > 0) std::memcpy(badan.data(), buf_.data() + awal_, ambil);
   awal_ += ambil;
   while (ambil < panjang) {
     std::size_t sisa = panjang - ambil;
     if (sisa < buf_.size()) {
       // A small remainder: read into the buffer so the next frames come with it.
+      if (!tumbuh(badan, panjang, panjang)) co_return gagal(kMemoriPenuh);
       awal_ = akhir_ = 0;
       auto n = co_await bacaSebagian(buf_.data(), buf_.size());
       if (!n) co_return gagal(n.error());
       akhir_ = *n;
       std::size_t salin = std::min(sisa, akhir_);
-      std::memcpy(b.badan->data() + ambil, buf_.data(), salin);
+      std::memcpy(badan.data() + ambil, buf_.data(), salin);
       awal_ = salin;
       ambil += salin;
     } else {
-      auto n = co_await bacaSebagian(b.badan->data() + ambil, sisa);
+      if (!tumbuh(badan, ambil + 1, panjang)) co_return gagal(kMemoriPenuh);
+      auto n = co_await bacaSebagian(badan.data() + ambil, badan.size() - ambil);
       if (!n) co_return gagal(n.error());
       ambil += *n;
     }
   }
+  // The whole body now belongs to the frame; queues that take it reserve it again.
+  inti_.lepasMemori(memoriBaca_);
+  memoriBaca_ = 0;
   co_return b;
 }
 
@@ -303,19 +334,20 @@ asio::awaitable<void> Tautan::jalankan() {
     if (!co_await jabatTangan()) co_return;
     asio::co_spawn(
         inti_.io(), [self]() { return self->penulis(); }, asio::detached);
-    auto salam = co_await bacaBingkai(inti_.atur().bingkaiPenonton);
+    const std::size_t batasSalam = inti_.atur().salam;
+    auto salam = co_await bacaBingkai(batasSalam, batasSalam);
     if (!salam) {
       tutup("salam: " + salam.error().teks);
       co_return;
     }
     terakhir_ = Jam::now();
-    if (!inti_.salam(*this, uraiBingkai(*salam, inti_.atur().bingkaiPenonton))) {
+    if (!inti_.salam(*this, uraiBingkai(*salam, batasSalam))) {
       tutupSetelahKirim("salam ditolak");
       co_await buang();
       co_return;
     }
     while (!tertutup_ && !akhiri_) {
-      auto b = co_await bacaBingkai(batasBingkai());
+      auto b = co_await bacaBingkai(batasBingkai(), inti_.atur().json);
       if (!b) {
         tutup(b.error().teks);
         co_return;
@@ -378,8 +410,10 @@ asio::awaitable<void> Tautan::penulis() {
       tutup("tulis: " + hasil.error().teks);
       co_return;
     }
+    if (tertutup_) co_return;
     for (std::size_t i = 0; i < jumlah; ++i) antrian_.pop_front();
     byteAntrian_ -= total;
+    inti_.lepasMemori(total);
     if (penuhSejak_ && !penuh()) {
       penuhSejak_.reset();
       lega_.cancel();

@@ -75,7 +75,12 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   asio::awaitable<bool> jabatTangan();
   asio::awaitable<bool> bacaUpgrade();
   asio::awaitable<void> buang();
-  asio::awaitable<Hasil<BingkaiMasuk>> bacaBingkai(std::size_t batas);
+  // Reads one frame; a binary body may hold `batasBiner` bytes, any other `batasJson`. The body
+  // grows as its bytes arrive, each step reserved against the relay's memory budget.
+  asio::awaitable<Hasil<BingkaiMasuk>> bacaBingkai(std::size_t batasBiner, std::size_t batasJson);
+  // Grows `badan` to at least `perlu` bytes (doubling, at most `panjang`); false when the memory
+  // budget refuses.
+  bool tumbuh(std::vector<std::uint8_t>& badan, std::size_t perlu, std::size_t panjang);
   asio::awaitable<Hasil<std::size_t>> bacaSebagian(std::uint8_t* ke, std::size_t n);
   asio::awaitable<Hasil<void>> tulisSemua(std::span<const asio::const_buffer> b);
   // Writes `b` without waiting on an idle plain-TCP link; true when bytes are left to queue
@@ -96,6 +101,7 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
 
   std::vector<std::uint8_t> buf_;
   std::size_t awal_ = 0, akhir_ = 0;
+  std::size_t memoriBaca_ = 0;  // budget reserved by the frame body being read
 
   std::deque<BingkaiKirim> antrian_;
   std::size_t byteAntrian_ = 0;

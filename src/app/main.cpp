@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "app/mulai.h"
+#include "dasar/folder_data.h"
 #include "dasar/log.h"
 #include "tuan/tuan.h"
 #if KAVRA_X11
@@ -49,10 +51,11 @@ int hentikanTuan(HentiTuan& henti, int kode) {
 // Without windows the program is the host alone; the user hears why once.
 void tanpaJendela(const std::string& sebab) {
   kavra::catatf("tanpa jendela (%s): Vevize Kavra berjalan sebagai host saja", sebab);
+  std::string log = (std::filesystem::path(kavra::folderData()) / "remote-kavra.log").string();
   std::fprintf(stderr,
                "Vevize Kavra: tidak ada layar untuk jendela (%s). Program tetap berjalan tanpa "
-               "jendela: komputer ini tetap bisa diremote, kodenya tertulis di log.\n",
-               sebab.c_str());
+               "jendela, sebagai host saja; kode komputer ini tertulis di %s\n",
+               sebab.c_str(), log.c_str());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "kodek/peta_ubah.h"
 #include "layar/teks_layar.h"
 #include "platform/platform.h"
+#include "platform/suntik.h"
 
 namespace kavra {
 
@@ -31,7 +32,13 @@ void LayananLayar::akhiri() {
   }
   // Wakes the reader out of its blocked read; pending output still goes out before the end.
   link_->tutup();
+  // Events still waiting are dropped; a reader waiting for room in the queue wakes too.
+  b_.masukan.tutup();
   if (pembaca_.joinable()) pembaca_.join();
+  if (penyuntik_.joinable()) penyuntik_.join();
+  // Whatever the viewer left pressed is released, so nothing stays held for the local user.
+  if (suntikJalan_) lepasSemuaDitekan();
+  suntikJalan_ = false;
 }
 
 Galat LayananLayar::layani(const std::string& kunci, const std::string& opsi) {
@@ -45,7 +52,9 @@ Galat LayananLayar::layani(const std::string& kunci, const std::string& opsi) {
   if (auto t = w_.Tulis(halo); !t) return t.error();
 
   const nanoseconds aktif = atur_.masukanAktif;
-  pembaca_ = std::jthread([this, aktif] { bacaLayar(r_, w_, b_, aktif); });
+  suntikJalan_ = true;
+  penyuntik_ = std::jthread([this, aktif] { suntikLayar(b_, aktif); });
+  pembaca_ = std::jthread([this] { bacaLayar(r_, w_, b_); });
 
   std::optional<Galat> akhir = mulai();
   while (!akhir) akhir = putaran();

@@ -23,7 +23,8 @@ namespace kavra {
 class LayananLayar {
  public:
   LayananLayar(std::shared_ptr<Koneksi> link, PengaturanLayar atur);
-  // Stops capture if it runs, shuts the link down and joins the reader task.
+  // Stops capture if it runs, shuts the link down, joins the reader and injecting tasks and
+  // releases every key and button the session left pressed.
   ~LayananLayar();
   LayananLayar(const LayananLayar&) = delete;
   LayananLayar& operator=(const LayananLayar&) = delete;
@@ -79,7 +80,9 @@ class LayananLayar {
   Pembaca r_;
   BersamaLayar b_;
   std::jthread pembaca_;
+  std::jthread penyuntik_;
   bool tangkapJalan_ = false;
+  bool suntikJalan_ = false;  // the injecting task was started
 
   std::int32_t layarKini_ = -2;  // chosen index the capture was last started with
   int lebar_ = 0, tinggi_ = 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,13 +34,26 @@ using uji::Piksel;
 constexpr int kW = 128;
 constexpr int kH = 64;
 
-// A uji backend whose takes can be made to deliver nothing at all, and which counts them.
+// A uji backend whose takes can be made to deliver nothing at all, and which counts them; its
+// injection can be made slow, like a busy desktop's.
 class PlatformAmbilUji : public PlatformUji {
  public:
   int tangkapAmbil(std::span<std::uint8_t> tujuan, int lebar, int tinggi) override {
     ambil.fetch_add(1);
     if (kosong.load()) return -1;
     return PlatformUji::tangkapAmbil(tujuan, lebar, tinggi);
+  }
+  void kirimMouse(const MouseAsli& e) override {
+    lambat();
+    PlatformUji::kirimMouse(e);
+  }
+  void kirimKunci(const KunciAsli& e) override {
+    lambat();
+    PlatformUji::kirimKunci(e);
+  }
+  void lambat() const {
+    if (const int us = jedaSuntikUs.load())
+      std::this_thread::sleep_for(std::chrono::microseconds(us));
   }
   // Keeps the picture notice, which tests call after painting as a capture would.
   void tangkapPemberitahu(std::function<void()> f) override {
@@ -54,6 +68,7 @@ class PlatformAmbilUji : public PlatformUji {
   std::atomic<int> ambil{0};
   std::mutex muBeri;
   std::function<void()> beri;
+  std::atomic<int> jedaSuntikUs{0};
 };
 
 PengaturanLayar aturCepat() {
@@ -504,6 +519,58 @@ TEST_F(Layanan, NoPictureKeepsTheServiceAliveAndRetriesSlowly) {
   broker->tutup();
   EXPECT_EQ(tungguAkhir().teks, "selesai");
   EXPECT_FALSE(uji->berjalan());
+}
+
+TEST_F(Layanan, AcknowledgementsAreNotHeldBehindABurstOfInput) {
+  mulai();
+  lewatiMulai();
+  lukisTerus();
+  const int sebelum = hitungBingkai(1000ms, true);
+  ASSERT_GE(sebelum, 6);
+  // Each injected event costs the desktop 300 us; 20,000 of them would hold the reader for 6 s.
+  ambilUji->jedaSuntikUs = 300;
+  std::jthread banjir([this] {
+    for (int i = 0; i < 20000; ++i) {
+      Pesan p;
+      p.Jenis = "input";
+      p.Teks = json{{"t", "m"}, {"x", i % kW}, {"y", i % kH}}.dump();
+      if (!tulis->Tulis(p)) break;
+    }
+  });
+  const int selama = hitungBingkai(1000ms, true);
+  banjir.join();
+  std::printf("bingkai per detik: sebelum %d, selama banjir %d\n", sebelum, selama);
+  EXPECT_GE(selama * 2, sebelum);
+  // Merged moves end at the last position.
+  ambilUji->jedaSuntikUs = 0;
+  ASSERT_TRUE(uji->tungguCatatan(1, 5000ms));
+  for (int i = 0; i < 3000 && uji->catatanTeks().back() != "gerak 31,31"; ++i) {
+    std::this_thread::sleep_for(10ms);  // the reader may still be decoding the burst
+  }
+  EXPECT_EQ(uji->catatanTeks().back(), "gerak 31,31");  // event 19999: x 31, y 31
+}
+
+TEST_F(Layanan, KeysAndButtonsLeftPressedAreReleasedWhenTheServiceEnds) {
+  mulai();
+  lewatiMulai();
+  kirim("input", R"({"t":"k","k":16,"u":false})");
+  kirim("input", R"({"t":"k","k":17,"u":false})");
+  kirim("input", R"({"t":"k","k":65,"u":false})");
+  kirim("input", R"({"t":"d","x":5,"y":6,"b":0})");
+  kirim("input", R"({"t":"k","k":16,"u":1})");  // a malformed release changes nothing
+  ASSERT_TRUE(uji->tungguCatatan(4, 5000ms));
+  EXPECT_EQ(keadaanSuntik().mask, kModShift | kModPerintah);
+  broker->tutup();
+  EXPECT_EQ(tungguAkhir().teks, "selesai");
+  auto catatan = uji->catatanTeks();
+  std::printf("setelah sesi: mask %llx, %zu primitif\n",
+              static_cast<unsigned long long>(keadaanSuntik().mask), catatan.size());
+  ASSERT_EQ(catatan.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(catatan.begin() + 4, catatan.end()),
+            (std::vector<std::string>{"naik w65 h0 m120000", "naik w16 h56 m100000",
+                                      "naik w17 h55 m0", "lepas kiri 0,0 k1"}));
+  EXPECT_EQ(keadaanSuntik().mask, 0u);
+  EXPECT_EQ(keadaanSuntik().tombolDitahan, -1);
 }
 
 // A published picture wakes the loop at once once the level's frame interval has passed, and

@@ -1,8 +1,51 @@
 #include "layar/pantau_papan.h"
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+
+#include "dasar/log.h"
+#include "layar/teks_layar.h"
 #include "platform/platform.h"
 
 namespace kavra {
+namespace {
+
+std::string kecil(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+}  // namespace
+
+nlohmann::json entriPapanFile(const std::string& daftar) {
+  namespace fs = std::filesystem;
+  nlohmann::json hasil = nlohmann::json::array();
+  for (std::size_t awal = 0; awal <= daftar.size();) {
+    std::size_t akhir = daftar.find('\n', awal);
+    if (akhir == std::string::npos) akhir = daftar.size();
+    const std::string jalur = daftar.substr(awal, akhir - awal);
+    awal = akhir + 1;
+    if (jalur.empty() || kecil(jalur).find(kTandaTempel) != std::string::npos) continue;
+    std::error_code ec;
+    const fs::file_status st = fs::status(jalur, ec);  // follows links
+    if (ec || !fs::exists(st)) continue;
+    const bool folder = fs::is_directory(st);
+    std::string nama = fs::path(jalur).filename().string();
+    if (nama.empty()) nama = fs::path(jalur).parent_path().filename().string();
+    std::uintmax_t ukuran = 0;
+    if (!folder) {
+      ukuran = fs::file_size(jalur, ec);
+      if (ec) ukuran = 0;
+    }
+    hasil.push_back({{"path", jalur},
+                     {"nama", folder ? nama + ".zip" : nama},
+                     {"ukuran", ukuran},
+                     {"folder", false}});
+  }
+  return hasil;
+}
 
 PantauPapan::PantauPapan(Penulis& w, const TeksAtom& tempelTerakhir, std::chrono::nanoseconds jeda,
                          std::chrono::steady_clock::time_point mulai)
@@ -10,17 +53,29 @@ PantauPapan::PantauPapan(Penulis& w, const TeksAtom& tempelTerakhir, std::chrono
       tempelTerakhir_(tempelTerakhir),
       jeda_(jeda),
       terakhir_(mulai),
-      nomor_(kv_papan_nomor()) {}
+      nomor_(kv_papan_nomor()),
+      ada_(adaPapan()) {
+  static std::atomic<bool> dikatakan{false};
+  if (!ada_ && !dikatakan.exchange(true)) {
+    catat("layar: tidak ada clipboard (tanpa jendela); clipboard tidak diikuti");
+  }
+}
 
 void PantauPapan::langkah(std::chrono::steady_clock::time_point kini) {
-  if (kini - terakhir_ <= jeda_) return;
+  if (!ada_ || kini - terakhir_ <= jeda_) return;
   terakhir_ = kini;
   const std::int64_t nomor = kv_papan_nomor();
   if (nomor == nomor_) return;
   nomor_ = nomor;
-  // The "papan" and "papan_file" notices are not sent yet; w_ and tempelTerakhir_ serve them.
-  (void)w_;
-  (void)tempelTerakhir_;
+  if (auto daftar = kv_papan_file_baca()) {
+    // With files on the clipboard its text is not looked at.
+    nlohmann::json entri = entriPapanFile(*daftar);
+    if (!entri.empty()) kirimTeksMac(w_, {{"jenis", "papan_file"}, {"daftar", std::move(entri)}});
+    return;
+  }
+  auto teks = kv_papan_baca();
+  if (!teks || teks->empty() || *teks == tempelTerakhir_.muat()) return;
+  kirimTeksMac(w_, {{"jenis", "papan"}, {"isi", *teks}});
 }
 
 }  // namespace kavra

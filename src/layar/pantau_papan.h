@@ -1,23 +1,38 @@
 #pragma once
-// The host clipboard watch of the screen service's loop. For now it only keeps its timing and
-// the clipboard's change count; it sends no notices yet.
+// The host clipboard watch of the screen service's loop: every few hundred milliseconds it reads
+// the clipboard's change count, and after a change it announces the copied files ("papan_file")
+// or the copied text ("papan") to the viewer. The content present when the service starts is
+// never sent, nor a text the viewer itself pasted, nor files the viewer pasted into the paste
+// area.
 #include <chrono>
 #include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "dasar/atom.h"
 #include "protokol/penulis.h"
 
 namespace kavra {
 
+// Marks a path inside the paste area (lowercase): such files came from the viewer.
+inline constexpr const char* kTandaTempel = "ruzirodivar-tempel";
+
+// The "daftar" entries of a "papan_file" notice for a clipboard file list (paths joined by
+// "\n"): empty paths, paths in the paste area and paths that cannot be looked up are left out.
+// A folder is offered as "<name>.zip" of size 0.
+nlohmann::json entriPapanFile(const std::string& daftar);
+
 // Used only by the service's loop task. `w` and `tempelTerakhir` must outlive it.
 class PantauPapan {
  public:
-  // Reads the clipboard's change count; the first look comes `jeda` after `mulai`.
+  // Reads the clipboard's change count; the first look comes `jeda` after `mulai`. Without a
+  // clipboard (no windows) the watch does nothing, and the log says so once per process.
   PantauPapan(Penulis& w, const TeksAtom& tempelTerakhir, std::chrono::nanoseconds jeda,
               std::chrono::steady_clock::time_point mulai);
 
   // One step of a pass: looks at the clipboard only when more than `jeda` has passed since the
-  // last look.
+  // last look, and sends a notice when it changed.
   void langkah(std::chrono::steady_clock::time_point kini);
 
  private:
@@ -26,6 +41,7 @@ class PantauPapan {
   std::chrono::nanoseconds jeda_;
   std::chrono::steady_clock::time_point terakhir_;
   std::int64_t nomor_;
+  bool ada_;
 };
 
 }  // namespace kavra

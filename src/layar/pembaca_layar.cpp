@@ -6,15 +6,16 @@
 
 namespace kavra {
 
-void tanganiPesanLayar(const Pesan& p, Penulis& w, BersamaLayar& b,
-                       std::chrono::nanoseconds masukanAktif) {
+void tanganiPesanLayar(const Pesan& p, Penulis& w, BersamaLayar& b) {
   if (p.Jenis == "ack") {
     b.sinyal.ack.taruh(Tanda{});
   } else if (p.Jenis == "opsi") {
     bacaOpsi(p.Teks);
     b.sinyal.bangunkan();
   } else if (p.Jenis == "input") {
-    const AkibatKejadian a = suntikKejadian(p.Teks, &b.tempelTerakhir);
+    auto k = uraiKejadian(p.Teks);
+    if (!k) return;
+    const AkibatKejadian a = golongkanKejadian(*k);
     switch (a.jenis) {
       case AkibatKejadian::Jenis::TolakFile:
         kirimPesanMac(w, "teks", teksTolakFile(a.id));
@@ -24,8 +25,7 @@ void tanganiPesanLayar(const Pesan& p, Penulis& w, BersamaLayar& b,
         b.sinyal.bangunkan();
         break;
       case AkibatKejadian::Jenis::Disuntik:
-        b.batasMasukan.simpan(sekarangNano() + masukanAktif.count());
-        b.sinyal.bangunkan();
+        b.masukan.taruh(std::move(*k));
         break;
       case AkibatKejadian::Jenis::Dibuang:
         break;
@@ -33,17 +33,30 @@ void tanganiPesanLayar(const Pesan& p, Penulis& w, BersamaLayar& b,
   }
 }
 
-void bacaLayar(Pembaca& r, Penulis& w, BersamaLayar& b, std::chrono::nanoseconds masukanAktif) {
+void bacaLayar(Pembaca& r, Penulis& w, BersamaLayar& b) {
   try {
     for (;;) {
       auto p = r.Baca();
       if (!p) break;
-      tanganiPesanLayar(*p, w, b, masukanAktif);
+      tanganiPesanLayar(*p, w, b);
     }
   } catch (...) {
     // Ends the reader like a failed read; the loop then ends the service.
   }
+  b.masukan.tutup();
   b.sinyal.tutup();
+}
+
+void suntikLayar(BersamaLayar& b, std::chrono::nanoseconds masukanAktif) {
+  try {
+    while (auto k = b.masukan.ambil()) {
+      suntikTerurai(*k, &b.tempelTerakhir);
+      b.batasMasukan.simpan(sekarangNano() + masukanAktif.count());
+      b.sinyal.bangunkan();
+    }
+  } catch (...) {
+    // An injection that threw ends injecting; the reader and the loop go on.
+  }
 }
 
 }  // namespace kavra

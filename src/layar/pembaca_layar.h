@@ -1,18 +1,22 @@
 #pragma once
-// The screen service's reader task: takes acknowledgements, quality options and input events from
-// the local link and hands them to the loop.
+// The screen service's reader task and its injecting task. The reader takes acknowledgements,
+// quality options and input events from the local link; acknowledgements go to the loop at
+// once, input events are decoded once and queued for the injecting task, so a burst of input
+// never holds acknowledgements (and with them the frames) back.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 
 #include "dasar/atom.h"
+#include "layar/antrian_masukan.h"
 #include "layar/sinyal_layar.h"
 #include "protokol/pembaca.h"
 #include "protokol/penulis.h"
 
 namespace kavra {
 
-// What the reader shares with the loop; every value is replaced atomically.
+// What the reader shares with the loop and the injecting task; every value is replaced
+// atomically.
 struct BersamaLayar {
   SinyalLayar sinyal;
   // Display the viewer asked for; any value outside the display list means the main display.
@@ -21,16 +25,21 @@ struct BersamaLayar {
   AngkaAtom batasMasukan{0};
   // Last text pasted from the viewer.
   TeksAtom tempelTerakhir;
+  // Decoded events waiting for injection.
+  AntrianMasukan masukan;
 };
 
-// Reads messages until a read fails, then closes the done signal. "ack" puts an
-// acknowledgement, "opsi" parses the option and wakes the loop, "input" goes to the input
-// dispatch (file commands are refused through `w`); other kinds are ignored. Runs on the reader
-// task; never throws.
-void bacaLayar(Pembaca& r, Penulis& w, BersamaLayar& b, std::chrono::nanoseconds masukanAktif);
+// Reads messages until a read fails, then closes the done signal and the input queue. "ack"
+// puts an acknowledgement, "opsi" parses the option and wakes the loop, "input" is decoded:
+// file commands are refused through `w`, a display choice is stored, every other event is
+// queued for suntikLayar; other kinds are ignored. Runs on the reader task; never throws.
+void bacaLayar(Pembaca& r, Penulis& w, BersamaLayar& b);
 
 // Handles one received message as above; exposed for the reader and its tests.
-void tanganiPesanLayar(const Pesan& p, Penulis& w, BersamaLayar& b,
-                       std::chrono::nanoseconds masukanAktif);
+void tanganiPesanLayar(const Pesan& p, Penulis& w, BersamaLayar& b);
+
+// Injects the queued events in order until the input queue is closed; after each, sets the
+// input-active deadline to now + `masukanAktif` and wakes the loop. Runs on the injecting task.
+void suntikLayar(BersamaLayar& b, std::chrono::nanoseconds masukanAktif);
 
 }  // namespace kavra

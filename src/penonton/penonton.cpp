@@ -151,6 +151,7 @@ void Penonton::jalankan() {
     henti.request_stop();
   }  // the watchdog and the statistics task are joined here
   s.mentah->tutup();
+  fileSelesai();
   std::string teksSelesai;
   {
     std::lock_guard k(mu);
@@ -243,7 +244,8 @@ void Penonton::kirim(const nlohmann::json& kejadian) {
   if (t == "tempel") {
     catatf("penonton: tempel teks (%d huruf) ke komputer itu",
            jumlahHuruf(teksJawab(kejadian, "teks")));
-  } else if (!env("REMOTE_KAVRA_DATA").empty() && t != "m") {
+  } else if (!env("REMOTE_KAVRA_DATA").empty() && t != "m" && t != "file_isi" && t != "file_ack") {
+    // File data and its acknowledgements stay out of the test log: one line per chunk.
     catatf("uji: kirim %s", json);
   }
   if (!s.tulis) return;

@@ -25,6 +25,8 @@
 
 namespace kavra {
 
+class UrusFilePenonton;
+
 // What a viewer window shows of its session, copied in one step.
 struct CuplikanPenonton {
   int lebar = 0, tinggi = 0;  // canvas size; 0 before the first picture
@@ -109,10 +111,15 @@ class Penonton {
 
   // File transfer call points. teksFile: a reply or clipboard file notice taken by the file
   // transfer (true) or not; potongFile: one file chunk (first byte 2); kirimFiles: send local
-  // paths to be pasted on the remote (runs on the calling task).
+  // paths to be pasted on the remote (runs on the calling task until the batch is over; its
+  // notices appear in `peringatan`).
   bool teksFile(std::string_view isi, std::string_view jenis);
   void potongFile(const Bita& potongan);
   void kirimFiles(const std::vector<std::string>& jalur);
+  // The session's file transfer (created on first use); any task.
+  std::shared_ptr<UrusFilePenonton> urusFile();
+  // Shows a file-transfer notice in `peringatan` and logs it as "penonton file: %s"; any task.
+  void kabarFile(const std::string& teks);
 
   const PengaturanPenonton& pengaturan() const { return atur_; }
 
@@ -124,6 +131,7 @@ class Penonton {
   void tugasStatistik(std::stop_token henti);
   void ingatkanNanti();
   void mulaiUjiFile();
+  void fileSelesai();  // the loop is over: file transfers stop waiting
 
   const PengaturanPenonton atur_;
 
@@ -133,7 +141,9 @@ class Penonton {
   std::jthread penutup_;    // the delayed close after tutup()
   std::jthread pengingat_;  // the refresh after a warning
   Waktu ingatPada_ = Waktu::max();
-  std::jthread ujiFile_;  // the test file send
+  std::jthread ujiFile_;                    // the test file send
+  std::shared_ptr<UrusFilePenonton> file_;  // under tugasMu_; ended with the message loop
+  bool fileHabis_ = false;                  // under tugasMu_: the message loop has ended
 };
 
 // The test file send's paths: REMOTE_KAVRA_UJI_FILE split at every ";" when it and

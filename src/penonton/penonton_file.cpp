@@ -1,13 +1,57 @@
-// The viewer's file-transfer call points. Until file transfer is built, no notice is taken,
-// file chunks are dropped and nothing is sent.
+// The viewer's file-transfer call points; the work is UrusFilePenonton's.
+#include <nlohmann/json.hpp>
+
+#include "berkas/pengaturan_berkas.h"
+#include "berkas/urus_file_penonton.h"
+#include "dasar/log.h"
 #include "penonton/penonton.h"
 
 namespace kavra {
 
-bool Penonton::teksFile(std::string_view, std::string_view) { return false; }
+std::shared_ptr<UrusFilePenonton> Penonton::urusFile() {
+  std::lock_guard g(tugasMu_);
+  if (!file_) {
+    file_ = std::make_shared<UrusFilePenonton>([this](const nlohmann::json& j) { kirim(j); },
+                                               [this](const std::string& t) { kabarFile(t); },
+                                               pengaturanBerkas());
+    if (fileHabis_) file_->tutup();
+  }
+  return file_;
+}
 
-void Penonton::potongFile(const Bita&) {}
+void Penonton::kabarFile(const std::string& teks) {
+  catatf("penonton file: %s", teks);
+  {
+    std::lock_guard k(mu);
+    peringatan = teks;
+    peringatanJam = Jam::now();
+  }
+  ubah();
+  ingatkanNanti();  // the notice shows for a while; refresh once it is over
+}
 
-void Penonton::kirimFiles(const std::vector<std::string>&) {}
+bool Penonton::teksFile(std::string_view isi, std::string_view jenis) {
+  if (!jenis.starts_with("file_")) return false;
+  auto j = nlohmann::json::parse(isi, nullptr, false);
+  if (j.is_object()) urusFile()->teruskan(j);
+  return true;
+}
+
+void Penonton::potongFile(const Bita& potongan) { urusFile()->potong(potongan.span()); }
+
+void Penonton::kirimFiles(const std::vector<std::string>& jalur) {
+  if (jalur.empty()) return;
+  urusFile()->kirimFiles(jalur);
+}
+
+void Penonton::fileSelesai() {
+  std::shared_ptr<UrusFilePenonton> f;
+  {
+    std::lock_guard g(tugasMu_);
+    fileHabis_ = true;
+    f = file_;
+  }
+  if (f) f->tutup();
+}
 
 }  // namespace kavra

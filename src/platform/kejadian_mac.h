@@ -1,5 +1,6 @@
 #pragma once
 // The input event record a viewer sends: one JSON object per mouse, wheel or key action.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,8 +23,20 @@ struct KejadianMac {
   std::string Teks;     // "teks": text to paste
 };
 
-// Decodes one event. Fails when the text is not a JSON object or a listed key has the wrong
-// type (a fraction or an out-of-range number in an integer field, a number for "u", ...).
+// Longest event text read: room for a pasted text ("tempel"); every other kind needs a few
+// hundred bytes. Longer texts are refused before any parsing.
+inline constexpr std::size_t kPanjangKejadianMaks = 1 << 20;
+// Deepest nesting read; events are flat objects.
+inline constexpr std::size_t kDalamKejadianMaks = 8;
+
+// Decodes one event in a single streaming pass, building no document. Fails when the text is
+// longer than kPanjangKejadianMaks, nests deeper than kDalamKejadianMaks, is not a JSON object
+// (null reads as an empty event), or a listed key has the wrong type (a fraction or an
+// out-of-range number in an integer field, a number for "u", ...).
 Hasil<KejadianMac> bacaKejadianMac(std::string_view json);
+
+// The same with only "t" and "id" read and type-checked (the other fields stay empty): enough to
+// route an event without judging the fields its handler reads.
+Hasil<KejadianMac> bacaKepalaKejadian(std::string_view json);
 
 }  // namespace kavra

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dasar/log.h"
 #include "platform/kejadian_mac.h"
 #include "platform/platform.h"
 
@@ -18,7 +19,9 @@ int jenuh(std::int64_t v) {
   return static_cast<int>(v);
 }
 
-void suntik(const KejadianMac& k, TeksAtom* tempelTerakhir) {
+}  // namespace
+
+void suntikTerurai(const KejadianMac& k, TeksAtom* tempelTerakhir) {
   if (k.T == "tempel") {
     if (tempelTerakhir) tempelTerakhir->simpan(k.Teks);
     kv_tempel(k.Teks);
@@ -37,17 +40,29 @@ void suntik(const KejadianMac& k, TeksAtom* tempelTerakhir) {
   }
 }
 
-}  // namespace
+Hasil<KejadianMac> uraiKejadian(std::string_view json) {
+  if (json.size() > kPanjangKejadianMaks) {
+    catatf("masukan: kejadian %d B melewati batas %d B, dibuang", json.size(),
+           kPanjangKejadianMaks);
+    return gagal("kejadian melewati batas panjang");
+  }
+  return bacaKejadianMac(json);
+}
+
+AkibatKejadian golongkanKejadian(const KejadianMac& k) {
+  if (k.T.size() > 4 && k.T.starts_with("file_")) {
+    return {AkibatKejadian::Jenis::TolakFile, k.ID, 0};
+  }
+  if (k.T == "layar") return {AkibatKejadian::Jenis::PilihLayar, 0, jenuh(k.X)};
+  return {AkibatKejadian::Jenis::Disuntik, 0, 0};
+}
 
 AkibatKejadian suntikKejadian(std::string_view json, TeksAtom* tempelTerakhir) {
-  auto k = bacaKejadianMac(json);
+  auto k = uraiKejadian(json);
   if (!k) return {};
-  if (k->T.size() > 4 && k->T.starts_with("file_")) {
-    return {AkibatKejadian::Jenis::TolakFile, k->ID, 0};
-  }
-  if (k->T == "layar") return {AkibatKejadian::Jenis::PilihLayar, 0, jenuh(k->X)};
-  suntik(*k, tempelTerakhir);
-  return {AkibatKejadian::Jenis::Disuntik, 0, 0};
+  const AkibatKejadian a = golongkanKejadian(*k);
+  if (a.jenis == AkibatKejadian::Jenis::Disuntik) suntikTerurai(*k, tempelTerakhir);
+  return a;
 }
 
 std::string teksTolakFile(std::int64_t id) {

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "dasar/atom.h"
+#include "dasar/galat.h"
+#include "platform/kejadian_mac.h"
 
 namespace kavra {
 
@@ -25,6 +27,14 @@ struct AkibatKejadian {
 // Decodes and dispatches one event. A "tempel" text is stored in `tempelTerakhir` (when given)
 // before the clipboard changes. Runs on the calling task; a paste blocks it for the paste pause.
 AkibatKejadian suntikKejadian(std::string_view json, TeksAtom* tempelTerakhir = nullptr);
+
+// The steps of suntikKejadian one by one, for a reader that queues events between decoding and
+// injection. uraiKejadian decodes (a text over the length limit is refused with a log line);
+// golongkanKejadian says what a decoded event asks for, without injecting (Disuntik: inject it
+// with suntikTerurai).
+Hasil<KejadianMac> uraiKejadian(std::string_view json);
+AkibatKejadian golongkanKejadian(const KejadianMac& k);
+void suntikTerurai(const KejadianMac& k, TeksAtom* tempelTerakhir = nullptr);
 
 // The JSON text of the "file_galat" answer to a file command with transfer id `id`.
 std::string teksTolakFile(std::int64_t id);

@@ -1,6 +1,11 @@
 // The event record and the dispatch: what is dropped, refused, chosen or injected.
-#include <climits>
+#include <unistd.h>
 
+#include <climits>
+#include <filesystem>
+#include <fstream>
+
+#include "dasar/log.h"
 #include "platform/bantu_uji.h"
 #include "platform/kejadian_mac.h"
 #include "platform/masukan.h"
@@ -118,4 +123,40 @@ TEST_F(PlatformTes, KeyOrderOfTheJsonDoesNotMatter) {
 }
 
 }  // namespace
+TEST_F(PlatformTes, DeepOrHugeEventsAreRefusedBeforeAnyInjection) {
+  const auto bersarang = [](int dalam) {
+    return R"({"t":"m","x":1,"y":2,"z":)" + std::string(static_cast<std::size_t>(dalam - 1), '[') +
+           std::string(static_cast<std::size_t>(dalam - 1), ']') + "}";
+  };
+  EXPECT_EQ(suntikKejadian(bersarang(8)).jenis, Jenis::Disuntik);
+  EXPECT_EQ(suntikKejadian(bersarang(9)).jenis, Jenis::Dibuang);
+  EXPECT_EQ(
+      suntikKejadian(R"({"t":"k","k":16,"u":false,"z":)" + std::string(900'000, '[') + "}").jenis,
+      Jenis::Dibuang);
+  EXPECT_EQ(log(), (std::vector<std::string>{"gerak 101,52"}));
+  // A text over the length limit is refused unread, with a log line.
+  const std::string besar = R"({"t":"k","k":65,"z":")" + std::string(10 << 20, 'a') + "\"}";
+  EXPECT_FALSE(bacaKejadianMac(besar));
+  const auto jalur = std::filesystem::temp_directory_path() /
+                     ("kavra_masukan_" + std::to_string(::getpid()) + ".log");
+  ASSERT_TRUE(logBuka(jalur.string()));
+  EXPECT_EQ(suntikKejadian(besar).jenis, Jenis::Dibuang);
+  logTutup();
+  std::ifstream f(jalur);
+  std::string isi((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(jalur);
+  EXPECT_NE(isi.find("masukan: kejadian " + std::to_string(besar.size()) +
+                     " B melewati batas 1048576 B, dibuang"),
+            std::string::npos)
+      << isi;
+  EXPECT_EQ(log().size(), 1u);
+  EXPECT_EQ(keadaanSuntik().mask, 0u);
+  // Routing reads only the kind and the id.
+  auto kepala = bacaKepalaKejadian(R"({"t":"file_kirim","id":3,"x":1.5,"tempel":true})");
+  ASSERT_TRUE(kepala);
+  EXPECT_EQ(kepala->T, "file_kirim");
+  EXPECT_EQ(kepala->ID, 3);
+  EXPECT_FALSE(bacaKepalaKejadian(R"({"t":"file_kirim","id":"3"})"));
+}
+
 }  // namespace kavra

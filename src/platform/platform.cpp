@@ -35,6 +35,7 @@ int keInt(double v) {
 void pasangPlatform(std::shared_ptr<PlatformAsli> p) { gPlatform.store(std::move(p)); }
 std::shared_ptr<PlatformAsli> platformTerpasang() { return gPlatform.load(); }
 void pasangPapan(std::shared_ptr<PapanAsli> p) { gPapan.store(std::move(p)); }
+bool adaPapan() { return gPapan.load() != nullptr; }
 
 TeksPlatform teksPlatform() {
   auto p = gPlatform.load();

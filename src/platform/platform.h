@@ -21,6 +21,8 @@ void pasangPlatform(std::shared_ptr<PlatformAsli> p);
 std::shared_ptr<PlatformAsli> platformTerpasang();
 // Installs the clipboard provider (the window shell owns one); nullptr removes it.
 void pasangPapan(std::shared_ptr<PapanAsli> p);
+// Whether a clipboard provider is installed (none without windows).
+bool adaPapan();
 
 // The installed backend's platform texts; a neutral table naming "Linux" without one.
 TeksPlatform teksPlatform();

@@ -3,10 +3,13 @@
 // process-wide injection lock while it reads or changes the state and posts its events.
 #include "platform/suntik.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/peta_kunci.h"
 #include "platform/platform.h"
@@ -16,6 +19,8 @@ namespace {
 
 struct Keadaan {
   std::uint64_t mask = 0;
+  std::set<int> kunciTurun;  // wire codes pressed and not released since
+  unsigned tombolTurun = 0;  // bit b: wire button b pressed and not released since
   int ditahan = -1;
   int tekanTerakhir = -1;
   int klik = 1;
@@ -108,7 +113,9 @@ void aturPengaturanSuntik(PengaturanSuntik p) {
 KeadaanSuntik keadaanSuntik() {
   std::lock_guard l(gKunci);
   const Keadaan& k = gKeadaan;
-  return {k.mask, k.ditahan, k.tekanTerakhir, k.klik, k.batas};
+  return {k.mask,       k.ditahan, k.tekanTerakhir,
+          k.klik,       k.batas,   std::vector<int>(k.kunciTurun.begin(), k.kunciTurun.end()),
+          k.tombolTurun};
 }
 
 void aturBatasLayar(BatasLayar b) {
@@ -133,10 +140,12 @@ void kv_mouse(int jenis, int x, int y, int tombol) {
     e.jenis = MouseAsli::Jenis::Tekan;
     e.tombol = tombolAsli(b);
     e.klik = hitungKlik(b, e.x, e.y);
+    k.tombolTurun |= 1u << b;
   } else if (jenis != 0) {
     e.jenis = MouseAsli::Jenis::Lepas;
     e.tombol = tombolAsli(b);
     k.ditahan = -1;
+    k.tombolTurun &= ~(1u << b);
     e.klik = k.klik;
   } else if (k.ditahan >= 0 && k.ditahan <= 2) {
     e.jenis = MouseAsli::Jenis::Seret;
@@ -174,8 +183,43 @@ int kv_tombol(int kode, int lepas) {
       gKeadaan.mask |= bit;
     }
   }
+  if (lepas) {
+    gKeadaan.kunciTurun.erase(kode);
+  } else {
+    gKeadaan.kunciTurun.insert(kode);
+  }
   if (p) p->kirimKunci(KunciAsli{kode, host, lepas == 0, gKeadaan.mask});
   return 1;
+}
+
+void lepasSemuaDitekan() {
+  auto p = platformTerpasang();
+  double x = 0, y = 0;
+  if (p) p->posisiKursor(x, y);
+  std::lock_guard l(gKunci);
+  Keadaan& k = gKeadaan;
+  // Other keys first, modifiers last, so nothing is typed with a modifier it no longer has.
+  std::vector<int> urut(k.kunciTurun.begin(), k.kunciTurun.end());
+  std::stable_partition(urut.begin(), urut.end(),
+                        [](int kode) { return bitModifierWire(kode) == 0; });
+  for (int kode : urut) {
+    k.mask &= ~bitModifierWire(kode);
+    if (p) p->kirimKunci(KunciAsli{kode, kodeHostDariWire(kode), false, k.mask});
+  }
+  k.kunciTurun.clear();
+  for (int b = 0; b <= 2; ++b) {
+    if ((k.tombolTurun & (1u << b)) == 0) continue;
+    MouseAsli e;
+    e.jenis = MouseAsli::Jenis::Lepas;
+    e.x = x;
+    e.y = y;
+    e.tombol = tombolAsli(b);
+    e.klik = k.klik;
+    e.mask = k.mask;
+    if (p) p->kirimMouse(e);
+  }
+  if (k.tombolTurun != 0) k.ditahan = -1;
+  k.tombolTurun = 0;
 }
 
 void kv_kombinasi_paksa_keluar() {

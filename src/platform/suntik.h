@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/platform_asli.h"
 
@@ -27,8 +28,16 @@ struct KeadaanSuntik {
   int tombolTekanTerakhir = -1;
   int jumlahKlik = 1;
   BatasLayar batas;
+  std::vector<int> kunciTurun;  // wire codes pressed through kv_tombol and not released, sorted
+  unsigned tombolTurun = 0;     // bit b: wire button b pressed through kv_mouse and not released
 };
 KeadaanSuntik keadaanSuntik();
+
+// Releases every key and button pressed through kv_tombol and kv_mouse and not released since:
+// keys other than modifiers first, then modifiers (clearing their mask bits), then buttons at
+// the pointer's present position. Click counting and the display bounds stay as they are. Called
+// when a session ends, whatever the reason, so nothing stays held for the local user.
+void lepasSemuaDitekan();
 
 // Records the captured display's bounds (capture start does this itself).
 void aturBatasLayar(BatasLayar b);

@@ -198,4 +198,37 @@ TEST_F(PlatformTes, TemporaryMaskIsNeverSeenByAnotherTask) {
 }
 
 }  // namespace
+TEST_F(PlatformTes, ReleaseAllLetsGoOfEveryHeldKeyAndButtonOnly) {
+  uji->aturKursor(300, 200);
+  kv_tombol(16, 0);  // Shift
+  kv_tombol(17, 0);  // Ctrl, the host's Command
+  kv_tombol(65, 0);
+  kv_tombol(66, 0);
+  kv_tombol(66, 1);  // released by the viewer: not again
+  kv_tombol(12, 0);  // unmapped: never held
+  kv_mouse(1, 10, 10, 0);
+  kv_mouse(1, 10, 10, 2);
+  kv_mouse(2, 10, 10, 2);
+  auto s = keadaanSuntik();
+  EXPECT_EQ(s.kunciTurun, (std::vector<int>{16, 17, 65}));
+  EXPECT_EQ(s.tombolTurun, 1u);
+  uji->kosongkanCatatan();
+
+  lepasSemuaDitekan();
+  EXPECT_EQ(log(), (std::vector<std::string>{"naik w65 h0 m120000", "naik w16 h56 m100000",
+                                             "naik w17 h55 m0", "lepas kiri 300,200 k1"}));
+  s = keadaanSuntik();
+  EXPECT_EQ(s.mask, 0u);
+  EXPECT_TRUE(s.kunciTurun.empty());
+  EXPECT_EQ(s.tombolTurun, 0u);
+  EXPECT_EQ(s.tombolDitahan, -1);
+  // The rest of the state stays: click counting and the display bounds.
+  EXPECT_EQ(s.tombolTekanTerakhir, 2);
+  EXPECT_EQ(s.batas.x, 100);
+  // Nothing held: nothing posted.
+  uji->kosongkanCatatan();
+  lepasSemuaDitekan();
+  EXPECT_TRUE(log().empty());
+}
+
 }  // namespace kavra

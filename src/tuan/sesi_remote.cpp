@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "dasar/log.h"
+#include "platform/kejadian_mac.h"
 #include "tuan/izin.h"
 #include "tuan/tampilan_tuan.h"
 
@@ -28,33 +29,26 @@ std::string namaTersisa(const TabelSesi& t) {
 }
 
 // The event's "id" when `teks` is a file command (an object whose "t" starts with "file_" or is
-// "folder_cek"); nothing for every other event, including text that is not JSON.
+// "folder_cek"); nothing for every other event, including text that is not JSON. Input events
+// are decoded once, by the screen service: a text that does not even contain those words is
+// not parsed here (a kind hidden behind escapes reaches the service, which refuses "file_"
+// kinds itself), and the others are read only for "t" and "id", with bounded cost.
 std::optional<std::int64_t> idPerintahFile(const std::string& teks) {
-  auto j = nlohmann::json::parse(teks, nullptr, false);
-  if (j.is_discarded() || !(j.is_object() || j.is_null())) return std::nullopt;
-  std::string t;
-  std::int64_t id = 0;
-  if (j.is_object()) {
-    if (auto it = j.find("t"); it != j.end() && !it->is_null()) {
-      if (!it->is_string()) return std::nullopt;
-      t = it->get<std::string>();
-    }
-    if (auto it = j.find("id"); it != j.end() && !it->is_null()) {
-      if (it->is_number_unsigned()) {
-        if (it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-        id = static_cast<std::int64_t>(it->get<std::uint64_t>());
-      } else if (it->is_number_integer()) {
-        id = it->get<std::int64_t>();
-      } else {
-        return std::nullopt;
-      }
-    }
+  if (teks.find("file_") == std::string::npos && teks.find("folder_cek") == std::string::npos) {
+    return std::nullopt;
   }
-  if ((t.size() > 4 && t.starts_with("file_")) || t == "folder_cek") return id;
+  auto k = bacaKepalaKejadian(teks);
+  if (!k) return std::nullopt;
+  if ((k->T.size() > 4 && k->T.starts_with("file_")) || k->T == "folder_cek") return k->ID;
   return std::nullopt;
 }
 
 void teruskanInput(SesiRemote& s, const Pesan& p) {
+  if (p.Teks.size() > kPanjangKejadianMaks) {
+    catatf("remote %d: kejadian %d B melewati batas %d B, dibuang", s.id, p.Teks.size(),
+           kPanjangKejadianMaks);
+    return;
+  }
   if (auto id = idPerintahFile(p.Teks)) {
     if (s.fileSebagaiPengguna(p.Teks)) return;
     nlohmann::json j = {{"jenis", "file_galat"}, {"id", *id}, {"pesan", kFileBelum}};

@@ -14,6 +14,8 @@
 
 namespace kavra {
 
+class UrusFileMac;
+
 class SesiRemote {
  public:
   SesiRemote(std::uint64_t id_, std::string nama_, std::shared_ptr<Penulis> ke_,
@@ -42,6 +44,10 @@ class SesiRemote {
 
  private:
   std::once_flag sekali_;
+  // The session's file lock: every file command and the end of file transfer run under it.
+  std::mutex fileMu_;
+  std::shared_ptr<UrusFileMac> file_;  // created by the first file command
+  bool fileSelesai_ = false;           // the session's file transfer has ended
 };
 
 // Puts `s` into the table under its ID (replacing an entry with the same ID) and shows its name

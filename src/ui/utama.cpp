@@ -39,8 +39,8 @@ PesanKanan& pesanKanan() {
 }
 
 TugasUI& tugas() {
-  static TugasUI t;
-  return t;
+  static auto* t = new TugasUI;  // outlives the tasks still running when the process ends
+  return *t;
 }
 
 std::string versiPendek() {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "bantu/pelayan_uji.h"
 #include "bantu/rekam_ui.h"
 #include "dasar/lingkungan.h"
 #include "platform/platform.h"
@@ -133,11 +134,15 @@ TEST_F(Utama, TypedCodesThatCannotConnectShowTheirMessageInRed) {
 }
 
 TEST_F(Utama, ConnectShowsGroupsThenTheFailureAndIgnoresASecondPress) {
+  // A relay that accepts and never answers keeps the attempt under way until it goes.
+  auto diam = std::make_unique<PelayanUji>(nullptr, [](std::shared_ptr<SisiUji> s) { s->diam(); });
+  ::setenv("REMOTE_KAVRA_RELAY", ("tcp://" + diam->alamat()).c_str(), 1);
   goHubungkan("12-34 56");
   goHubungkan("654321");  // busy: ignored without a message
   ModelUtama m = ui_->baca([](uji::RekamUI& r) { return r.utama.at(0); });
   EXPECT_EQ(m.pesanKanan, "Menghubungkan ke 123 456…");
   EXPECT_EQ(m.sibuk, 1);
+  diam.reset();
   tungguTugasUtama();
   m = terakhir();
   EXPECT_EQ(m.sibuk, 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "penonton/penonton.h"
 #include "platform/platform.h"
 #include "platform/suntik.h"
+#include "platform/uji/papan_uji.h"
 #include "platform/uji/platform_uji.h"
 #include "relay/server_relay.h"
 #include "tuan/sesi_remote.h"
@@ -117,7 +119,12 @@ class SesiPenuh : public ::testing::Test {
     aturPengaturanSuntik(std::move(s));
     PengaturanLayar l;
     l.tunda = 30ms;
+    l.periksaPapan = 10ms;
     aturPengaturanLayar(l);
+    // What the host clipboard holds before a session starts is never sent.
+    papan_ = std::make_shared<PapanUji>();
+    papan_->atur("sebelum sesi");
+    pasangPapan(papan_);
 
     plat_ = std::make_shared<PlatformUji>();
     plat_->aturLayar({kLayar0, kLayar1}, 0);
@@ -139,6 +146,7 @@ class SesiPenuh : public ::testing::Test {
     pelukis_ = {};
     relay_.reset();
     pasangPlatform(nullptr);
+    pasangPapan(nullptr);
     aturPengaturanLayar({});
     aturPengaturanSuntik({});
     aturUlangSuntik();
@@ -164,6 +172,7 @@ class SesiPenuh : public ::testing::Test {
     EXPECT_TRUE(p) << p.error().teks;
     if (!p) return nullptr;
     (*p)->akhir = [this](const std::string& t) { akhir_.taruh(t); };
+    (*p)->papan = [this](const std::string& t) { papanPenonton_.taruh(t); };
     std::jthread loop([v = *p] { v->jalankan(); });
     penonton_.emplace_back(*p, std::move(loop));
     return *p;
@@ -246,6 +255,8 @@ class SesiPenuh : public ::testing::Test {
   std::shared_ptr<Penonton> p_;
   std::vector<std::pair<std::shared_ptr<Penonton>, std::jthread>> penonton_;
   Antrian<std::string> akhir_{8};
+  std::shared_ptr<PapanUji> papan_;
+  Antrian<std::string> papanPenonton_{64};  // texts the viewer was told the host copied
 };
 
 TEST_F(SesiPenuh, KanvasSamaDenganLayarTuanDanMengikutiPerubahan) {
@@ -295,6 +306,7 @@ TEST_F(SesiPenuh, MasukanPenontonSampaiSebagaiPrimitif) {
       {u(302, 201, 0), {"lepas kiri 302,201 k2"}},
       {d(500, 300, 0), {"tekan kiri 500,300 k1"}},
       {m(520, 310), {"seret kiri 520,310"}},
+      {k(12, false), {}},  // keeps the moves apart: a move waiting behind a move is merged
       {m(2000, -5), {"seret kiri 1023,0"}},
       {u(1023, 0, 0), {"lepas kiri 1023,0 k1"}},
       {w(120), {"roda 3"}},
@@ -351,6 +363,7 @@ TEST_F(SesiPenuh, PindahLayar) {
   // Positions now land on the second display; its changes follow.
   plat_->kosongkanCatatan();
   p_->kirim({{"t", "m"}, {"x", 5}, {"y", 6}});
+  p_->kirim({{"t", "k"}, {"k", 12}, {"u", false}});  // keeps the moves apart (no merge)
   p_->kirim({{"t", "m"}, {"x", 900}, {"y", 470}});
   ASSERT_TRUE(plat_->tungguCatatan(2, 20s));
   EXPECT_EQ(plat_->catatanTeks(), (std::vector<std::string>{"gerak 1029,6", "gerak 1823,470"}));
@@ -428,6 +441,36 @@ TEST_F(SesiPenuh, PenontonMenutupTuanKembaliMenunggu) {
     alasan.push_back((*it)[1]);
   }
   EXPECT_EQ(alasan, std::vector<std::string>{"dihentikan yang meremote"}) << log;
+}
+
+TEST_F(SesiPenuh, ClipboardTextCrossesBothWaysWithoutEcho) {
+  ASSERT_TRUE(p_);
+  ASSERT_TRUE(kanvasSama(*p_, 0));
+  const std::string teks = "halo dari tuan ✓ مرحبا 🙂";
+  papan_->atur(teks);
+  EXPECT_EQ(papanPenonton_.ambil(20s), teks) << "sent once it changed, not the text from before";
+  // A copy of the same text is a new change and goes again.
+  papan_->atur(teks);
+  EXPECT_EQ(papanPenonton_.ambil(20s), teks);
+
+  // Texts pasted from the viewer land on the host clipboard and are never sent back.
+  plat_->kosongkanCatatan();
+  for (int i = 0; i < 10; ++i) {
+    const std::string t = "tempel " + std::to_string(i);
+    p_->kirim({{"t", "tempel"}, {"teks", t}});
+    ASSERT_TRUE(tungguSampai([&] { return papan_->baca() == t; })) << t;
+  }
+  EXPECT_FALSE(papanPenonton_.ambil(300ms)) << "no echo";
+  papan_->atur("tempel 9");  // the host user copies the pasted text again
+  EXPECT_FALSE(papanPenonton_.ambil(300ms));
+  // Each paste pressed the paste keystroke on the host.
+  const auto catatan = plat_->catatanTeks();
+  EXPECT_EQ(std::count(catatan.begin(), catatan.end(), "turun w86 h9 m100000"), 10)
+      << ::testing::PrintToString(catatan);
+
+  const std::string besar(300000, 'k');
+  papan_->atur(besar);
+  EXPECT_EQ(papanPenonton_.ambil(20s), besar);
 }
 
 TEST_F(SesiPenuh, TuanMengakhiriSesi) {

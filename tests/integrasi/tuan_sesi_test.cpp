@@ -14,6 +14,7 @@
 #include "dasar/lingkungan.h"
 #include "dasar/log.h"
 #include "platform/platform.h"
+#include "platform/suntik.h"
 #include "platform/uji/platform_uji.h"
 #include "protokol/penulis.h"
 #include "relay/server_relay.h"
@@ -27,6 +28,7 @@ namespace kavra {
 namespace {
 
 using namespace std::chrono_literals;
+using nlohmann::json;
 
 template <class F>
 bool tungguSampai(F f, std::chrono::milliseconds batas = 10s) {
@@ -184,8 +186,9 @@ TEST_F(TuanSesi, GrantedSessionFlowsFramesAndEndsOnce) {
   for (int i = 0; i < layar; ++i) v->kirim("remote_ack");
   ASSERT_TRUE(v->bacaSampai("remote_layar")) << "acknowledged frames let more through";
 
-  // A file command is answered by the host itself; a pointer event reaches the desktop.
-  v->kirim("remote_input", R"({"t":"file_kirim","id":7,"nama":"a.txt"})");
+  // A file command the file service does not take is answered by the broker; a pointer event
+  // reaches the desktop.
+  v->kirim("remote_input", R"({"t":"folder_cek","id":7})");
   p = v->bacaSampai("remote_teks");
   while (p && nlohmann::json::parse(p->Teks).value("jenis", "") != "file_galat") {
     p = v->bacaSampai("remote_teks");
@@ -283,6 +286,78 @@ TEST_F(TuanSesi, BadServiceGreetingOrNoCapturePermissionEndsTheRequest) {
   }
   EXPECT_TRUE(semuaSesi().empty());
   EXPECT_EQ(cuplikanTuan().remoteNama, "");
+}
+
+TEST_F(TuanSesi, KeysAndButtonsTheViewerLeftHeldAreReleasedWhenTheSessionEnds) {
+  ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
+  aturUlangSuntik();
+  std::string kode = mulaiTuan();
+  int x = 0;
+  struct Kasus {
+    const char* nama;
+    std::function<void(std::unique_ptr<Penonton>&)> akhiri;
+  } kasus[] = {
+      {"penonton pergi", [](std::unique_ptr<Penonton>& v) { v.reset(); }},
+      {"remote_henti", [](std::unique_ptr<Penonton>& v) { v->kirim("remote_henti"); }},
+  };
+  for (auto& k : kasus) {
+    SCOPED_TRACE(k.nama);
+    auto v = sambungPenonton(kode);
+    ASSERT_TRUE(v);
+    ASSERT_TRUE(v->bacaSampai("remote_layar"));
+    plat_->kosongkanCatatan();
+    v->kirim("remote_input", R"({"k":16,"t":"k","u":false})");
+    v->kirim("remote_input", R"({"k":17,"t":"k","u":false})");
+    // Far from the last press, so the click count starts again.
+    v->kirim("remote_input", json{{"b", 2}, {"t", "d"}, {"x", x += 50}, {"y", 20}}.dump());
+    v->kirim("remote_input", R"({"k":16,"t":"k","u":"ya"})");  // malformed: changes nothing
+    ASSERT_TRUE(plat_->tungguCatatan(3, 5s));
+    k.akhiri(v);
+    ASSERT_TRUE(tungguSampai([&] { return plat_->catatan().size() >= 5; }))
+        << plat_->catatan().size();
+    std::this_thread::sleep_for(50ms);
+    auto c = plat_->catatanTeks();
+    EXPECT_EQ(std::vector<std::string>(c.begin() + 3, c.end()),
+              (std::vector<std::string>{"naik w16 h56 m100000", "naik w17 h55 m0",
+                                        "lepas kanan 0,0 k1"}));
+    EXPECT_EQ(keadaanSuntik().mask, 0u);
+    EXPECT_TRUE(tungguSampai([] { return semuaSesi().empty(); }));
+  }
+}
+
+TEST_F(TuanSesi, DeepOrHugeEventsAreDroppedCheaplyAndTheNextOnesStillWork) {
+  ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
+  const auto log = folder_ / "remote-kavra.log";
+  ASSERT_TRUE(logBuka(log.string()));
+  auto v = sambungPenonton(mulaiTuan());
+  ASSERT_TRUE(v);
+  ASSERT_TRUE(v->bacaSampai("remote_layar"));
+  plat_->kosongkanCatatan();
+  // Nested arrays that fit the relay's frame: dropped by the screen service's reader.
+  const std::size_t n = 440'000;
+  v->kirim("remote_input",
+           R"({"k":65,"t":"k","u":false,"z":)" + std::string(n, '[') + std::string(n, ']') + "}");
+  v->kirim("remote_input", R"({"t":"m","x":3,"y":4})");
+  ASSERT_TRUE(plat_->tungguCatatan(1, 10s));
+  // Too long for any relay of ours, handed to the broker directly: refused unread, logged.
+  auto sesi = semuaSesi();
+  ASSERT_EQ(sesi.size(), 1u);
+  Pesan besar;
+  besar.Jenis = "remote_input";
+  besar.ID = sesi[0]->id;
+  besar.Teks = R"({"t":"m","x":7,"y":8,"z":)" + std::string(5'000'000, '[') +
+               std::string(5'000'000, ']') + "}";
+  terimaRemote(besar);
+  v->kirim("remote_input", R"({"t":"m","x":5,"y":6})");
+  ASSERT_TRUE(plat_->tungguCatatan(2, 10s));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(plat_->catatanTeks(), (std::vector<std::string>{"gerak 3,4", "gerak 5,6"}));
+  logTutup();
+  std::ifstream f(log);
+  std::string isi((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(std::regex_search(
+      isi, std::regex(R"(remote \d+: kejadian 10000026 B melewati batas 1048576 B, dibuang\n)")))
+      << isi;
 }
 
 // The relay pings rarely and the host's watchdog is short, so the host drops its relay link

@@ -1,8 +1,8 @@
 // Two programs on two X servers with one real relay, as two people would use them: the host
 // program on display A (test-mode grant, an xterm running a shell), the viewer program on
 // display B connecting by the test hook. The viewer window shows display A, a click and typed
-// text in it reach the shell on A, a change on A shows on B, and closing the viewer window ends
-// the host's session.
+// text in it reach the shell on A, a change on A shows on B, copied text crosses both ways, and
+// closing the viewer window ends the host's session.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -104,13 +104,13 @@ TEST_F(DuaProgram, ViewerWindowShowsAndControlsTheHost) {
   const std::string A = a_.nama(), B = b_.nama();
   jalankanSh("DISPLAY=" + A + " xsetroot -solid '#2D5A88'");
   xterm_ = std::make_unique<ProsesUji>(
-      std::vector<std::string>{"xterm", "-geometry", "60x12+40+40", "-bg", "white", "-fg",
+      std::vector<std::string>{"xterm", "-T", "kavra-xterm", "-geometry", "40x6+0+0", "-bg", "white", "-fg",
                                "black", "-e", "sh"},
       std::vector<std::string>{"DISPLAY=" + A, "PS1=$ ", "HOME=" + folder_.string()});
   ASSERT_TRUE(tungguSampai([&] {
     std::uint32_t id;
     Geometri g;
-    return cariJendela(A, "xterm", id, g);
+    return cariJendela(A, "kavra-xterm", id, g);
   })) << "xterm did not start";
 
   tuan_ = program(A, "tuan", {"REMOTE_KAVRA_UJI_IZIN=1"});
@@ -147,11 +147,17 @@ TEST_F(DuaProgram, ViewerWindowShowsAndControlsTheHost) {
                      << "x" << g.h;
   jalankanSh("DISPLAY=" + B + " import -window root " + (folder_ / "penonton.png").string());
 
-  // A click on the xterm's text area focuses it on A; typed text runs in its shell.
+  // Display A has no window manager, and the host's main window took the keyboard focus when
+  // it opened: the person at A gives it to the xterm. A click in the viewer window lands on the
+  // xterm; typed text runs in its shell.
+  std::uint32_t xterm = 0;
+  Geometri gx;
+  ASSERT_TRUE(cariJendela(A, "kavra-xterm", xterm, gx));
+  jalankanSh("DISPLAY=" + A + " xdotool windowfocus " + std::to_string(xterm));
   const fs::path hasil = folder_ / "hasil.txt";
   const int px = g.x + (g.w - 1024) / 2, py = g.y + 44;
-  jalankanSh("DISPLAY=" + B + " xdotool mousemove " + std::to_string(px + 120) + " " +
-             std::to_string(py + 80) + " click 1");
+  jalankanSh("DISPLAY=" + B + " xdotool mousemove " + std::to_string(px + gx.x + 60) + " " +
+             std::to_string(py + gx.y + 40) + " click 1");
   std::this_thread::sleep_for(300ms);
   jalankanSh("DISPLAY=" + B + " xdotool type --delay 40 'echo kavra-ok > " + hasil.string() +
              "'");
@@ -166,6 +172,19 @@ TEST_F(DuaProgram, ViewerWindowShowsAndControlsTheHost) {
     const std::uint8_t* p = lb.bgra.data() + (std::size_t(py + 600) * lb.lebar + px + 1000) * 4;
     return std::abs(p[2] - 0xE0) < 12 && std::abs(p[1] - 0xA0) < 12 && std::abs(p[0] - 0x30) < 12;
   }));
+
+  // Text copied on A lands on B's clipboard; text copied on B and pasted with Control+V in the
+  // viewer window lands on A's clipboard.
+  auto papan = [](const std::string& tampilan) {
+    return jalankanSh("DISPLAY=" + tampilan + " timeout 5 xclip -o -selection clipboard 2>/dev/null")
+        .first;
+  };
+  jalankanSh("printf 'dari A ✓' | DISPLAY=" + A + " xclip -selection clipboard >/dev/null 2>&1");
+  EXPECT_TRUE(tungguSampai([&] { return papan(B) == "dari A ✓"; })) << papan(B);
+  jalankanSh("printf 'dari B' | DISPLAY=" + B + " xclip -selection clipboard >/dev/null 2>&1");
+  jalankanSh("DISPLAY=" + B + " xdotool key ctrl+v");
+  EXPECT_TRUE(tungguSampai([&] { return papan(A) == "dari B"; })) << papan(A);
+  EXPECT_EQ(papan(B), "dari B") << "no echo back to the viewer";
 
   // Closing the viewer window ends the host's session.
   ASSERT_TRUE(mintaTutupX(B, jendela));

@@ -155,6 +155,15 @@ std::vector<int> KlienUji::kunciDitahan() {
   return kode;
 }
 
+std::uint16_t KlienUji::tombolDitahan() {
+  const xcb_window_t akar = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+  Milik<xcb_query_pointer_reply_t> b(
+      xcb_query_pointer_reply(c_, xcb_query_pointer(c_, akar), nullptr));
+  if (!b) return 0;
+  return b->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 | XCB_BUTTON_MASK_4 |
+                    XCB_BUTTON_MASK_5);
+}
+
 std::uint32_t KlienUji::keysymDari(int kode) {
   auto k = xcb_get_keyboard_mapping(c_, static_cast<xcb_keycode_t>(kode), 1);
   Milik<xcb_get_keyboard_mapping_reply_t> b(xcb_get_keyboard_mapping_reply(c_, k, nullptr));

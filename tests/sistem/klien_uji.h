@@ -43,6 +43,8 @@ class KlienUji {
   std::vector<std::uint8_t> layar();
   // Keycodes held down right now (QueryKeymap).
   std::vector<int> kunciDitahan();
+  // Pointer buttons held down right now (QueryPointer), as the X button masks.
+  std::uint16_t tombolDitahan();
   // Unshifted keysym of `kode` in the current keymap, and a way to unbind a keysym.
   std::uint32_t keysymDari(int kode);
   int kodeDari(std::uint32_t keysym);

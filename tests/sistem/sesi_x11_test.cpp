@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -221,6 +222,39 @@ TEST_F(SesiX11, ViewerSeesTheRealScreenAndControlsIt) {
   EXPECT_EQ(k.back().jenis, KejadianUji::Jenis::Lepas);
   EXPECT_EQ(k.back().x, 321);
   EXPECT_EQ(k.back().y, 234);
+}
+
+// Keys and a button the viewer pressed and never released, one release malformed: when the
+// viewer goes, the X server shows nothing held any more.
+TEST_F(SesiX11, NothingStaysHeldAfterTheViewerLeaves) {
+  ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().status == "siap"; }));
+  std::map<std::string, std::string> info = {{"komputer", "penonton-uji"},
+                                             {"os", "Linux"},
+                                             {"pengguna", "uji"},
+                                             {"kode", cuplikanTuan().kode},
+                                             {"opsi", "tetap:0"}};
+  auto link = sambungTamu({"lihat"}, info);
+  ASSERT_TRUE(link) << link.error().teks;
+  link_ = std::move(*link);
+  ASSERT_TRUE(gambarSampai([&] { return kanvas_.nomor.muat() > 0; }));
+  const std::uint16_t sebelum = klien_->tombolDitahan();
+  EXPECT_TRUE(klien_->kunciDitahan().empty());
+  for (const char* teks : {R"({"k":16,"t":"k","u":false})", R"({"k":17,"t":"k","u":false})",
+                           R"({"k":65,"t":"k","u":false})", R"({"b":2,"t":"d","x":50,"y":60})",
+                           R"({"k":16,"t":"k","u":"ya"})"}) {
+    Pesan m;
+    m.Jenis = "remote_input";
+    m.Teks = teks;
+    ASSERT_TRUE(link_.tulis->Tulis(m));
+  }
+  ASSERT_TRUE(tungguSampai([&] {
+    return klien_->kunciDitahan().size() == 3 && klien_->tombolDitahan() != sebelum;
+  })) << "the presses never reached the X server";
+  link_.mentah->tutup();
+  EXPECT_TRUE(tungguSampai([&] {
+    return klien_->kunciDitahan().empty() && klien_->tombolDitahan() == sebelum;
+  })) << klien_->kunciDitahan().size()
+      << " keys still held";
 }
 
 }  // namespace

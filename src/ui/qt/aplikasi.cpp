@@ -86,7 +86,8 @@ int kv_app_jalan(int& argc, char** argv) {
   pasangUtama(jendela.utama());
   pusatkan(jendela);
   jendela.show();
-  jendela.raise();
+  // The offscreen platform (tests) has no stacking order to change.
+  if (QGuiApplication::platformName() != QStringLiteral("offscreen")) jendela.raise();
   jendela.activateWindow();
   jendela.utama()->isian()->setFocus(Qt::OtherFocusReason);
 

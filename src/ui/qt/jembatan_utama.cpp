@@ -35,7 +35,8 @@ void JembatanQt::utamaDepan(int depan) {
         if (depan == 0) return;
         if (w->isMinimized()) w->showNormal();
         w->show();
-        w->raise();
+        // The offscreen platform (tests) has no stacking order to change.
+        if (QGuiApplication::platformName() != QStringLiteral("offscreen")) w->raise();
         w->activateWindow();
         QApplication::alert(w, 0);
         QApplication::beep();

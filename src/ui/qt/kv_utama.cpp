@@ -64,8 +64,9 @@ QString teksIzinKurang(int izinLayar, int izinAkses) {
   QString apa = izinLayar   ? QStringLiteral("Aksesibilitas")
                 : izinAkses ? QStringLiteral("Perekaman Layar")
                             : QStringLiteral("Perekaman Layar & Aksesibilitas");
-  return QStringLiteral("Agar komputer ini bisa diremote, Linux perlu izin %1 untuk Vevize Kavra.")
-      .arg(apa);
+  // The platform's name comes from the backend's text table ("Linux" on X11).
+  return QStringLiteral("Agar komputer ini bisa diremote, %1 perlu izin %2 untuk Vevize Kavra.")
+      .arg(QString::fromStdString(teksPlatform().nama), apa);
 }
 
 KVUtama::KVUtama(AksiUtama aksi, QWidget* induk) : QWidget(induk), aksi_(std::move(aksi)) {

@@ -1,0 +1,204 @@
+// File transfer end to end on loopback: relay, host agent (a still display, test-mode grant) and
+// viewer session in one process. Upload (stop-and-wait, Base64 inside JSON) and fetch (raw
+// binary chunks, four in flight) report bytes per second; the 1 GiB fetch also reports how much
+// the process's peak resident memory grew ("puncak_tambah_MiB"), which must stay flat.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "berkas/pengaturan_berkas.h"
+#include "berkas/urus_file_penonton.h"
+#include "dasar/lingkungan.h"
+#include "dasar/log.h"
+#include "penonton/penonton.h"
+#include "platform/platform.h"
+#include "relay/server_relay.h"
+#include "tuan/tampilan_tuan.h"
+#include "tuan/tuan.h"
+
+namespace kavra {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// One value of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long statusKiB(const std::string& kunci) {
+  std::ifstream f("/proc/self/status");
+  std::string baris;
+  while (std::getline(f, baris)) {
+    if (baris.starts_with(kunci + ":")) return std::stol(baris.substr(kunci.size() + 1));
+  }
+  return 0;
+}
+
+void tulisAcak(const fs::path& p, std::size_t n) {
+  std::ofstream f(p, std::ios::binary);
+  std::vector<char> buf(1 << 20);
+  std::uint32_t v = 12345;
+  for (std::size_t sisa = n; sisa > 0;) {
+    for (auto& c : buf) {
+      v = v * 1664525u + 1013904223u;
+      c = static_cast<char>(v >> 24);
+    }
+    const std::size_t k = std::min(sisa, buf.size());
+    f.write(buf.data(), static_cast<std::streamsize>(k));
+    sisa -= k;
+  }
+}
+
+// One still grey display; a clipboard that keeps nothing.
+class PlatformDiam : public PlatformAsli {
+ public:
+  const TeksPlatform& teks() const override { return teks_; }
+  DaftarLayarAsli daftarLayar() override { return {{{0, 0, 64, 32}}, 0}; }
+  MulaiTangkapAsli tangkapMulai(int) override {
+    baru_ = true;
+    return {0, true, {0, 0, 64, 32}};
+  }
+  int tangkapAmbil(std::span<std::uint8_t> tujuan, int, int) override {
+    if (!baru_.exchange(false)) return 0;
+    std::fill(tujuan.begin(), tujuan.end(), std::uint8_t{0x40});
+    return 1;
+  }
+  void tangkapHenti() override {}
+  void kirimMouse(const MouseAsli&) override {}
+  void kirimRoda(int) override {}
+  void kirimKunci(const KunciAsli&) override {}
+  void posisiKursor(double& x, double& y) override { x = y = 0; }
+  bool izinLayar() override { return true; }
+  bool izinAkses() override { return true; }
+  void mintaIzin() override {}
+
+ private:
+  TeksPlatform teks_{"Linux", "", "", "%d", ""};
+  std::atomic<bool> baru_{false};
+};
+
+// The whole system, started once for every benchmark.
+struct Sistem {
+  fs::path f = fs::temp_directory_path() / ("kavra-bench-berkas-" + std::to_string(::getpid()));
+  std::unique_ptr<ServerRelay> relay;
+  std::jthread tuan, loop;
+  std::shared_ptr<Penonton> p;
+
+  Sistem() {
+    fs::create_directories(f / "data");
+    if (!logBuka((f / "data" / "remote-kavra.log").string())) std::abort();
+    ::setenv("REMOTE_KAVRA_DATA", (f / "data").c_str(), 1);
+    ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
+    aturModeUji(true);
+    PengaturanBerkas b;
+    b.desktop = (f / "meja").string();
+    b.areaTempel = (f / "area").string();
+    b.sementara = (f / "sementara").string();
+    aturPengaturanBerkas(b);
+    PengaturanRelay r;
+    r.tcp = "127.0.0.1:0";
+    r.statistik = 0ms;
+    relay = std::make_unique<ServerRelay>(r);
+    if (!relay->mulai()) std::abort();
+    ::setenv("REMOTE_KAVRA_RELAY",
+             ("tcp://127.0.0.1:" + std::to_string(relay->port(JenisDengar::Tcp))).c_str(), 1);
+    pasangPlatform(std::make_shared<PlatformDiam>());
+    tuan = std::jthread([](std::stop_token st) { jalankanTuan(st, {}); });
+    while (cuplikanTuan().status != "siap") std::this_thread::sleep_for(5ms);
+    auto s = sambungPenonton(cuplikanTuan().kode);
+    if (!s) std::abort();
+    p = *s;
+    loop = std::jthread([v = p] { v->jalankan(); });
+    for (;;) {
+      {
+        std::lock_guard k(p->mu);
+        if (p->kanvas.lebar > 0) break;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+  ~Sistem() {
+    tuan = {};
+    p->s.mentah->tutup();
+    loop = {};
+    p.reset();
+    relay.reset();
+    pasangPlatform(nullptr);
+    fs::remove_all(f);
+  }
+};
+
+Sistem& sistem() {
+  static Sistem* s = new Sistem;  // lives until the process ends
+  return *s;
+}
+
+void BM_Unggah(benchmark::State& st) {
+  auto& s = sistem();
+  const auto n = static_cast<std::size_t>(st.range(0)) << 20;
+  const fs::path asal = s.f / "unggah.bin";
+  tulisAcak(asal, n);
+  auto u = s.p->urusFile();
+  for (auto _ : st) {
+    auto r = u->kirimSatu(asal, static_cast<std::int64_t>(n), 1, 1);
+    if (!r) st.SkipWithError(r.error().teks.c_str());
+    st.PauseTiming();
+    fs::remove_all(s.f / "area");
+    st.ResumeTiming();
+  }
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * n));
+  fs::remove(asal);
+}
+BENCHMARK(BM_Unggah)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_Ambil(benchmark::State& st) {
+  auto& s = sistem();
+  const auto n = static_cast<std::size_t>(st.range(0)) << 20;
+  const fs::path asal = s.f / "ambil.bin";
+  tulisAcak(asal, n);
+  auto u = s.p->urusFile();
+  for (auto _ : st) {
+    auto r = u->ambilSatu(asal.string(), s.f / "unduh");
+    if (!r) st.SkipWithError(r.error().teks.c_str());
+    st.PauseTiming();
+    fs::remove_all(s.f / "unduh");
+    st.ResumeTiming();
+  }
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * n));
+  fs::remove(asal);
+}
+BENCHMARK(BM_Ambil)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A 1 GiB fetch; the peak resident memory is reset first, so the counter is what the fetch
+// itself added on top of the process at rest.
+void BM_Ambil1GiBMemori(benchmark::State& st) {
+  auto& s = sistem();
+  const std::size_t n = std::size_t{1} << 30;
+  const fs::path asal = s.f / "satu-gib.bin";
+  tulisAcak(asal, n);
+  auto u = s.p->urusFile();
+  double tambah = 0;
+  for (auto _ : st) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long sebelum = statusKiB("VmRSS");
+    auto r = u->ambilSatu(asal.string(), s.f / "unduh");
+    if (!r) st.SkipWithError(r.error().teks.c_str());
+    tambah = static_cast<double>(statusKiB("VmHWM") - sebelum) / 1024.0;
+    st.PauseTiming();
+    fs::remove_all(s.f / "unduh");
+    st.ResumeTiming();
+  }
+  st.counters["puncak_tambah_MiB"] = tambah;
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * n));
+  fs::remove(asal);
+}
+BENCHMARK(BM_Ambil1GiBMemori)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+}  // namespace kavra
+
+BENCHMARK_MAIN();

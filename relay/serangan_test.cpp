@@ -1,0 +1,287 @@
+// Hostile clients against the real relay on loopback: what one link sends must cost the relay
+// little memory and must not stall the other links. Memory is read from /proc/self/status (the
+// relay runs in this process) or from the relay's own accounting.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "dasar/log.h"
+#include "protokol/bingkai.h"
+#include "protokol/gzip.h"
+#include "relay/salam.h"
+#include "relay/server_relay.h"
+#include "relay/uji_klien.h"
+
+namespace kavra {
+namespace {
+
+using ms = std::chrono::milliseconds;
+using Jam = std::chrono::steady_clock;
+
+// A value of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long statusKib(const char* nama) {
+  std::ifstream f("/proc/self/status");
+  std::string baris;
+  const std::string awal = std::string(nama) + ":";
+  while (std::getline(f, baris)) {
+    if (baris.rfind(awal, 0) == 0) return std::stol(baris.substr(awal.size()));
+  }
+  return -1;
+}
+
+// Makes VmHWM start again from the present resident size.
+void aturUlangPuncak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+Pesan pesan(const std::string& jenis, std::uint64_t id = 0, const std::string& teks = {}) {
+  Pesan p;
+  p.Jenis = jenis;
+  p.ID = id;
+  p.Teks = teks;
+  return p;
+}
+
+// A kind-1 frame whose body inflates to `n` bytes of `c`.
+std::vector<std::uint8_t> bomGzip(std::size_t n, char c) {
+  std::vector<std::uint8_t> isi(n, static_cast<std::uint8_t>(c));
+  auto z = kempesGzip(isi, 9);
+  auto p = susunPrefix(static_cast<std::uint32_t>(z.size()), kBingkaiGzip);
+  std::vector<std::uint8_t> v(p.begin(), p.end());
+  v.insert(v.end(), z.begin(), z.end());
+  return v;
+}
+
+class Serangan : public ::testing::Test {
+ protected:
+  void mulai(const std::function<void(PengaturanRelay&)>& ubah = {}) {
+    PengaturanRelay a;
+    a.tcp = "127.0.0.1:0";
+    a.ping = ms(60000);
+    a.statistik = ms(0);
+    if (ubah) ubah(a);
+    server_ = std::make_unique<ServerRelay>(a);
+    auto ok = server_->mulai();
+    ASSERT_TRUE(ok) << ok.error().teks;
+    port_ = server_->port(JenisDengar::Tcp);
+  }
+
+  std::unique_ptr<KlienUji> sambung() {
+    auto k = KlienUji::tcp(port_);
+    EXPECT_TRUE(k);
+    return k;
+  }
+
+  std::unique_ptr<KlienUji> tuan(std::string* kode, const std::string& toko,
+                                 const std::string& komputer = "tuan-pc") {
+    auto k = sambung();
+    auto siap = k->salamTuan(toko, {}, komputer);
+    EXPECT_TRUE(siap) << (siap ? "" : siap.error().teks);
+    if (siap) *kode = nlohmann::json::parse(*siap).value("kode", "");
+    return k;
+  }
+
+  struct Pasangan {
+    std::unique_ptr<KlienUji> tuan, penonton;
+    std::uint64_t id = 0;
+  };
+
+  Pasangan pasangan(const std::string& toko = "KAVR!saksi") {
+    std::string kode;
+    Pasangan p{tuan(&kode, toko), sambung()};
+    EXPECT_TRUE(p.penonton->salamPenonton(kode));
+    auto m = p.tuan->baca();
+    EXPECT_TRUE(m);
+    if (m) p.id = m->ID;
+    return p;
+  }
+
+  // Waits until the relay has read at least `n` bytes in all.
+  bool tungguMasuk(std::uint64_t n, ms batas = ms(10000)) {
+    const auto akhir = Jam::now() + batas;
+    while (server_->statistik().byteMasuk < n) {
+      if (Jam::now() > akhir) return false;
+      std::this_thread::sleep_for(ms(5));
+    }
+    return true;
+  }
+
+  std::unique_ptr<ServerRelay> server_;
+  std::uint16_t port_ = 0;
+};
+
+// A bystander session whose host sends a frame every few milliseconds from its own thread; the
+// viewer's side records the longest gap between arrivals.
+class SesiSaksi {
+ public:
+  explicit SesiSaksi(std::unique_ptr<KlienUji> tuan, std::unique_ptr<KlienUji> penonton,
+                     std::uint64_t id)
+      : tuan_(std::move(tuan)), penonton_(std::move(penonton)) {
+    auto b = *bingkaiJson(pesan("remote_info", id, "detak"));
+    penulis_ = std::jthread([this, b, fd = tuan_->fd()](std::stop_token st) {
+      while (!st.stop_requested()) {
+        if (::send(fd, b.data(), b.size(), MSG_NOSIGNAL) < 0) break;
+        std::this_thread::sleep_for(ms(5));
+      }
+    });
+  }
+
+  // Reads the viewer's frames for `lama`; returns the longest gap between two arrivals.
+  ms bacaSelama(ms lama) {
+    ms terpanjang(0);
+    auto terakhir = Jam::now();
+    const auto akhir = terakhir + lama;
+    while (Jam::now() < akhir) {
+      auto m = penonton_->baca(ms(60000));
+      auto kini = Jam::now();
+      terpanjang = std::max(terpanjang, std::chrono::duration_cast<ms>(kini - terakhir));
+      if (!m) break;
+      terakhir = kini;
+    }
+    return terpanjang;
+  }
+
+ private:
+  std::unique_ptr<KlienUji> tuan_, penonton_;
+  std::jthread penulis_;
+};
+
+TEST_F(Serangan, BomGzipTidakMemakanMemoriAtauMembekukanSesiLain) {
+  // Made before the relay starts: compressing takes a while under the sanitizers.
+  const auto bomTuan = bomGzip(16 << 20, '[');
+  const auto bomSalam = bomGzip(1 << 20, '[');
+  ASSERT_LT(bomTuan.size(), 20u << 10);
+  mulai();
+  auto p = pasangan();
+  SesiSaksi saksi(std::move(p.tuan), std::move(p.penonton), p.id);
+  std::string kode;
+  auto jahat = tuan(&kode, "KAVR!jahat");
+  ASSERT_LT(saksi.bacaSelama(ms(100)), ms(100));
+
+  aturUlangPuncak();
+  const long awal = statusKib("VmRSS");
+  const auto dibuang = server_->statistik().dibuang;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(jahat->kirimMentah(bomTuan));
+  // The bomb as a first frame, before any greeting.
+  auto tamu = sambung();
+  ASSERT_TRUE(tamu->kirimMentah(bomSalam));
+  const ms celah = saksi.bacaSelama(ms(400));
+  const long puncak = statusKib("VmHWM");
+  std::printf("bom gzip: celah terpanjang %lld ms, puncak +%ld KiB\n",
+              static_cast<long long>(celah.count()), puncak - awal);
+  EXPECT_LT(celah, ms(100));
+  EXPECT_LT(puncak - awal, 16 << 10) << "KiB over the start";
+  auto tolak = tamu->baca(ms(60000));
+  ASSERT_TRUE(tolak);
+  EXPECT_EQ(tolak->Teks, kTolakBaca);
+  for (int i = 0; i < 100 && server_->statistik().dibuang < dibuang + 2; ++i) {
+    std::this_thread::sleep_for(ms(10));
+  }
+  EXPECT_EQ(server_->statistik().dibuang, dibuang + 2);
+  // The host that sent the bombs is still admitted.
+  ASSERT_TRUE(jahat->kirim(pesan("pong")));
+  EXPECT_FALSE(jahat->tungguTutup(ms(100)));
+}
+
+TEST_F(Serangan, UkuranYangDiumumkanTidakDipesanSebelumBitaTiba) {
+  mulai();
+  std::string kode;
+  auto t = tuan(&kode, "KAVR!tuan");
+  std::vector<std::unique_ptr<KlienUji>> penonton, tuanLain;
+  for (int i = 0; i < 16; ++i) {
+    penonton.push_back(sambung());
+    ASSERT_TRUE(penonton.back()->salamPenonton(kode));
+  }
+  for (int i = 0; i < 4; ++i) {
+    std::string k;
+    tuanLain.push_back(tuan(&k, "KAVR!tuan" + std::to_string(i)));
+  }
+  std::this_thread::sleep_for(ms(100));
+  const long awal = statusKib("VmRSS");
+  const auto masuk = server_->statistik().byteMasuk;
+  auto kepala = [](std::uint32_t n) {
+    auto p = susunPrefix(n, kBingkaiBiner);
+    std::vector<std::uint8_t> v(p.begin(), p.end());
+    v.push_back(12);  // the first byte of the body
+    return v;
+  };
+  for (auto& k : penonton) ASSERT_TRUE(k->kirimMentah(kepala((1 << 20) - 1)));
+  for (auto& k : tuanLain) ASSERT_TRUE(k->kirimMentah(kepala((16 << 20) - 1)));
+  ASSERT_TRUE(tungguMasuk(masuk + 20 * 6));
+  std::this_thread::sleep_for(ms(50));
+  const long tambah = statusKib("VmRSS") - awal;
+  EXPECT_LT(tambah, 8 << 10) << "KiB held for 20 one-byte bodies";
+  EXPECT_LE(server_->statistik().memori, 20 * (64 << 10));
+  std::printf("kepala besar: +%ld KiB\n", tambah);
+}
+
+TEST_F(Serangan, AnggaranMemoriMenutupTautanYangMelewatinya) {
+  mulai([](PengaturanRelay& a) { a.anggaran = 4 << 20; });
+  auto saksi = pasangan();
+  std::string kode;
+  auto jahat = tuan(&kode, "KAVR!jahat");
+  auto bingkai = *kepalaBiner("remote_layar", 1, 16 << 20);
+  bingkai.resize(bingkai.size() + (6 << 20), 7);
+  (void)jahat->kirimMentah(bingkai);  // the relay closes the link part-way
+  EXPECT_TRUE(jahat->tungguTutup());
+  EXPECT_LT(server_->statistik().memori, 64 << 10);
+  ASSERT_TRUE(saksi.tuan->kirim(pesan("remote_info", saksi.id, "masih")));
+  auto info = saksi.penonton->baca();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->Teks, "masih");
+}
+
+TEST_F(Serangan, IdAplikasiPanjangDitolakDanKodeLamaTerbatas) {
+  mulai([](PengaturanRelay& a) { a.kodeIngat = 5; });
+  // An ID that fits the greeting but not the ID limit is refused; nothing is kept for it.
+  auto k = sambung();
+  auto tolak = k->salamTuan("KAVR!" + std::string(60 << 10, 'a'));
+  ASSERT_FALSE(tolak);
+  EXPECT_EQ(tolak.error().teks, kTolakToko);
+  // Hosts that come and go leave at most the configured number of codes remembered.
+  for (int i = 0; i < 20; ++i) {
+    std::string kode;
+    auto t = tuan(&kode, "KAVR!" + std::string(kPanjangTokoMaks - 7, 'b') + std::to_string(i % 10) +
+                             std::to_string(i / 10));
+  }
+  EXPECT_EQ(server_->statistik().kodeIngat, 5);
+}
+
+TEST_F(Serangan, NamaPanjangDipotongDiLog) {
+  const auto jalur = std::filesystem::temp_directory_path() /
+                     ("kavra_relay_log_" + std::to_string(::getpid()) + ".log");
+  std::filesystem::remove(jalur);
+  ASSERT_TRUE(logBuka(jalur.string()));
+  mulai();
+  std::string nama = "pc\n2026/01/01 00:00:00 palsu\x1b[31m";
+  nama += std::string(60000, 'x');
+  std::string kode;
+  auto t = tuan(&kode, "KAVR!nama", nama);
+  auto v = sambung();
+  ASSERT_TRUE(v->salamPenonton(kode, "otomatis", nama));
+  ASSERT_TRUE(t->baca());
+  v.reset();
+  t.reset();
+  for (int i = 0; i < 200 && server_->statistik().tautan > 0; ++i) {
+    std::this_thread::sleep_for(ms(10));
+  }
+  server_->henti();
+  logTutup();
+  std::ifstream f(jalur);
+  std::string isi((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(jalur);
+  std::printf("nama panjang: log %zu B\n", isi.size());
+  EXPECT_LT(isi.size(), 4096u);
+  EXPECT_EQ(isi.find("palsu\x1b"), std::string::npos);  // control bytes are escaped
+  EXPECT_EQ(isi.find("\n2026/01/01 00:00:00 palsu"), std::string::npos);
+  EXPECT_NE(isi.find("pc\\n2026"), std::string::npos) << isi.substr(0, 2000);
+}
+
+}  // namespace
+}  // namespace kavra

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Takes the screenshots of the main window in each state into docs/, on private Xvfb servers with
+# a local relay, so anyone can make them again: ./scripts/tangkapan-layar.sh
+# (KAVRA_BUILD names an existing build folder to use instead of build/).
+#
+#   utama-gagal.png        the relay cannot be reached (red dot, retry notice)
+#   utama-menyambung.png   connecting to the relay (amber dot, no code yet)
+#   utama-kode.png         registered: this computer's code, ready to be shared
+#   utama-salah.png        a partner code that is not six digits (red message)
+#   utama-permintaan.png   someone asks to control this computer (Izinkan / Tolak, countdown)
+#   utama-menunggu.png     the other side: connected, waiting for the partner's answer
+#   utama-diremote.png     being controlled, with "Putuskan"
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+bangun=${KAVRA_BUILD:-build}
+if [ -z "${KAVRA_BUILD:-}" ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRA_UJI=OFF \
+    -DKAVRA_BENCH=OFF >/dev/null
+fi
+cmake --build "$bangun" --target vevize-kavra kavra-relay >/dev/null
+program=$root/$bangun/src/app/vevize-kavra
+relay_program=$root/$bangun/relay/kavra-relay
+keluar=$root/docs
+mkdir -p "$keluar"
+kerja=$(mktemp -d)
+pids=()
+selesai() {
+  for p in "${pids[@]}"; do kill -CONT "$p" 2>/dev/null || true; kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$kerja"
+}
+trap selesai EXIT
+
+# A private X server of size $2; its display name goes into the variable named $1.
+xvfb() {
+  local f=$kerja/xvfb-$1
+  Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp 3>"$f" >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do [ -s "$f" ] && break; sleep 0.05; done
+  printf -v "$1" ':%s' "$(cat "$f")"
+}
+# Waits until the command succeeds (up to 20 s).
+tunggu() {
+  for _ in $(seq 1 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "timed out: $*" >&2
+  return 1
+}
+# Starts the program on display $1 with data folder $2 and relay $3 (more NAME=value after);
+# its process id goes into $p.
+mulai() {
+  local tampilan=$1 data=$2 relay=$3
+  shift 3
+  mkdir -p "$data"
+  env DISPLAY="$tampilan" QT_QPA_PLATFORM=xcb REMOTE_KAVRA_DATA="$data" \
+    REMOTE_KAVRA_RELAY="$relay" "$@" "$program" >"$data/out.txt" 2>&1 &
+  p=$!
+  pids+=($p)
+}
+jendela_utama() { DISPLAY=$1 xdotool search --onlyvisible --name '^Vevize Kavra$' | head -1; }
+# Saves the main window of display $1 as docs/$2, raised above the others, pointer away.
+tangkap() {
+  local id geo
+  id=$(jendela_utama "$1")
+  DISPLAY=$1 xdotool windowraise "$id" mousemove 0 0
+  sleep 0.4
+  eval "$(DISPLAY=$1 xdotool getwindowgeometry --shell "$id")"
+  DISPLAY=$1 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$keluar/$2"
+  echo "docs/$2"
+}
+# Clicks the main view's point ($2, $3) on display $1 (the view sits under the menu bar).
+klik() {
+  local id
+  id=$(jendela_utama "$1")
+  eval "$(DISPLAY=$1 xdotool getwindowgeometry --shell "$id")"
+  DISPLAY=$1 xdotool mousemove $((X + $2)) $((Y + HEIGHT - 392 + $3)) click 1 mousemove 0 0
+}
+port_bebas() {
+  local p
+  for p in $(seq 47300 47399); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
+  done
+}
+
+xvfb A 1024x700x24
+xvfb B 1024x700x24
+DISPLAY=$A xsetroot -solid '#5B6B82'
+DISPLAY=$B xsetroot -solid '#5B6B82'
+
+# No relay at all: the failure with its retry notice.
+mulai "$A" "$kerja/gagal" tcp://127.0.0.1:1
+tunggu jendela_utama "$A"
+sleep 2
+tangkap "$A" utama-gagal.png
+kill "$p"; wait "$p" 2>/dev/null || true
+
+# A relay that accepts connections but does not answer yet (stopped): connecting.
+port=$(port_bebas)
+"$relay_program" --tcp "127.0.0.1:$port" >"$kerja/relay.log" 2>&1 &
+relay=$!
+pids+=($relay)
+tunggu bash -c "exec 3<>/dev/tcp/127.0.0.1/$port"
+kill -STOP "$relay"
+mulai "$A" "$kerja/tuan" "tcp://127.0.0.1:$port"
+tunggu jendela_utama "$A"
+sleep 1.5
+tangkap "$A" utama-menyambung.png
+kill -CONT "$relay"
+
+# Registered: the code.
+tunggu grep -q 'tersambung, kode' "$kerja/tuan/remote-kavra.log"
+kode=$(grep -o 'tersambung, kode [0-9]*' "$kerja/tuan/remote-kavra.log" | tail -1 | awk '{print $3}')
+sleep 1.2
+tangkap "$A" utama-kode.png
+
+# A partner code of five digits: the red message under "Hubungkan".
+klik "$A" 505 182
+DISPLAY=$A xdotool type --delay 30 '12345'
+DISPLAY=$A xdotool key Return
+sleep 0.5
+tangkap "$A" utama-salah.png
+klik "$A" 505 182
+DISPLAY=$A xdotool key ctrl+a BackSpace
+
+# A second program on display B asks for this computer.
+mulai "$B" "$kerja/penonton" "tcp://127.0.0.1:$port" \
+  REMOTE_KAVRA_UJI_HUBUNG="${kode:0:3} ${kode:3}"
+tunggu bash -c "DISPLAY=$B xdotool search --onlyvisible --name ' — Vevize Kavra' | grep -q ."
+sleep 3.2
+tangkap "$A" utama-permintaan.png
+tangkap "$B" utama-menunggu.png
+
+# Allowed: being controlled.
+klik "$A" 106 233
+tunggu grep -q 'dimulai oleh' "$kerja/tuan/remote-kavra.log"
+sleep 1.5
+tangkap "$A" utama-diremote.png
+klik "$A" 175 233
+tunggu grep -q 'selesai: Diputus' "$kerja/tuan/remote-kavra.log"

@@ -1,0 +1,54 @@
+#include "berkas/nama_file.h"
+
+#include <string>
+#include <system_error>
+
+#include "dasar/format.h"
+
+namespace kavra {
+
+std::string namaAmanMac(std::string_view nama) {
+  std::string n(nama);
+  for (char& c : n) {
+    if (c == '\\') c = '/';
+  }
+  const auto garis = n.find_last_of('/');
+  if (garis != std::string::npos) n.erase(0, garis + 1);
+  if (n.empty() || n == "." || n == ".." || n == "/") return "file";
+  // A NUL would cut the name short at the system call; it is not a valid name character.
+  for (char& c : n) {
+    if (c == '\0') c = '_';
+  }
+  return n;
+}
+
+std::string namaUnduhAman(std::string_view nama) {
+  std::string n(nama);
+  const auto garis = n.find_last_of('/');
+  if (garis != std::string::npos) n.erase(0, garis + 1);
+  for (char& c : n) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+  }
+  if (n.empty() || n == "." || n == "..") return "file";
+  return n;
+}
+
+std::filesystem::path pathUnikLokal(const std::filesystem::path& folder, const std::string& nama) {
+  const auto garis = nama.find_last_of('/');
+  const auto titik = nama.find_last_of('.');
+  std::string batang = nama, ekstensi;
+  if (titik != std::string::npos && (garis == std::string::npos || titik > garis)) {
+    batang = nama.substr(0, titik);
+    ekstensi = nama.substr(titik);
+  }
+  std::filesystem::path calon = folder / nama;
+  for (int n = 1;; ++n) {
+    std::error_code ec;
+    const auto st = std::filesystem::symlink_status(calon, ec);
+    if (ec || st.type() == std::filesystem::file_type::not_found) return calon;
+    calon = folder / fmtGo("%s (%d)%s", batang, n, ekstensi);
+  }
+}
+
+}  // namespace kavra

@@ -1,0 +1,47 @@
+#pragma once
+// Limits of file transfer, both ends. The defaults are the product's values; tests set
+// milliseconds and point the places at folders of their own.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kavra {
+
+// File data per chunk, both directions; every chunk but a transfer's last is full.
+inline constexpr std::size_t kUkuranPotong = 196608;
+// Chunks of a fetch in flight before the host waits for an acknowledgement.
+inline constexpr int kJendelaAmbil = 4;
+// Largest announced upload; one byte more is refused.
+inline constexpr std::int64_t kMaksUnggah = 1073741824;
+// Replies a waiting viewer request holds before further ones are dropped.
+inline constexpr std::size_t kAntrianJawab = 8;
+
+struct PengaturanBerkas {
+  // Viewer waits for the host's answers.
+  std::chrono::milliseconds batasKirim{30000};                  // "file_kirim"
+  std::chrono::milliseconds batasIsi{60000};                    // each "file_isi"
+  std::chrono::milliseconds batasAkhir{30000};                  // "file_akhir"
+  std::chrono::milliseconds batasTempel{20000};                 // "file_tempel"
+  std::chrono::milliseconds batasAmbil{60000};                  // "file_ambil"
+  std::chrono::milliseconds batasAmbilSelesai{30 * 60 * 1000};  // a fetch after "file_info"
+  // Shortest time between two progress notices of one upload.
+  std::chrono::milliseconds jedaKemajuan{1000};
+
+  // Host: wait for one acknowledgement while the fetch window is full.
+  std::chrono::milliseconds batasAck{60000};
+  // Host: age after which an upload folder in the paste area is removed.
+  std::chrono::seconds umurTempel{86400};
+
+  // Places; an empty text means the user's own folder found from the environment.
+  std::string desktop;     // uploads that are not pasted
+  std::string areaTempel;  // parent of the pasted uploads' folders
+  std::string unduh;       // the viewer's downloads
+  std::string sementara;   // parent of the viewer's temporary archives
+};
+
+// The settings both ends use. Safe from any task; a running transfer keeps what it read at start.
+void aturPengaturanBerkas(PengaturanBerkas p);
+PengaturanBerkas pengaturanBerkas();
+
+}  // namespace kavra

@@ -1,0 +1,234 @@
+// The host file service's commands.
+#include "berkas/urus_file_mac.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "berkas/nama_file.h"
+#include "berkas/simpan_folder.h"
+#include "berkas/teks_file.h"
+#include "berkas/tempat.h"
+#include "dasar/format.h"
+#include "dasar/log.h"
+#include "platform/platform.h"
+
+namespace kavra {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// Creates a new file at the unique path for `nama` in `folder`; never opens an existing one.
+Hasil<std::pair<int, fs::path>> buatUnik(const fs::path& folder, const std::string& nama) {
+  for (int coba = 0; coba < 100; ++coba) {
+    fs::path p = pathUnikLokal(folder, nama);
+    const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return std::pair{fd, p};
+    if (errno != EEXIST) return gagal(std::strerror(errno));
+  }
+  return gagal(std::strerror(EEXIST));
+}
+
+bool tulisSemua(int fd, std::span<const std::uint8_t> b) {
+  while (!b.empty()) {
+    const auto n = ::write(fd, b.data(), b.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    b = b.subspan(std::size_t(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+UrusFileMac::UrusFileMac(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur)
+    : ke_(std::move(ke)), idSesi_(idSesi), atur_(std::move(atur)) {}
+
+UrusFileMac::~UrusFileMac() { tutup(); }
+
+std::string UrusFileMac::teksJawab(const Json& j) {
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void UrusFileMac::balas(const Json& j) {
+  Pesan p;
+  p.Jenis = "remote_teks";
+  p.ID = idSesi_;
+  p.Teks = teksJawab(j);
+  (void)ke_->Tulis(p);  // a broken link ends the session elsewhere
+}
+
+void UrusFileMac::galat(std::int64_t id, const std::string& pesan) {
+  catatf("file %d: %s", id, pesan);
+  balas({{"jenis", "file_galat"}, {"id", id}, {"pesan", pesan}});
+}
+
+bool UrusFileMac::tangani(std::string_view teks) {
+  auto p = uraiPerintahFile(teks);
+  if (!p) {
+    // A chunk that cannot be decoded ends its own upload; anything else is the caller's.
+    auto j = Json::parse(teks, nullptr, false);
+    if (j.is_object() && j.value("t", Json()) == "file_isi" && j.contains("id") &&
+        j["id"].is_number_integer()) {
+      const auto id = j["id"].get<std::int64_t>();
+      if (masuk_.contains(id)) {
+        buang(id);
+        galat(id, kPotongRusak);
+        return true;
+      }
+    }
+    return false;
+  }
+  if (!(p->T.size() > 4 && p->T.starts_with("file_"))) return false;
+  const std::string& t = p->T;
+  if (t == "file_kirim") {
+    kirim(*p);
+  } else if (t == "file_isi") {
+    isi(*p);
+  } else if (t == "file_akhir") {
+    akhir(*p);
+  } else if (t == "file_batal") {
+    batal(p->ID);
+  } else if (t == "file_tempel") {
+    tempel(*p);
+  } else if (t == "file_ambil") {
+    ambil(*p);
+  } else if (t == "file_ack") {
+    ack(p->ID);
+  } else if (t == "file_desktop") {
+    balas({{"jenis", "file_desktop"}, {"path", folderDesktop(atur_).string()}});
+  } else {
+    galat(p->ID, kPerintahTakDikenal);
+  }
+  return true;
+}
+
+void UrusFileMac::kirim(const PerintahFileMac& p) {
+  if (p.Ukuran > kMaksUnggah) return galat(p.ID, kFileTerlaluBesar);
+  if (p.Ukuran < 0) return galat(p.ID, kUkuranTidakSah);
+  fs::path folder;
+  if (p.Tempel) {
+    auto area = siapkanAreaTempel(atur_);
+    if (!area) return galat(p.ID, kGagalBuatFolder + area.error().teks);
+    folder = *area / fmtGo("%d-%d", nanoUnix(), p.ID);
+  } else {
+    folder = folderDesktop(atur_);
+  }
+  if (auto r = buatFolder(folder); !r) return galat(p.ID, kGagalBuatFolder + r.error().teks);
+  auto f = buatUnik(folder, namaAmanMac(p.Nama));
+  if (!f) return galat(p.ID, kGagalBuatFile + f.error().teks);
+  buang(p.ID);  // an earlier upload under the same id is replaced
+  masuk_[p.ID] = Masuk{f->first, f->second, 0, p.Ukuran, p.Tempel, p.Folder};
+  catatf("file %d: menerima %q (%d byte) -> %s", p.ID, p.Nama, p.Ukuran, f->second.string());
+  balas({{"jenis", "file_ok"}, {"id", p.ID}, {"terima", 0}, {"path", f->second.string()}});
+}
+
+void UrusFileMac::isi(const PerintahFileMac& p) {
+  auto it = masuk_.find(p.ID);
+  if (it == masuk_.end()) return galat(p.ID, kKirimTakDikenal);
+  Masuk& m = it->second;
+  const auto n = static_cast<std::int64_t>(p.Data.size());
+  const char* salah = p.Data.size() > kUkuranPotong      ? kPotongTerlaluBesar
+                      : m.diterima + n > m.ukuran        ? kMelebihiUkuran
+                      : !tulisSemua(m.fd, p.Data.span()) ? kGagalTulisFile
+                                                         : nullptr;
+  if (salah) {
+    buang(p.ID);
+    return galat(p.ID, salah);
+  }
+  m.diterima += n;
+  balas({{"jenis", "file_ok"}, {"id", p.ID}, {"terima", m.diterima}});
+}
+
+void UrusFileMac::akhir(const PerintahFileMac& p) {
+  auto it = masuk_.find(p.ID);
+  if (it == masuk_.end()) return;
+  Masuk m = it->second;
+  masuk_.erase(it);
+  ::close(m.fd);
+  fs::path path = m.path;
+  if (m.folder) {
+    auto r = simpanFolderZip(m.path, p.ID);
+    if (!r) return galat(p.ID, kFolderGagalBuka + r.error().teks);
+    path = *r;
+  }
+  if (m.tempel) tempel_[p.ID] = path;
+  catatf("file %d: tersimpan %s (%d byte)", p.ID, path.string(), m.diterima);
+  balas({{"jenis", "file_tersimpan"},
+         {"id", p.ID},
+         {"path", path.string()},
+         {"ukuran", m.diterima},
+         {"tempel", m.tempel}});
+}
+
+void UrusFileMac::buang(std::int64_t id) {
+  auto it = masuk_.find(id);
+  if (it == masuk_.end()) return;
+  ::close(it->second.fd);
+  std::error_code ec;
+  fs::remove(it->second.path, ec);
+  if (it->second.tempel) fs::remove(it->second.path.parent_path(), ec);  // its own folder
+  masuk_.erase(it);
+}
+
+void UrusFileMac::batal(std::int64_t id) {
+  buang(id);
+  std::lock_guard k(mu_);
+  if (auto it = ack_.find(id); it != ack_.end()) {
+    it->second->tutup();
+    ack_.erase(it);
+  }
+}
+
+void UrusFileMac::tempel(const PerintahFileMac& p) {
+  std::string daftar;
+  int n = 0;
+  for (auto id : p.IDs) {
+    auto it = tempel_.find(id);
+    if (it == tempel_.end()) continue;
+    if (n++) daftar += '\n';
+    daftar += it->second.string();
+    tempel_.erase(it);
+  }
+  if (n == 0) return galat(p.ID, kTakAdaTempel);
+  catatf("file: tempel %d file ke jendela aktif", n);
+  kv_tempel_file(daftar);
+  balas({{"jenis", "file_ditempel"}, {"id", p.ID}});
+}
+
+void UrusFileMac::ambil(const PerintahFileMac& p) {
+  // Tasks of fetches that are over are joined here, so they do not pile up.
+  std::erase_if(pengirim_, [](Pengirim& s) { return s.selesai->load(); });
+  auto q = std::make_shared<AntrianAck>(kJendelaAmbil);
+  {
+    std::lock_guard k(mu_);
+    ack_[p.ID] = q;
+  }
+  auto selesai = std::make_shared<std::atomic<bool>>(false);
+  pengirim_.push_back(
+      Pengirim{selesai, std::jthread([this, id = p.ID, path = fs::path(p.Path), q, selesai] {
+                 kirimFileMac(id, path, q);
+                 selesai->store(true);
+               })});
+}
+
+void UrusFileMac::ack(std::int64_t id) {
+  std::lock_guard k(mu_);
+  if (auto it = ack_.find(id); it != ack_.end()) (void)it->second->taruh(1);
+}
+
+void UrusFileMac::tutup() {
+  while (!masuk_.empty()) buang(masuk_.begin()->first);
+  tempel_.clear();
+  {
+    std::lock_guard k(mu_);
+    for (auto& [id, q] : ack_) q->tutup();
+    ack_.clear();
+  }
+  pengirim_.clear();  // joins every sender; each stops at its next wait
+}
+
+}  // namespace kavra

@@ -1,0 +1,85 @@
+#pragma once
+// UrusFileMac: the host's file service for one session. It stores uploads (on the Desktop, or in
+// the paste area for a later paste), pastes finished uploads into the active window, and sends
+// requested files and folders (packed as ZIP while they are sent) back as file chunks.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "berkas/pengaturan_berkas.h"
+#include "berkas/perintah_file_mac.h"
+#include "dasar/antrian.h"
+#include "protokol/penulis.h"
+
+namespace kavra {
+
+class UrusFileMac {
+ public:
+  // Replies go to `ke` as "remote_teks", chunks as binary "remote_layar", both with `idSesi`.
+  UrusFileMac(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur);
+  // Ends every transfer (tutup()).
+  ~UrusFileMac();
+  UrusFileMac(const UrusFileMac&) = delete;
+  UrusFileMac& operator=(const UrusFileMac&) = delete;
+
+  // Handles one file command's JSON text and returns after its reply is written (a fetch goes on
+  // in a task of its own). False, doing nothing, when the text is not a command record or its
+  // kind does not begin with "file_"; the caller then answers for it. One command at a time:
+  // the caller serialises these calls with tutup().
+  bool tangani(std::string_view teks);
+
+  // Ends every transfer: unfinished uploads are closed and deleted, running fetches are told to
+  // stop ("dibatalkan") and their tasks joined. Pasteable files are forgotten (they stay on disk).
+  void tutup();
+
+  // The JSON text of a reply as the writers send it (keys sorted, bad UTF-8 replaced).
+  static std::string teksJawab(const nlohmann::json& j);
+
+ private:
+  struct Masuk {
+    int fd = -1;
+    std::filesystem::path path;
+    std::int64_t diterima = 0;
+    std::int64_t ukuran = 0;
+    bool tempel = false;
+    bool folder = false;
+  };
+  using AntrianAck = Antrian<char>;
+  struct Pengirim {
+    std::shared_ptr<std::atomic<bool>> selesai;
+    std::jthread tugas;
+  };
+
+  void balas(const nlohmann::json& j);
+  void galat(std::int64_t id, const std::string& pesan);
+  void kirim(const PerintahFileMac& p);
+  void isi(const PerintahFileMac& p);
+  void akhir(const PerintahFileMac& p);
+  void batal(std::int64_t id);
+  void tempel(const PerintahFileMac& p);
+  void ambil(const PerintahFileMac& p);
+  void ack(std::int64_t id);
+  void buang(std::int64_t id);  // closes and deletes an open upload
+  // Fetch sender task body.
+  void kirimFileMac(std::int64_t id, std::filesystem::path path, std::shared_ptr<AntrianAck> q);
+
+  const std::shared_ptr<Penulis> ke_;
+  const std::uint64_t idSesi_;
+  const PengaturanBerkas atur_;
+
+  std::map<std::int64_t, Masuk> masuk_;                   // serialised by the caller
+  std::map<std::int64_t, std::filesystem::path> tempel_;  // serialised by the caller
+  std::vector<Pengirim> pengirim_;                        // serialised by the caller
+  std::mutex mu_;                                         // guards ack_
+  std::map<std::int64_t, std::shared_ptr<AntrianAck>> ack_;
+};
+
+}  // namespace kavra

@@ -1,0 +1,363 @@
+// The host file service over a real byte stream: uploads with their limits and faults, pastes,
+// fetches with their window, cancels and the session's end.
+#include "berkas/urus_file_mac.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "berkas/bantu_uji.h"
+#include "berkas/perintah_file_mac.h"
+#include "berkas/potongan_file.h"
+#include "berkas/teks_file.h"
+#include "berkas/zip_folder.h"
+#include "jaringan/pasangan_soket.h"
+#include "platform/platform.h"
+#include "platform/suntik.h"
+#include "platform/uji/papan_uji.h"
+#include "platform/uji/platform_uji.h"
+#include "protokol/pembaca.h"
+
+namespace kavra {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+class UrusFileTes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(f_);
+    atur_.desktop = (f_ / "Meja Kerja").string();
+    atur_.areaTempel = (f_ / "cache" / "RuzirOdivar-tempel").string();
+    atur_.batasAck = 1s;
+    PasanganSoket s;
+    ujung_ = s.b;
+    baca_ = std::make_unique<Pembaca>(s.b);
+    u_ = std::make_unique<UrusFileMac>(std::make_shared<Penulis>(s.a), 42, atur_);
+  }
+  void TearDown() override {
+    u_.reset();
+    fs::remove_all(f_);
+  }
+
+  void perintah(const Json& j) { ASSERT_TRUE(u_->tangani(j.dump())) << j; }
+  // The next message from the service, or an empty kind after `batas`.
+  Pesan berikut(std::chrono::milliseconds batas = 5s) {
+    ujung_->aturBatasBaca(Jam::now() + batas);
+    auto p = baca_->Baca();
+    if (!p) return {};
+    EXPECT_EQ(p->ID, 42u);
+    return *p;
+  }
+  Json jawab() {
+    auto p = berikut();
+    EXPECT_EQ(p.Jenis, "remote_teks");
+    return p.Jenis == "remote_teks" ? Json::parse(p.Teks) : Json();
+  }
+  Json kirimFileMac(std::int64_t id, const std::string& nama, const std::string& isi,
+                    bool tempel = false) {
+    perintah({{"t", "file_kirim"},
+              {"id", id},
+              {"nama", nama},
+              {"ukuran", isi.size()},
+              {"tempel", tempel}});
+    Json ok = jawab();
+    EXPECT_EQ(ok.value("jenis", ""), "file_ok") << ok;
+    for (std::size_t i = 0; i < isi.size(); i += kUkuranPotong) {
+      const auto bagian = std::string_view(isi).substr(i, kUkuranPotong);
+      perintah({{"t", "file_isi"},
+                {"id", id},
+                {"isi", keBase64(std::span(reinterpret_cast<const std::uint8_t*>(bagian.data()),
+                                           bagian.size()))}});
+      EXPECT_EQ(jawab(), (Json{{"jenis", "file_ok"}, {"id", id}, {"terima", i + bagian.size()}}));
+    }
+    perintah({{"t", "file_akhir"}, {"id", id}});
+    return jawab();
+  }
+  std::string baca(const fs::path& p) {
+    std::ifstream i(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(i)), std::istreambuf_iterator<char>());
+  }
+
+  fs::path f_ = fs::temp_directory_path() / ("kavra-urus-" + std::to_string(::getpid()));
+  PengaturanBerkas atur_;
+  std::shared_ptr<Koneksi> ujung_;
+  std::unique_ptr<Pembaca> baca_;
+  std::unique_ptr<UrusFileMac> u_;
+};
+
+TEST_F(UrusFileTes, UploadsLandOnTheDesktopWithoutReplacingAnything) {
+  const fs::path meja = atur_.desktop;
+  uji::tulisFile(meja / "a.txt", "lama");
+  std::string isi(500000, 'x');
+  for (std::size_t i = 0; i < isi.size(); ++i) isi[i] = static_cast<char>(i % 251);
+  EXPECT_EQ(kirimFileMac(1, "../../a.txt", isi), (Json{{"jenis", "file_tersimpan"},
+                                                       {"id", 1},
+                                                       {"path", (meja / "a (1).txt").string()},
+                                                       {"ukuran", 500000},
+                                                       {"tempel", false}}));
+  EXPECT_EQ(kirimFileMac(2, "..\\a.txt", "").value("path", ""), (meja / "a (2).txt").string());
+  EXPECT_EQ(baca(meja / "a.txt"), "lama");
+  EXPECT_EQ(baca(meja / "a (1).txt"), isi);
+  EXPECT_EQ(baca(meja / "a (2).txt"), "");
+  EXPECT_EQ(kirimFileMac(3, "", "z").value("path", ""), (meja / "file").string());
+
+  perintah({{"t", "file_desktop"}});
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_desktop"}, {"path", meja.string()}}));
+}
+
+TEST_F(UrusFileTes, BadCommandsEndOnlyTheirOwnTransfer) {
+  const fs::path meja = atur_.desktop;
+  // Over the limit: refused before anything is made.
+  perintah({{"t", "file_kirim"}, {"id", 1}, {"nama", "besar"}, {"ukuran", kMaksUnggah + 1}});
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_galat"}, {"id", 1}, {"pesan", kFileTerlaluBesar}}));
+  EXPECT_FALSE(fs::exists(meja));
+  perintah({{"t", "file_kirim"}, {"id", 2}, {"nama", "pas"}, {"ukuran", kMaksUnggah}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_ok");
+  // A second upload runs beside the damaged ones and is unharmed.
+  perintah({{"t", "file_kirim"}, {"id", 3}, {"nama", "baik"}, {"ukuran", 2}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_ok");
+
+  const std::pair<Json, const char*> kasus[] = {
+      {{{"t", "file_isi"}, {"id", 99}, {"isi", "eA=="}}, kKirimTakDikenal},
+      {{{"t", "file_isi"},
+        {"id", 2},
+        {"isi", keBase64(std::vector<std::uint8_t>(kUkuranPotong + 1))}},
+       kPotongTerlaluBesar},
+      {{{"t", "file_bogus"}, {"id", 5}}, kPerintahTakDikenal},
+  };
+  for (const auto& [j, teks] : kasus) {
+    perintah(j);
+    EXPECT_EQ(jawab(), (Json{{"jenis", "file_galat"}, {"id", j["id"]}, {"pesan", teks}})) << j;
+  }
+  EXPECT_FALSE(fs::exists(meja / "pas")) << "the damaged upload's partial file is deleted";
+  perintah({{"t", "file_isi"}, {"id", 2}, {"isi", "eA=="}});
+  EXPECT_EQ(jawab().value("pesan", ""), kKirimTakDikenal);
+
+  // More than announced, and bad Base64, each end their upload.
+  perintah({{"t", "file_kirim"}, {"id", 4}, {"nama", "kecil"}, {"ukuran", 1}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_ok");
+  perintah({{"t", "file_isi"}, {"id", 4}, {"isi", "eHg="}});
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_galat"}, {"id", 4}, {"pesan", kMelebihiUkuran}}));
+  EXPECT_FALSE(fs::exists(meja / "kecil"));
+  EXPECT_TRUE(u_->tangani(R"({"t":"file_isi","id":3,"isi":"e A=="})"));
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_galat"}, {"id", 3}, {"pesan", kPotongRusak}}));
+  EXPECT_FALSE(fs::exists(meja / "baik"));
+
+  // Records that do not decode, and kinds outside the service, are the broker's to answer.
+  EXPECT_FALSE(u_->tangani(R"({"t":"file_isi","id":77,"isi":"!!"})"));
+  EXPECT_FALSE(u_->tangani(R"({"t":"folder_cek","id":8})"));
+  EXPECT_FALSE(u_->tangani("bukan json"));
+  // Endings for ids without a transfer are silent.
+  perintah({{"t", "file_akhir"}, {"id", 50}});
+  perintah({{"t", "file_batal"}, {"id", 51}});
+  perintah({{"t", "file_ack"}, {"id", 52}});
+  EXPECT_EQ(berikut(100ms).Jenis, "");
+  EXPECT_TRUE(fs::is_empty(meja));
+}
+
+TEST_F(UrusFileTes, CancelAndSessionEndDeletePartialFiles) {
+  const fs::path meja = atur_.desktop;
+  for (int id : {1, 2}) {
+    perintah({{"t", "file_kirim"}, {"id", id}, {"nama", "sebagian"}, {"ukuran", 10}});
+    EXPECT_EQ(jawab().value("jenis", ""), "file_ok");
+    perintah({{"t", "file_isi"}, {"id", id}, {"isi", "eHh4"}});
+    EXPECT_EQ(jawab().value("terima", 0), 3);
+  }
+  EXPECT_EQ(uji::isiPohon(meja).size(), 2u);
+  perintah({{"t", "file_batal"}, {"id", 1}});
+  EXPECT_EQ(uji::isiPohon(meja).size(), 1u);
+  u_->tutup();
+  EXPECT_TRUE(fs::is_empty(meja));
+}
+
+// A write that fails (here: over the file size limit, as a full disk would) deletes the partial
+// file, keeps the file of the same name that was there, and forgets the upload.
+TEST_F(UrusFileTes, FailedWriteLosesNothingThatWasThere) {
+  const fs::path meja = atur_.desktop;
+  uji::tulisFile(meja / "penuh.bin", "lama");
+  perintah({{"t", "file_kirim"}, {"id", 1}, {"nama", "penuh.bin"}, {"ukuran", kUkuranPotong}});
+  EXPECT_EQ(jawab().value("path", ""), (meja / "penuh (1).bin").string());
+  auto* lama = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit batas{}, sebelum{};
+  ::getrlimit(RLIMIT_FSIZE, &sebelum);
+  batas.rlim_cur = 65536;
+  batas.rlim_max = sebelum.rlim_max;
+  ::setrlimit(RLIMIT_FSIZE, &batas);
+  perintah({{"t", "file_isi"},
+            {"id", 1},
+            {"isi", keBase64(std::vector<std::uint8_t>(kUkuranPotong, 7))}});
+  ::setrlimit(RLIMIT_FSIZE, &sebelum);
+  ::signal(SIGXFSZ, lama);
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_galat"}, {"id", 1}, {"pesan", kGagalTulisFile}}));
+  EXPECT_EQ(uji::isiPohon(meja), (std::map<std::string, std::string>{{"penuh.bin", "lama"}}));
+  perintah({{"t", "file_akhir"}, {"id", 1}});
+  EXPECT_EQ(berikut(100ms).Jenis, "") << "the upload is forgotten";
+}
+
+TEST_F(UrusFileTes, PasteTakesOnlyRememberedUploads) {
+  auto plat = std::make_shared<PlatformUji>();
+  auto papan = std::make_shared<PapanUji>();
+  pasangPlatform(plat);
+  pasangPapan(papan);
+  PengaturanSuntik s;
+  s.jedaTempel = 0us;
+  aturPengaturanSuntik(s);
+
+  const Json a = kirimFileMac(4, "sama.txt", "satu", false);
+  const Json b = kirimFileMac(5, "sama.txt", "dua", true);
+  const Json c = kirimFileMac(6, "sama.txt", "tiga", true);
+  EXPECT_EQ(fs::path(b.value("path", "")).filename(), "sama.txt");
+  EXPECT_EQ(fs::path(c.value("path", "")).filename(), "sama.txt");
+  EXPECT_NE(fs::path(b.value("path", "")).parent_path(),
+            fs::path(c.value("path", "")).parent_path());
+  EXPECT_EQ(fs::path(b.value("path", "")).parent_path().parent_path(), fs::path(atur_.areaTempel));
+
+  perintah({{"t", "file_tempel"}, {"id", 7}, {"ids", {4, 5, 5, 99, 6}}});
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_ditempel"}, {"id", 7}}));
+  EXPECT_EQ(papan->fileBaca(), b.value("path", "") + "\n" + c.value("path", ""));
+  EXPECT_EQ(plat->catatanTeks().size(), 2u) << "one Control+V";
+  perintah({{"t", "file_tempel"}, {"id", 8}, {"ids", {5, 6}}});
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_galat"}, {"id", 8}, {"pesan", kTakAdaTempel}}));
+
+  aturPengaturanSuntik({});
+  pasangPapan(nullptr);
+  pasangPlatform(nullptr);
+  (void)a;
+}
+
+TEST_F(UrusFileTes, FolderUploadIsUnpackedBesideAndHostileOneLeavesNothing) {
+  uji::buatPohon(f_ / "asal" / "Docs");
+  std::string zip;
+  ASSERT_TRUE(tulisZipFolder(f_ / "asal" / "Docs", [&](std::span<const std::uint8_t> b) {
+    zip.append(reinterpret_cast<const char*>(b.data()), b.size());
+    return Hasil<void>{};
+  }));
+  fs::create_directories(fs::path(atur_.desktop) / "Docs");  // an existing folder stays as it is
+  perintah({{"t", "file_kirim"},
+            {"id", 1},
+            {"nama", "Docs.zip"},
+            {"ukuran", zip.size()},
+            {"folder", true}});
+  ASSERT_EQ(jawab().value("jenis", ""), "file_ok");
+  perintah({{"t", "file_isi"},
+            {"id", 1},
+            {"isi",
+             keBase64(std::span(reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size()))}});
+  ASSERT_EQ(jawab().value("jenis", ""), "file_ok");
+  perintah({{"t", "file_akhir"}, {"id", 1}});
+  const Json j = jawab();
+  EXPECT_EQ(j.value("path", ""), (fs::path(atur_.desktop) / "Docs (1)").string()) << j;
+  EXPECT_EQ(uji::isiPohon(fs::path(atur_.desktop) / "Docs (1)"),
+            uji::isiPohon(f_ / "asal" / "Docs"));
+  EXPECT_TRUE(fs::is_empty(fs::path(atur_.desktop) / "Docs"));
+
+  // An archive whose entry climbs out: refused, and neither it nor anything of it stays.
+  fs::remove_all(atur_.desktop);
+  uji::buatZip(f_ / "jahat.zip", {{"x/", "", ""}, {"x/../../x", "keluar", ""}});
+  const std::string jahat = baca(f_ / "jahat.zip");
+  perintah({{"t", "file_kirim"},
+            {"id", 2},
+            {"nama", "x.zip"},
+            {"ukuran", jahat.size()},
+            {"folder", true}});
+  ASSERT_EQ(jawab().value("jenis", ""), "file_ok");
+  perintah({{"t", "file_isi"},
+            {"id", 2},
+            {"isi", keBase64(std::span(reinterpret_cast<const std::uint8_t*>(jahat.data()),
+                                       jahat.size()))}});
+  ASSERT_EQ(jawab().value("jenis", ""), "file_ok");
+  perintah({{"t", "file_akhir"}, {"id", 2}});
+  const Json g = jawab();
+  EXPECT_EQ(g.value("jenis", ""), "file_galat");
+  EXPECT_TRUE(g.value("pesan", "").starts_with(kFolderGagalBuka)) << g;
+  EXPECT_NE(g.value("pesan", "").find("tidak aman"), std::string::npos) << g;
+  EXPECT_TRUE(fs::is_empty(atur_.desktop));
+  EXPECT_FALSE(fs::exists(fs::path(atur_.desktop).parent_path() / "x"));
+}
+
+TEST_F(UrusFileTes, FetchKeepsFourChunksInFlight) {
+  std::string isi(5 * kUkuranPotong, '\0');
+  for (std::size_t i = 0; i < isi.size(); ++i) isi[i] = static_cast<char>(i * 13 % 256);
+  uji::tulisFile(f_ / "lima.bin", isi);
+  perintah({{"t", "file_ambil"}, {"id", 9}, {"path", (f_ / "lima.bin").string()}});
+  EXPECT_EQ(
+      jawab(),
+      (Json{{"jenis", "file_info"}, {"id", 9}, {"nama", "lima.bin"}, {"ukuran", isi.size()}}));
+  std::string terima;
+  for (int i = 0; i < 4; ++i) {
+    auto p = berikut();
+    ASSERT_EQ(p.Jenis, "remote_layar");
+    auto c = bacaPotongan(p.Bin.span());
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->id, 9u);
+    EXPECT_EQ(c->data.size(), kUkuranPotong);
+    terima.append(reinterpret_cast<const char*>(c->data.data()), c->data.size());
+  }
+  EXPECT_EQ(berikut(100ms).Jenis, "") << "a fifth chunk waits for an acknowledgement";
+  perintah({{"t", "file_ack"}, {"id", 9}});
+  auto p = berikut();
+  ASSERT_EQ(p.Jenis, "remote_layar");
+  terima.append(reinterpret_cast<const char*>(p.Bin.data()) + 5, p.Bin.size() - 5);
+  // The fifth chunk fills the window again; the end comes once the viewer catches up.
+  EXPECT_EQ(berikut(100ms).Jenis, "");
+  for (int i = 0; i < 4; ++i) perintah({{"t", "file_ack"}, {"id", 9}});
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_habis"}, {"id", 9}}));
+  EXPECT_EQ(terima, isi);
+}
+
+TEST_F(UrusFileTes, FetchEndings) {
+  uji::tulisFile(f_ / "kosong", "");
+  uji::tulisFile(f_ / "sisa.bin", std::string(500000, 'k'));
+  uji::tulisFile(f_ / "besar.bin", std::string(6 * kUkuranPotong, 'b'));
+  // Missing path; empty file; 500000 bytes as 196608 + 196608 + 106784.
+  perintah({{"t", "file_ambil"}, {"id", 1}, {"path", (f_ / "tidak-ada").string()}});
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_galat"}, {"id", 1}, {"pesan", kTidakDitemukan}}));
+  perintah({{"t", "file_ambil"}, {"id", 2}, {"path", (f_ / "kosong").string()}});
+  EXPECT_EQ(jawab().value("ukuran", -1), 0);
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_habis"}, {"id", 2}}));
+  perintah({{"t", "file_ambil"}, {"id", 3}, {"path", (f_ / "sisa.bin").string()}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_info");
+  for (std::size_t n : {kUkuranPotong, kUkuranPotong, std::size_t{106784}}) {
+    EXPECT_EQ(berikut().Bin.size(), n + 5);
+  }
+  EXPECT_EQ(jawab().value("jenis", ""), "file_habis");
+
+  // No acknowledgement within the limit; then a cancel while the window is full.
+  perintah({{"t", "file_ambil"}, {"id", 4}, {"path", (f_ / "besar.bin").string()}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_info");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(berikut().Jenis, "remote_layar");
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_galat"},
+                           {"id", 4},
+                           {"pesan", std::string(kGagalMengirim) + kTidakMenjawabPeremote}}));
+  perintah({{"t", "file_ambil"}, {"id", 5}, {"path", (f_ / "besar.bin").string()}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_info");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(berikut().Jenis, "remote_layar");
+  perintah({{"t", "file_batal"}, {"id", 5}});
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_galat"},
+                           {"id", 5},
+                           {"pesan", std::string(kGagalMengirim) + kDibatalkan}}));
+  // The session's end stops a running folder fetch the same way.
+  uji::buatPohon(f_ / "folder");
+  uji::tulisFile(f_ / "folder" / "acak.bin", uji::acakan(6 * kUkuranPotong));
+  perintah({{"t", "file_ambil"}, {"id", 6}, {"path", (f_ / "folder").string()}});
+  EXPECT_EQ(jawab(),
+            (Json{{"jenis", "file_info"}, {"id", 6}, {"nama", "folder.zip"}, {"ukuran", 0}}));
+  EXPECT_EQ(berikut().Jenis, "remote_layar");
+  u_->tutup();
+  Json akhir;
+  while (akhir.is_null()) {
+    auto q = berikut();
+    ASSERT_FALSE(q.Jenis.empty());
+    if (q.Jenis == "remote_teks") akhir = Json::parse(q.Teks);
+  }
+  EXPECT_EQ(akhir, (Json{{"jenis", "file_galat"},
+                         {"id", 6},
+                         {"pesan", std::string(kGagalMengirimFolder) + kDibatalkan}}));
+}
+
+}  // namespace
+}  // namespace kavra

@@ -1,0 +1,93 @@
+#pragma once
+// UrusFilePenonton: the viewer's side of file transfer for one session: the transfer ids and the
+// requests waiting for the host's answers, the upload of a batch of files and folders with the
+// paste request after it, and the fetch of one host path into a local folder.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "berkas/pengaturan_berkas.h"
+#include "dasar/antrian.h"
+#include "dasar/galat.h"
+
+namespace kavra {
+
+class UrusFilePenonton {
+ public:
+  using AntrianJawab = Antrian<nlohmann::json>;
+  // kirim: sends one command object to the host (never blocks for long); kabar: shows a notice.
+  // Both may be called from any task that runs a transfer.
+  using Kirim = std::function<void(const nlohmann::json&)>;
+  using Kabar = std::function<void(const std::string&)>;
+
+  UrusFilePenonton(Kirim kirim, Kabar kabar, PengaturanBerkas atur);
+  ~UrusFilePenonton();
+  UrusFilePenonton(const UrusFilePenonton&) = delete;
+  UrusFilePenonton& operator=(const UrusFilePenonton&) = delete;
+
+  // A new transfer id with its reply queue (8 entries), registered until lepas(id).
+  std::pair<std::int64_t, std::shared_ptr<AntrianJawab>> baru();
+  void lepas(std::int64_t id);
+  // The first reply on `q`, or {"jenis":"file_galat","pesan":"komputer itu tidak menjawab"} when
+  // `batas` passes first or the session has ended.
+  static nlohmann::json tungguJawab(AntrianJawab& q, std::chrono::milliseconds batas);
+
+  // Routes one reply ("jenis" beginning with "file_") to the request waiting on its "id", without
+  // waiting; dropped when none waits or its queue is full. A "file_info" of a running fetch
+  // creates the fetch's local file first, so no chunk can come before it. Message-loop task.
+  void teruskan(const nlohmann::json& j);
+  // Writes one file chunk (first byte 2) to its fetch's file and acknowledges it; a chunk of no
+  // running fetch is neither written nor acknowledged. Message-loop task.
+  void potong(std::span<const std::uint8_t> payload);
+
+  // Uploads the paths in order (folders packed to a temporary ZIP first) and asks the host to
+  // paste those that arrived, with progress and result notices. Blocks the calling task only.
+  void kirimFiles(const std::vector<std::string>& jalur);
+  // Uploads one file of `ukuran` bytes; `folder` marks a packed folder for the host to unpack.
+  // Returns the transfer id, or the failure text.
+  Hasil<std::int64_t> kirimSatu(const std::filesystem::path& path, std::int64_t ukuran, int posisi,
+                                int jumlah, bool folder = false);
+  // Packs `folder` into a new temporary folder; returns the archive's path.
+  Hasil<std::filesystem::path> zipFolderSementara(const std::filesystem::path& folder);
+
+  // Fetches one host path into `tujuan` under its safe, unique name; returns the local path, or
+  // the reason (an empty reason when the host's "file_galat" had none). A fetch that fails leaves
+  // no local file.
+  Hasil<std::filesystem::path> ambilSatu(const std::string& pathTuan,
+                                         const std::filesystem::path& tujuan, int posisi = 1,
+                                         int jumlah = 1);
+
+  // The session is over: every waiting request gets the no-answer reply at once, and running
+  // fetches end. Later requests fail the same way without waiting. Any task.
+  void tutup();
+
+ private:
+  struct Fd;
+  struct Ambil {
+    std::filesystem::path tujuan;  // the folder the file goes to
+    std::shared_ptr<Fd> f;         // set once "file_info" has been handled
+    std::filesystem::path path;    // the local file, once created
+    std::shared_ptr<Antrian<std::string>> selesai = std::make_shared<Antrian<std::string>>(1);
+  };
+
+  const Kirim kirim_;
+  const Kabar kabar_;
+  const PengaturanBerkas atur_;
+
+  std::mutex mu_;  // guards the fields below
+  std::int64_t no_ = 0;
+  bool tutup_ = false;
+  std::map<std::int64_t, std::shared_ptr<AntrianJawab>> tunggu_;
+  std::map<std::int64_t, Ambil> ambil_;
+};
+
+}  // namespace kavra

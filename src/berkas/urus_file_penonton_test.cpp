@@ -1,0 +1,139 @@
+// The viewer's upload batch against a scripted host: chunking, progress and result notices,
+// folders packed and their temporary archive removed, failures collected, the paste request.
+#include "berkas/urus_file_penonton.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "berkas/bantu_uji.h"
+#include "berkas/perintah_file_mac.h"
+#include "berkas/teks_file.h"
+#include "dasar/koneksi.h"
+
+namespace kavra {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+class KirimFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(f_);
+    atur_.batasKirim = atur_.batasIsi = atur_.batasAkhir = atur_.batasTempel = 100ms;
+    atur_.jedaKemajuan = 1h;
+    atur_.sementara = (f_ / "sementara").string();
+    u_ = std::make_unique<UrusFilePenonton>([this](const Json& j) { tuan(j); },
+                                            [this](const std::string& t) { kabar_.push_back(t); },
+                                            atur_);
+  }
+  void TearDown() override { fs::remove_all(f_); }
+
+  // The scripted host: answers each command at once, except "file_kirim" of diam.bin.
+  void tuan(const Json& j) {
+    std::lock_guard k(mu_);
+    perintah_.push_back(j);
+    const std::string t = j.value("t", "");
+    const auto id = j.value("id", std::int64_t{0});
+    Json balas;
+    if (t == "file_kirim" && j.value("nama", "") != "diam.bin") {
+      terima_[id] = 0;
+      balas = {{"jenis", "file_ok"}, {"id", id}, {"terima", 0}, {"path", "/h"}};
+    } else if (t == "file_isi") {
+      auto b = dariBase64Ketat(j.value("isi", ""));
+      terima_[id] += static_cast<std::int64_t>(b->size());
+      balas = isiDitolak_ ? Json{{"jenis", "file_galat"}, {"id", id}, {"pesan", "disk penuh"}}
+                          : Json{{"jenis", "file_ok"}, {"id", id}, {"terima", terima_[id]}};
+    } else if (t == "file_akhir") {
+      balas = {{"jenis", "file_tersimpan"}, {"id", id}, {"ukuran", terima_[id]}};
+    } else if (t == "file_tempel") {
+      balas = tempelDitolak_ ? Json{{"jenis", "file_galat"}, {"id", id}, {"pesan", kTakAdaTempel}}
+                             : Json{{"jenis", "file_ditempel"}, {"id", id}};
+    }
+    if (!balas.is_null()) u_->teruskan(balas);
+  }
+  std::vector<std::string> jenis() {
+    std::lock_guard k(mu_);
+    std::vector<std::string> v;
+    for (auto& j : perintah_) v.push_back(j.value("t", ""));
+    return v;
+  }
+
+  fs::path f_ = fs::temp_directory_path() / ("kavra-kirim-" + std::to_string(::getpid()));
+  PengaturanBerkas atur_;
+  std::mutex mu_;
+  std::vector<Json> perintah_;
+  std::map<std::int64_t, std::int64_t> terima_;
+  bool isiDitolak_ = false, tempelDitolak_ = false;
+  std::vector<std::string> kabar_;
+  std::unique_ptr<UrusFilePenonton> u_;
+};
+
+TEST_F(KirimFiles, BatchUploadsPacksCollectsFailuresAndPastes) {
+  uji::tulisFile(f_ / "a.bin", uji::acakan(1 << 20));
+  uji::tulisFile(f_ / "diam.bin", "lima!");
+  uji::buatPohon(f_ / "Docs");
+  u_->kirimFiles({(f_ / "a.bin").string(), (f_ / "tidak-ada").string(), (f_ / "diam.bin").string(),
+                  (f_ / "Docs").string()});
+  std::vector<std::size_t> isi;
+  std::vector<Json> kirim, tempel;
+  {
+    std::lock_guard k(mu_);
+    for (auto& j : perintah_) {
+      if (j["t"] == "file_isi") isi.push_back(dariBase64Ketat(j.value("isi", ""))->size());
+      if (j["t"] == "file_kirim") kirim.push_back(j);
+      if (j["t"] == "file_tempel") tempel.push_back(j);
+    }
+  }
+  EXPECT_EQ(std::vector<std::size_t>(isi.begin(), isi.begin() + 6),
+            (std::vector<std::size_t>{196608, 196608, 196608, 196608, 196608, 65536}));
+  ASSERT_EQ(kirim.size(), 3u);
+  EXPECT_EQ(kirim[0], (Json{{"t", "file_kirim"},
+                            {"id", 1},
+                            {"nama", "a.bin"},
+                            {"ukuran", 1 << 20},
+                            {"tempel", true}}));
+  EXPECT_EQ(kirim[2].value("nama", ""), "Docs.zip");
+  EXPECT_TRUE(kirim[2].value("folder", false));
+  ASSERT_EQ(tempel.size(), 1u);
+  EXPECT_EQ(tempel[0], (Json{{"t", "file_tempel"}, {"id", 4}, {"ids", {1, 3}}}));
+  EXPECT_EQ(kabar_, (std::vector<std::string>{
+                        "Mengirim a.bin (1/4) 18%",
+                        "Mengemas folder Docs menjadi .zip…",
+                        "Mengirim Docs.zip (4/4) 100%",
+                        "2 file terkirim & ditempel di jendela aktif komputer itu",
+                        "Tidak terkirim: tidak-ada (tidak terbaca), diam.bin (komputer itu tidak "
+                        "menjawab)",
+                    }));
+  EXPECT_TRUE(fs::is_empty(atur_.sementara)) << "the temporary archive is removed";
+}
+
+TEST_F(KirimFiles, RefusedChunkCancelsAndRefusedPasteIsReported) {
+  uji::tulisFile(f_ / "kosong.txt", "");
+  uji::tulisFile(f_ / "isi.txt", "isi");
+  tempelDitolak_ = true;
+  u_->kirimFiles({(f_ / "kosong.txt").string()});
+  EXPECT_EQ(jenis(), (std::vector<std::string>{"file_kirim", "file_akhir", "file_tempel"}));
+  EXPECT_EQ(kabar_, (std::vector<std::string>{"File terkirim, tetapi gagal ditempel: " +
+                                              std::string(kTakAdaTempel)}));
+
+  isiDitolak_ = true;
+  auto r = u_->kirimSatu(f_ / "isi.txt", 3, 1, 1);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().teks, "disk penuh");
+  EXPECT_EQ(jenis().back(), "file_batal");
+}
+
+TEST_F(KirimFiles, SessionEndStopsEveryWait) {
+  u_->tutup();
+  const auto awal = Jam::now();
+  uji::tulisFile(f_ / "diam.bin", "x");
+  auto r = u_->kirimSatu(f_ / "diam.bin", 1, 1, 1);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().teks, kTidakMenjawab);
+  EXPECT_LT(Jam::now() - awal, 90ms) << "no wait after the end";
+}
+
+}  // namespace
+}  // namespace kavra

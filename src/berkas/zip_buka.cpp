@@ -1,0 +1,150 @@
+// Unpacking a ZIP archive into a folder, entry by entry, with every name checked.
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "berkas/zip_folder.h"
+#include "dasar/format.h"
+
+namespace kavra {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct HapusBaca {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+
+// The entry's name as stored (UTF-8 when the archive says so), or empty.
+std::string namaEntri(archive_entry* e) {
+  if (const char* u = archive_entry_pathname_utf8(e)) return u;
+  if (const char* m = archive_entry_pathname(e)) return m;
+  return {};
+}
+
+// The name's elements without empty and "." ones; nothing when the name is absolute or has a
+// ".." element.
+std::optional<std::vector<std::string>> elemenAman(const std::string& nama) {
+  if (nama.empty() || nama.front() == '/') return std::nullopt;
+  std::vector<std::string> el;
+  std::size_t awal = 0;
+  while (awal <= nama.size()) {
+    std::size_t garis = nama.find('/', awal);
+    if (garis == std::string::npos) garis = nama.size();
+    std::string e = nama.substr(awal, garis - awal);
+    if (e == "..") return std::nullopt;
+    if (e.find('\0') != std::string::npos) return std::nullopt;
+    if (!e.empty() && e != ".") el.push_back(std::move(e));
+    awal = garis + 1;
+  }
+  return el;
+}
+
+// Makes each missing element of `rel` below `tujuan` a folder; an element that exists as
+// anything but a real folder (a link included) is an error.
+Hasil<fs::path> buatJalur(const fs::path& tujuan, const std::vector<std::string>& el, std::size_t n,
+                          const std::string& nama) {
+  fs::path p = tujuan;
+  for (std::size_t i = 0; i < n; ++i) {
+    p /= el[i];
+    if (::mkdir(p.c_str(), 0755) == 0) continue;
+    struct stat st {};
+    if (errno != EEXIST || ::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return gagal(fmtGo("tidak bisa membuat folder %q: %s", nama, std::strerror(errno)));
+    }
+  }
+  return p;
+}
+
+Hasil<void> salinData(archive* a, int fd, const std::string& nama) {
+  for (;;) {
+    const void* buf = nullptr;
+    size_t n = 0;
+    la_int64_t pos = 0;
+    const int r = archive_read_data_block(a, &buf, &n, &pos);
+    if (r == ARCHIVE_EOF) return {};
+    if (r < ARCHIVE_WARN) {
+      const char* t = archive_error_string(a);
+      return gagal(fmtGo("zip rusak di %q: %s", nama, t ? t : "?"));
+    }
+    if (::lseek(fd, pos, SEEK_SET) < 0) return gagal(std::strerror(errno));
+    const auto* b = static_cast<const std::uint8_t*>(buf);
+    while (n > 0) {
+      const auto w = ::write(fd, b, n);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return gagal(fmtGo("gagal menulis %q: %s", nama, std::strerror(errno)));
+      b += w;
+      n -= std::size_t(w);
+    }
+  }
+}
+
+Hasil<void> tulisFile(archive* a, archive_entry* e, const fs::path& p, const std::string& nama) {
+  mode_t mode = archive_entry_perm(e) & 0777;
+  if (mode == 0) mode = 0644;
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) {
+    if (errno == EEXIST) return gagal(fmtGo("entri zip ganda: %q", nama));
+    return gagal(fmtGo("tidak bisa membuat file %q: %s", nama, std::strerror(errno)));
+  }
+  auto r = salinData(a, fd, nama);
+  if (r && archive_entry_mtime_is_set(e)) {
+    const timespec t[2] = {{0, UTIME_OMIT}, {archive_entry_mtime(e), archive_entry_mtime_nsec(e)}};
+    (void)::futimens(fd, t);
+  }
+  if (::close(fd) != 0 && r) r = gagal(fmtGo("gagal menulis %q: %s", nama, std::strerror(errno)));
+  return r;
+}
+
+}  // namespace
+
+Hasil<void> bukaZipAman(const fs::path& zip, const fs::path& tujuan) {
+  std::unique_ptr<archive, HapusBaca> a(archive_read_new());
+  if (!a) return gagal("archive_read_new failed");
+  archive_read_support_format_zip_seekable(a.get());
+  if (archive_read_open_filename(a.get(), zip.c_str(), 65536) != ARCHIVE_OK) {
+    const char* t = archive_error_string(a.get());
+    return gagal(fmtGo("zip rusak: %s", t ? t : "?"));
+  }
+  for (;;) {
+    archive_entry* e = nullptr;
+    const int r = archive_read_next_header(a.get(), &e);
+    if (r == ARCHIVE_EOF) return {};
+    if (r < ARCHIVE_WARN) {
+      const char* t = archive_error_string(a.get());
+      return gagal(fmtGo("zip rusak: %s", t ? t : "?"));
+    }
+    const std::string nama = namaEntri(e);
+    auto el = elemenAman(nama);
+    if (!el) return gagal(fmtGo("nama entri zip tidak aman: %q", nama));
+    const auto jenis = archive_entry_filetype(e);
+    if (archive_entry_hardlink(e) || archive_entry_symlink(e) || jenis == AE_IFLNK) {
+      return gagal(fmtGo("entri zip berupa tautan tidak diterima: %q", nama));
+    }
+    if (jenis != AE_IFDIR && jenis != AE_IFREG) {
+      return gagal(fmtGo("jenis entri zip tidak didukung: %q", nama));
+    }
+    if (el->empty()) {
+      if (jenis == AE_IFDIR) continue;  // "./": the target folder itself
+      return gagal(fmtGo("nama entri zip tidak aman: %q", nama));
+    }
+    if (jenis == AE_IFDIR) {
+      if (auto p = buatJalur(tujuan, *el, el->size(), nama); !p) return gagal(p.error());
+      continue;
+    }
+    auto induk = buatJalur(tujuan, *el, el->size() - 1, nama);
+    if (!induk) return gagal(induk.error());
+    if (auto w = tulisFile(a.get(), e, *induk / el->back(), nama); !w) return w;
+  }
+}
+
+}  // namespace kavra

@@ -1,0 +1,30 @@
+#pragma once
+// What a viewer view calls when the user acts: one function per logic operation, so tests can
+// record the calls. The defaults (aksiLayarAsli) call the real operations of ui/layar.h and read
+// the real clipboards. Called on the UI thread only.
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kavra {
+
+struct AksiLayar {
+  // jenis 0 move, 1 press, 2 release; remote pixels; tombol 0 left, 1 middle, 2 right.
+  std::function<void(int n, int jenis, int x, int y, int tombol)> mouse;
+  std::function<void(int n, int jumlah)> roda;  // multiples of 120
+  std::function<void(int n, int kode, int lepas)> tombol;
+  std::function<void(int n, const std::string& teks)> tempel;
+  std::function<void(int n, const std::string& daftar)> tempelFile;  // paths joined by "\n"
+  std::function<void(int n, const std::string& aksi)> aksi;  // "putus", "cad", "mutu:…", "layar:…"
+  std::function<void(int n)> tutup;  // the window closed after its session ended
+  // The local clipboard: file paths joined by "\n" (none when it holds no file), and plain text.
+  std::function<std::optional<std::string>()> papanFile;
+  std::function<QString()> papanTeks;
+};
+
+// The operations of ui/layar.h, kv_papan_file_baca and the application's clipboard text.
+AksiLayar aksiLayarAsli();
+
+}  // namespace kavra

@@ -1,0 +1,337 @@
+#include "ui/qt/kv_layar.h"
+
+#include <QActionGroup>
+#include <QCursor>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include <cmath>
+#include <cstring>
+
+namespace kavra {
+namespace {
+
+const QColor kWarnaBilah(0x0B, 0x1F, 0x3A);
+const QColor kWarnaLatar(0x0E, 0x12, 0x1A);
+const QColor kWarnaTengah(0x9F, 0xB3, 0xD1);
+
+QColor warnaTitik(int status) {
+  if (status == 1) return QColor(0x16, 0xA3, 0x4A);
+  if (status == 2) return QColor(0xDC, 0x26, 0x26);
+  return QColor(0xD9, 0x77, 0x06);
+}
+
+struct PilihanMutu {
+  const char* judul;
+  const char* opsi;
+};
+constexpr PilihanMutu kMutu[] = {{"Otomatis", "otomatis"}, {"Tajam", "tetap:0"},
+                                 {"Normal", "tetap:1"},    {"Hemat", "tetap:2"},
+                                 {"Lambat", "tetap:3"},    {"Sangat hemat", "tetap:4"}};
+
+Qt::CursorShape bentukRemote(const QString& nama) {
+  if (nama == u"text") return Qt::IBeamCursor;
+  if (nama == u"pointer") return Qt::PointingHandCursor;
+  if (nama == u"crosshair") return Qt::CrossCursor;
+  if (nama == u"ew-resize") return Qt::SizeHorCursor;
+  if (nama == u"ns-resize") return Qt::SizeVerCursor;
+  if (nama == u"move") return Qt::OpenHandCursor;
+  if (nama == u"not-allowed") return Qt::ForbiddenCursor;
+  return Qt::ArrowCursor;
+}
+
+// Rectangles and pixels of a picture update agree with each other and with its size.
+bool gambarSah(const GambarBaru& g) {
+  if (g.lebar <= 0 || g.tinggi <= 0 || g.lebar > 16384 || g.tinggi > 16384) return false;
+  std::size_t perlu = 0;
+  for (const auto& k : g.kotak) {
+    if (k.w <= 0 || k.h <= 0 || k.x < 0 || k.y < 0 || k.x > g.lebar - k.w || k.y > g.tinggi - k.h)
+      return false;
+    perlu += std::size_t(k.w) * std::size_t(k.h) * 4;
+  }
+  if (g.penuh && (g.kotak.size() != 1 || g.kotak[0] != KotakPiksel{0, 0, g.lebar, g.tinggi}))
+    return false;
+  return perlu <= g.piksel.size();
+}
+
+}  // namespace
+
+KVLayar::KVLayar(int idSesi, AksiLayar aksi, QWidget* induk)
+    : QWidget(induk), idSesi_(idSesi), aksi_(std::move(aksi)) {
+  // Missing callbacks do nothing, so a partial set is safe.
+  if (!aksi_.mouse) aksi_.mouse = [](int, int, int, int, int) {};
+  if (!aksi_.roda) aksi_.roda = [](int, int) {};
+  if (!aksi_.tombol) aksi_.tombol = [](int, int, int) {};
+  if (!aksi_.tempel) aksi_.tempel = [](int, const std::string&) {};
+  if (!aksi_.tempelFile) aksi_.tempelFile = [](int, const std::string&) {};
+  if (!aksi_.aksi) aksi_.aksi = [](int, const std::string&) {};
+  if (!aksi_.tutup) aksi_.tutup = [](int) {};
+  if (!aksi_.papanFile) aksi_.papanFile = [] { return std::optional<std::string>(); };
+  if (!aksi_.papanTeks) aksi_.papanTeks = [] { return QString(); };
+  info_.mutu = "otomatis";
+  info_.teksTengah = "Menghubungkan…";
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setMinimumSize(200, 100);
+}
+
+bool KVLayar::aktif() const { return info_.status == 1 && !gambar_.isNull(); }
+
+bool KVLayar::layarPenuh() const { return window()->isFullScreen(); }
+
+void KVLayar::alihLayarPenuh() {
+  QWidget* w = window();
+  if (w->isFullScreen()) {
+    w->showNormal();
+  } else {
+    w->showFullScreen();
+  }
+  update(0, 0, width(), kTinggiBilah);
+}
+
+void KVLayar::susunTombol() {
+  tombol_.clear();
+  double R = width() - 8;
+  auto tambah = [&](const QString& teks, const char* gaya, double w, std::function<void()> aksi) {
+    tombol_.push_back({QRectF(R - w, 7, w, 30), teks, QString::fromLatin1(gaya), std::move(aksi)});
+    R -= w + 6;
+  };
+  if (info_.status == 2) {
+    tambah("Tutup", "bilah", 76, [this] { window()->close(); });
+  } else {
+    const int n = idSesi_;
+    tambah("Putuskan", "bilahMerah", 86, [this, n] { aksi_.aksi(n, "putus"); });
+    if (layarPenuh()) {
+      tambah("Keluar layar penuh", "bilah", 130, [this] { alihLayarPenuh(); });
+    } else {
+      tambah("Layar penuh", "bilah", 96, [this] { alihLayarPenuh(); });
+    }
+    tambah("Ctrl+Alt+Del", "bilah", 98, [this, n] { aksi_.aksi(n, "cad"); });
+    const QString label =
+        QStringLiteral("Mutu: %1 ▾")
+            .arg(info_.mutuLabel.empty() ? QStringLiteral("Otomatis")
+                                         : QString::fromStdString(info_.mutuLabel));
+    tambah(label, "bilah", lebarTeks(label, 12, Tebal::Setengah) + 26, [this] { menuMutu(); });
+    if (info_.nMon > 1) tambah("Monitor ▾", "bilah", 88, [this] { menuMonitor(); });
+  }
+  tepiTombol_ = R;
+  if (sorot_ >= int(tombol_.size())) sorot_ = -1;
+}
+
+void KVLayar::lukisBilah(QPainter& p) {
+  p.fillRect(QRect(0, 0, width(), kTinggiBilah), kWarnaBilah);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(warnaTitik(info_.status));
+  p.drawEllipse(QRectF(14, 17, 10, 10));
+  p.restore();
+  susunTombol();
+  gambarTeksSatu(p, QRectF(32, 0, tepiTombol_ - 40, kTinggiBilah),
+                 QString::fromStdString(info_.info), 12, Tebal::Biasa, Qt::white, Rata::Kiri);
+  for (int i = 0; i < int(tombol_.size()); ++i) gambarTombol(p, tombol_[i], i == sorot_, 12);
+}
+
+void KVLayar::lukisGambar(QPainter& p, const QRegion& wilayah) {
+  const QRect area(0, kTinggiBilah, width(), height() - kTinggiBilah);
+  const QRect R = kotakGbr();
+  const QString tengah = QString::fromStdString(info_.teksTengah);
+  if (R.isEmpty()) {
+    p.fillRect(area, kWarnaLatar);
+    gambarTeksSatu(p, QRectF(area.adjusted(40, 0, -40, 0)), tengah, 15, Tebal::Biasa, kWarnaTengah,
+                   Rata::Tengah);
+    return;
+  }
+  for (const QRect& r : (QRegion(area) - R) & wilayah) p.fillRect(r, kWarnaLatar);
+  if (wilayah.intersects(R)) {
+    // The painter is clipped to the exposed region, so only the exposed part is scaled.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, R.size() != gambar_.size());
+    p.drawImage(QRectF(R), gambar_, QRectF(gambar_.rect()));
+  }
+  if (info_.status == 2) {
+    const QRectF pita(R.x(), R.y() + R.height() / 2.0 - 24, R.width(), 48);
+    p.fillRect(pita, kWarnaBilah);
+    gambarTeksSatu(p, pita, tengah, 14, Tebal::Setengah, Qt::white, Rata::Tengah);
+  }
+}
+
+void KVLayar::paintEvent(QPaintEvent* e) {
+  ++jumlahLukis_;
+  QPainter p(this);
+  if (e->region().intersects(QRect(0, 0, width(), kTinggiBilah))) lukisBilah(p);
+  lukisGambar(p, e->region());
+}
+
+void KVLayar::resizeEvent(QResizeEvent*) {
+  susunTombol();
+  update();
+}
+
+void KVLayar::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::WindowStateChange) {
+    susunTombol();
+    update();
+  } else if (e->type() == QEvent::ActivationChange) {
+    if (!isActiveWindow()) lepasAltTab_ = false;
+    perbaruiTangkap();
+  }
+  QWidget::changeEvent(e);
+}
+
+QRect KVLayar::kotakTampil(const KotakPiksel& k) const {
+  const QRect R = kotakGbr();
+  if (R.isEmpty()) return {};
+  const double sx = double(R.width()) / lebar(), sy = double(R.height()) / tinggi();
+  // Two points more on every side: smooth scaling blends neighbouring pixels.
+  const int x0 = int(std::floor(R.x() + k.x * sx)) - 2;
+  const int y0 = int(std::floor(R.y() + k.y * sy)) - 2;
+  const int x1 = int(std::ceil(R.x() + (k.x + k.w) * sx)) + 2;
+  const int y1 = int(std::ceil(R.y() + (k.y + k.h) * sy)) + 2;
+  return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)) & R;
+}
+
+void KVLayar::tempelKotak(const GambarBaru& g, QRegion& ubah) {
+  const std::uint8_t* sumber = g.piksel.data();
+  for (const auto& k : g.kotak) {
+    const std::size_t baris = std::size_t(k.w) * 4;
+    for (int y = 0; y < k.h; ++y) {
+      auto* tujuan = reinterpret_cast<std::uint32_t*>(gambar_.scanLine(k.y + y)) + k.x;
+      std::memcpy(tujuan, sumber, baris);
+      // The fourth byte carries nothing; the image format wants it opaque.
+      for (int i = 0; i < k.w; ++i) tujuan[i] |= 0xFF000000u;
+      sumber += baris;
+    }
+    ubah += kotakTampil(k);
+  }
+}
+
+void KVLayar::aturGambar(const GambarBaru& g) {
+  if (!gambarSah(g)) return;
+  ++jumlahGambar_;
+  const bool pertama = gambar_.isNull();
+  const bool ukuranBaru = gambar_.size() != QSize(g.lebar, g.tinggi);
+  if (ukuranBaru) {
+    gambar_ = QImage(g.lebar, g.tinggi, QImage::Format_RGB32);
+    if (!g.penuh) gambar_.fill(Qt::black);
+  }
+  QRegion ubah;
+  tempelKotak(g, ubah);
+  if (pertama) {
+    sesuaikan();
+    perbaruiTangkap();
+  }
+  if (ukuranBaru) {
+    update();
+  } else {
+    update(ubah);
+  }
+}
+
+void KVLayar::aturInfo(const InfoLayar& info) {
+  const bool keluarPenuh = info.status == 2 && info_.status != 2;
+  const bool semua = info.status != info_.status || info.teksTengah != info_.teksTengah;
+  info_ = info;
+  if (keluarPenuh && layarPenuh()) window()->showNormal();
+  susunTombol();
+  perbaruiTangkap();
+  if (semua) {
+    update();
+  } else {
+    update(0, 0, width(), kTinggiBilah);
+  }
+}
+
+void KVLayar::aturKursorRemote(const QString& nama) {
+  kursorCSS_ = nama;
+  if (window()->isActiveWindow()) aturKursor(mapFromGlobal(QCursor::pos().toPointF()));
+}
+
+int KVLayar::kenaTombolDi(QPointF titik) const {
+  if (titik.y() >= kTinggiBilah) return -1;
+  return kenaTombol(tombol_, titik);
+}
+
+void KVLayar::aturSorot(int i) {
+  if (i == sorot_) return;
+  sorot_ = i;
+  update(0, 0, width(), kTinggiBilah);
+}
+
+void KVLayar::aturKursor(QPointF titik) {
+  const QRect R = kotakGbr();
+  const bool diGambar = titik.y() >= kTinggiBilah && aktif() &&
+                        keLayar(R, lebar(), tinggi(), titik, false).has_value();
+  Qt::CursorShape bentuk;
+  if (diGambar) {
+    bentuk = bentukRemote(kursorCSS_);
+  } else {
+    bentuk = kenaTombolDi(titik) >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor;
+  }
+  if (cursor().shape() != bentuk) setCursor(bentuk);
+}
+
+std::unique_ptr<QMenu> KVLayar::buatMenuMutu() {
+  auto menu = std::make_unique<QMenu>();
+  auto* grup = new QActionGroup(menu.get());  // one choice: drawn as radio items
+  for (const auto& m : kMutu) {
+    QAction* a = menu->addAction(QString::fromUtf8(m.judul));
+    a->setCheckable(true);
+    a->setActionGroup(grup);
+    a->setChecked(info_.mutu == m.opsi);
+    a->setData(QStringLiteral("mutu:") + QString::fromLatin1(m.opsi));
+    connect(a, &QAction::triggered, this, [this, a] { pilihMenu(a->data().toString()); });
+  }
+  return menu;
+}
+
+std::unique_ptr<QMenu> KVLayar::buatMenuMonitor() {
+  auto menu = std::make_unique<QMenu>();
+  auto* grup = new QActionGroup(menu.get());
+  for (const QString& baris : daftarMon_.split(u'\n')) {
+    const QStringList bagian = baris.split(u'|');
+    if (bagian.size() < 3) continue;
+    QAction* a = menu->addAction(bagian[0]);
+    a->setCheckable(true);
+    a->setActionGroup(grup);
+    a->setChecked(bagian[2] == u"1");
+    a->setData(QStringLiteral("layar:") + bagian[1]);
+    connect(a, &QAction::triggered, this, [this, a] { pilihMenu(a->data().toString()); });
+  }
+  return menu;
+}
+
+void KVLayar::pilihMenu(const QString& aksi) { aksi_.aksi(idSesi_, aksi.toStdString()); }
+
+void KVLayar::menuMutu() {
+  QMenu* m = buatMenuMutu().release();
+  m->setAttribute(Qt::WA_DeleteOnClose);
+  m->popup(QCursor::pos());
+}
+
+void KVLayar::menuMonitor() {
+  QMenu* m = buatMenuMonitor().release();
+  m->setAttribute(Qt::WA_DeleteOnClose);
+  m->popup(QCursor::pos());
+}
+
+void KVLayar::sesuaikan() {
+  QWidget* w = window();
+  if (lebar() <= 0 || w->isFullScreen() || !w->screen()) return;
+  const QRect V = w->screen()->availableGeometry();
+  const double s =
+      std::min({1.0, 0.92 * V.width() / lebar(), 0.92 * V.height() / (tinggi() + kTinggiBilah)});
+  const int cw = int(std::lround(std::max(lebar() * s, 640.0)));
+  const int ch = int(std::lround(tinggi() * s)) + kTinggiBilah;
+  // The view fills its window's content area.
+  const QSize bingkai = w->frameGeometry().size() - w->size();
+  const QSize isi(cw, ch);
+  w->resize(isi);
+  const QSize luar = isi + bingkai;
+  w->move(V.x() + (V.width() - luar.width()) / 2, V.y() + (V.height() - luar.height()) / 2);
+}
+
+}  // namespace kavra

@@ -1,0 +1,312 @@
+#include "ui/qt/kv_layar.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
+
+#include "ui/qt/uji_gambar_layar.h"
+#include "ui/qt/uji_layar.h"
+
+namespace kavra {
+namespace {
+
+const QColor kBilah(0x0B, 0x1F, 0x3A);
+const QColor kLatar(0x0E, 0x12, 0x1A);
+
+class KVLayarTes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    uji::pastikanAplikasi();
+    v = std::make_unique<KVLayar>(3, rek.aksi());
+    v->resize(1000, 544);
+    v->show();
+  }
+  void TearDown() override { v.reset(); }
+
+  InfoLayar info(int status, int nMon = 1, std::string label = "") {
+    InfoLayar i;
+    i.info = "Kantor · Linux";
+    i.status = status;
+    i.mutu = "otomatis";
+    i.mutuLabel = std::move(label);
+    i.nMon = nMon;
+    i.teksTengah = status == 2 ? "Vevize selesai: Ditutup" : "Menunggu izin dari komputer itu…";
+    return i;
+  }
+  // The first picture fits the window to it; the tests then give the view their own size.
+  void gambarPertama(const GambarBaru& g) {
+    v->aturGambar(g);
+    v->resize(1000, 544);
+  }
+  QImage lukis() {
+    QImage img(v->size(), QImage::Format_RGB32);
+    v->render(&img);
+    return img;
+  }
+  void klik(QPointF titik, Qt::MouseButton b = Qt::LeftButton) {
+    QMouseEvent tekan(QEvent::MouseButtonPress, titik, v->mapToGlobal(titik), b, b, Qt::NoModifier);
+    QCoreApplication::sendEvent(v.get(), &tekan);
+    QMouseEvent lepas(QEvent::MouseButtonRelease, titik, v->mapToGlobal(titik), b, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(v.get(), &lepas);
+  }
+  QPointF tengahTombol(const QString& teks) {
+    for (const auto& t : v->tombol()) {
+      if (t.teks == teks) return t.kotak.center();
+    }
+    ADD_FAILURE() << "no button " << teks.toStdString();
+    return {};
+  }
+
+  uji::Rekaman rek;
+  std::unique_ptr<KVLayar> v;
+};
+
+TEST_F(KVLayarTes, ToolbarButtonsAreLaidOutFromTheRight) {
+  v->aturInfo(info(1, 2));
+  const auto& t = v->tombol();
+  ASSERT_EQ(t.size(), 5u);
+  const double wMutu = lebarTeks("Mutu: Otomatis ▾", 12, Tebal::Setengah) + 26;
+  EXPECT_EQ(t[0].teks, "Putuskan");
+  EXPECT_EQ(t[0].gaya, "bilahMerah");
+  EXPECT_EQ(t[0].kotak, QRectF(906, 7, 86, 30));
+  EXPECT_EQ(t[1].teks, "Layar penuh");
+  EXPECT_EQ(t[1].kotak, QRectF(804, 7, 96, 30));
+  EXPECT_EQ(t[2].teks, "Ctrl+Alt+Del");
+  EXPECT_EQ(t[2].kotak, QRectF(700, 7, 98, 30));
+  EXPECT_EQ(t[3].teks, "Mutu: Otomatis ▾");
+  EXPECT_EQ(t[3].kotak, QRectF(694 - wMutu, 7, wMutu, 30));
+  EXPECT_EQ(t[4].teks, "Monitor ▾");
+  EXPECT_EQ(t[4].kotak, QRectF(688 - wMutu - 88, 7, 88, 30));
+  for (const auto& b : t) {
+    if (b.teks != "Putuskan") {
+      EXPECT_EQ(b.gaya, "bilah") << b.teks.toStdString();
+    }
+  }
+
+  // One monitor: no monitor button, the quality button is the leftmost; the label follows.
+  v->aturInfo(info(0, 1, "Otomatis (Normal)"));
+  ASSERT_EQ(v->tombol().size(), 4u);
+  EXPECT_EQ(v->tombol()[3].teks, "Mutu: Otomatis (Normal) ▾");
+
+  // Ended: only "Tutup".
+  v->aturInfo(info(2, 2));
+  ASSERT_EQ(v->tombol().size(), 1u);
+  EXPECT_EQ(v->tombol()[0].teks, "Tutup");
+  EXPECT_EQ(v->tombol()[0].gaya, "bilah");
+  EXPECT_EQ(v->tombol()[0].kotak, QRectF(916, 7, 76, 30));
+}
+
+TEST_F(KVLayarTes, DrawsTheStatesAtTheirRectangles) {
+  // Waiting without a picture: toolbar, amber dot, dark picture area with the middle text.
+  v->aturInfo(info(0));
+  QImage img = lukis();
+  EXPECT_EQ(img.pixelColor(5, 5), kBilah);
+  EXPECT_EQ(img.pixelColor(19, 22), QColor(0xD9, 0x77, 0x06));
+  EXPECT_EQ(img.pixelColor(5, 100), kLatar);
+  bool teks = false;
+  for (int x = 300; x < 700 && !teks; ++x) {
+    for (int y = 280; y < 310 && !teks; ++y) teks = img.pixelColor(x, y) != kLatar;
+  }
+  EXPECT_TRUE(teks) << "middle text drawn";
+  EXPECT_TRUE(v->kotakGbr().isEmpty());
+
+  // Live with a 640 × 480 picture: drawn one to one at (180, 54), green dot.
+  gambarPertama(uji::gambarPenuh(640, 480, 0xCC2211));
+  v->aturInfo(info(1));
+  EXPECT_EQ(v->kotakGbr(), QRect(180, 54, 640, 480));
+  img = lukis();
+  EXPECT_EQ(img.pixelColor(19, 22), QColor(0x16, 0xA3, 0x4A));
+  EXPECT_EQ(img.pixelColor(180, 54), QColor(0xCC, 0x22, 0x11));
+  EXPECT_EQ(img.pixelColor(819, 533), QColor(0xCC, 0x22, 0x11));
+  EXPECT_EQ(img.pixelColor(179, 54), kLatar);
+  EXPECT_EQ(img.pixelColor(820, 533), kLatar);
+  EXPECT_EQ(img.pixelColor(500, 50), kLatar);
+
+  // Ended: red dot, the band (180, 270, 640, 48) over the picture with the middle text.
+  v->aturInfo(info(2));
+  img = lukis();
+  EXPECT_EQ(img.pixelColor(19, 22), QColor(0xDC, 0x26, 0x26));
+  EXPECT_EQ(img.pixelColor(182, 271), kBilah);
+  EXPECT_EQ(img.pixelColor(817, 316), kBilah);
+  EXPECT_EQ(img.pixelColor(182, 269), QColor(0xCC, 0x22, 0x11));
+  EXPECT_EQ(img.pixelColor(182, 318), QColor(0xCC, 0x22, 0x11));
+  int terang = 0;
+  for (int x = 400; x < 600; ++x) terang += img.pixelColor(x, 294).lightness() > 200;
+  EXPECT_GT(terang, 0) << "white text on the band";
+  // The "Tutup" button's fill beside its label.
+  EXPECT_EQ(img.pixelColor(921, 22), QColor(0x1E, 0x33, 0x55));
+}
+
+TEST_F(KVLayarTes, PatchesThePictureAndScalesItIntoTheView) {
+  v->aturInfo(info(1));
+  gambarPertama(uji::gambarPenuh(2000, 1000, 0x2040C0));
+  EXPECT_EQ(v->kotakGbr(), QRect(0, 44, 1000, 500));
+  v->aturGambar(uji::gambarTambal(2000, 1000, {64, 32, 64, 32}, 0x10E020));
+  EXPECT_EQ(v->gambar().pixelColor(64, 32), QColor(0x10, 0xE0, 0x20));
+  EXPECT_EQ(v->gambar().pixelColor(127, 63), QColor(0x10, 0xE0, 0x20));
+  EXPECT_EQ(v->gambar().pixelColor(128, 63), QColor(0x20, 0x40, 0xC0));
+  QImage img = lukis();
+  EXPECT_EQ(img.pixelColor(48, 68), QColor(0x10, 0xE0, 0x20));
+  EXPECT_EQ(img.pixelColor(500, 300), QColor(0x20, 0x40, 0xC0));
+
+  // Updates that do not add up are dropped and leave the picture as it was.
+  GambarBaru rusak = uji::gambarTambal(2000, 1000, {1990, 0, 64, 32}, 0xFFFFFF);
+  v->aturGambar(rusak);
+  rusak = uji::gambarTambal(2000, 1000, {0, 0, 64, 32}, 0xFFFFFF);
+  rusak.piksel.resize(rusak.piksel.size() - 4);
+  v->aturGambar(rusak);
+  rusak = uji::gambarTambal(2000, 1000, {0, 0, 64, 32}, 0xFFFFFF);
+  rusak.penuh = true;  // "whole picture" with one tile
+  v->aturGambar(rusak);
+  EXPECT_EQ(v->gambar().size(), QSize(2000, 1000));
+  EXPECT_EQ(v->gambar().pixelColor(0, 0), QColor(0x20, 0x40, 0xC0));
+  EXPECT_EQ(v->gambar().pixelColor(1999, 0), QColor(0x20, 0x40, 0xC0));
+
+  // A new size replaces the picture; it is then drawn one to one.
+  v->aturGambar(uji::gambarPenuh(640, 480, 0x808080, 3));
+  EXPECT_EQ(v->kotakGbr(), QRect(180, 54, 640, 480));
+}
+
+// Records the regions of the view's paint events.
+class PengamatLukis : public QObject {
+ public:
+  QRegion wilayah;
+  int jumlah = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      wilayah += static_cast<QPaintEvent*>(e)->region();
+      ++jumlah;
+    }
+    return false;
+  }
+};
+
+TEST_F(KVLayarTes, RepaintsOnlyTheScaledChangedRectangle) {
+  v->aturInfo(info(1));
+  gambarPertama(uji::gambarPenuh(2000, 1000, 0x2040C0));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  PengamatLukis p;
+  v->installEventFilter(&p);
+  v->aturGambar(uji::gambarTambal(2000, 1000, {640, 320, 64, 32}, 0x10E020));
+  for (int i = 0; i < 50 && p.jumlah == 0; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  v->removeEventFilter(&p);
+  ASSERT_GT(p.jumlah, 0);
+  // The tile covers (320, 204)-(352, 220) in the view; two points more on each side.
+  EXPECT_TRUE(QRect(318, 202, 36, 20).contains(p.wilayah.boundingRect()))
+      << p.wilayah.boundingRect().x() << "," << p.wilayah.boundingRect().y() << " "
+      << p.wilayah.boundingRect().width() << "x" << p.wilayah.boundingRect().height();
+}
+
+TEST_F(KVLayarTes, QualityMenuTicksTheOptionInForceAndSendsTheChoice) {
+  InfoLayar i = info(1);
+  i.mutu = "tetap:2";
+  v->aturInfo(i);
+  auto menu = v->buatMenuMutu();
+  const auto daftar = menu->actions();
+  ASSERT_EQ(daftar.size(), 6);
+  const char* judul[] = {"Otomatis", "Tajam", "Normal", "Hemat", "Lambat", "Sangat hemat"};
+  const char* data[] = {"mutu:otomatis", "mutu:tetap:0", "mutu:tetap:1",
+                        "mutu:tetap:2",  "mutu:tetap:3", "mutu:tetap:4"};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(daftar[k]->text(), judul[k]);
+    EXPECT_EQ(daftar[k]->data().toString(), data[k]);
+    EXPECT_EQ(daftar[k]->isChecked(), k == 3) << judul[k];
+  }
+  daftar[3]->trigger();
+  EXPECT_EQ(rek.ambil(), (std::vector<std::string>{"aksi 3 mutu:tetap:2"}));
+}
+
+TEST_F(KVLayarTes, MonitorMenuFollowsTheMenuTextAndSkipsBrokenLines) {
+  v->aturMonitor(
+      QString::fromUtf8("Monitor 1  1920×1080 (utama)|0|1\nMonitor 2  1280×1024|1|0\nrusak|2\n"
+                        "Semua monitor|-1|0\n"));
+  auto menu = v->buatMenuMonitor();
+  const auto daftar = menu->actions();
+  ASSERT_EQ(daftar.size(), 3);
+  EXPECT_EQ(daftar[0]->text(), QString::fromUtf8("Monitor 1  1920×1080 (utama)"));
+  EXPECT_TRUE(daftar[0]->isChecked());
+  EXPECT_EQ(daftar[1]->data().toString(), "layar:1");
+  EXPECT_FALSE(daftar[1]->isChecked());
+  EXPECT_EQ(daftar[2]->text(), "Semua monitor");
+  daftar[2]->trigger();
+  EXPECT_EQ(rek.ambil(), (std::vector<std::string>{"aksi 3 layar:-1"}));
+  v->aturMonitor("");
+  EXPECT_TRUE(v->buatMenuMonitor()->actions().isEmpty());
+}
+
+TEST_F(KVLayarTes, PointerShapeFollowsTheRemoteOverThePictureOnly) {
+  gambarPertama(uji::gambarPenuh(2000, 1000, 0x2040C0));
+  v->aturInfo(info(1));
+  const struct {
+    const char* nama;
+    Qt::CursorShape bentuk;
+  } kasus[] = {{"text", Qt::IBeamCursor},
+               {"pointer", Qt::PointingHandCursor},
+               {"crosshair", Qt::CrossCursor},
+               {"ew-resize", Qt::SizeHorCursor},
+               {"ns-resize", Qt::SizeVerCursor},
+               {"move", Qt::OpenHandCursor},
+               {"not-allowed", Qt::ForbiddenCursor},
+               {"default", Qt::ArrowCursor},
+               {"zoom-in", Qt::ArrowCursor}};
+  for (const auto& k : kasus) {
+    v->aturKursorRemote(k.nama);
+    v->aturKursor({500, 300});
+    EXPECT_EQ(v->cursor().shape(), k.bentuk) << k.nama;
+  }
+  v->aturKursorRemote("text");
+  v->aturKursor(tengahTombol("Putuskan"));
+  EXPECT_EQ(v->cursor().shape(), Qt::PointingHandCursor);
+  v->aturKursor({100, 20});
+  EXPECT_EQ(v->cursor().shape(), Qt::ArrowCursor);
+  v->aturKursor({500, 300});
+  EXPECT_EQ(v->cursor().shape(), Qt::IBeamCursor);
+  v->aturInfo(info(0));  // not live: the arrow over the picture
+  v->aturKursor({500, 300});
+  EXPECT_EQ(v->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(KVLayarTes, ToolbarButtonsActOnLeftRelease) {
+  gambarPertama(uji::gambarPenuh(2000, 1000, 0x2040C0));
+  v->aturInfo(info(1));
+  rek.ambil();
+  klik(tengahTombol("Putuskan"));
+  klik(tengahTombol("Ctrl+Alt+Del"));
+  EXPECT_EQ(rek.ambil(), (std::vector<std::string>{"aksi 3 putus", "aksi 3 cad"}));
+
+  // A left press on the picture released over a button is the remote's release.
+  const QPointF tombol = tengahTombol("Putuskan");
+  QMouseEvent tekan(QEvent::MouseButtonPress, QPointF(500, 294), QPointF(), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(v.get(), &tekan);
+  QMouseEvent lepas(QEvent::MouseButtonRelease, tombol, QPointF(), Qt::LeftButton, Qt::NoButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(v.get(), &lepas);
+  EXPECT_EQ(rek.ambil(), (std::vector<std::string>{
+                             "mouse 3 1 1000 500 0",
+                             "mouse 3 2 " + std::to_string(int(tombol.x()) * 2) + " 0 0"}));
+}
+
+TEST_F(KVLayarTes, FullScreenButtonTogglesAndTheEndLeavesFullScreen) {
+  gambarPertama(uji::gambarPenuh(2000, 1000, 0x2040C0));
+  v->aturInfo(info(1));
+  klik(tengahTombol("Layar penuh"));
+  EXPECT_TRUE(v->isFullScreen());
+  QCoreApplication::processEvents();
+  ASSERT_GE(v->tombol().size(), 2u);
+  EXPECT_EQ(v->tombol()[1].teks, "Keluar layar penuh");
+  EXPECT_EQ(v->tombol()[1].kotak.width(), 130);
+  v->aturInfo(info(2));
+  EXPECT_FALSE(v->isFullScreen());
+  ASSERT_EQ(v->tombol().size(), 1u);
+  EXPECT_EQ(v->tombol()[0].teks, "Tutup");
+}
+
+}  // namespace
+}  // namespace kavra

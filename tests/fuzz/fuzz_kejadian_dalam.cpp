@@ -1,0 +1,66 @@
+// Fuzzes the input event reader with deep nesting: the input (after one control byte) is placed
+// inside a chosen depth of arrays under an unknown key of a key-press event. An event nested past
+// the limit must be dropped before anything is injected, and releasing everything held must
+// always leave an empty modifier mask.
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/kejadian_mac.h"
+#include "platform/masukan.h"
+#include "platform/platform.h"
+#include "platform/suntik.h"
+
+namespace {
+
+class PlatformKosong : public kavra::PlatformAsli {
+ public:
+  const kavra::TeksPlatform& teks() const override { return teks_; }
+  kavra::DaftarLayarAsli daftarLayar() override { return {{{0, 0, 1280, 720}}, 0}; }
+  kavra::MulaiTangkapAsli tangkapMulai(int) override { return {0, true, {0, 0, 1280, 720}}; }
+  int tangkapAmbil(std::span<std::uint8_t>, int, int) override { return 0; }
+  void tangkapHenti() override {}
+  void kirimMouse(const kavra::MouseAsli&) override {}
+  void kirimRoda(int) override {}
+  void kirimKunci(const kavra::KunciAsli&) override {}
+  void posisiKursor(double& x, double& y) override { x = y = 0; }
+  bool izinLayar() override { return true; }
+  bool izinAkses() override { return true; }
+  void mintaIzin() override {}
+
+ private:
+  kavra::TeksPlatform teks_{"Linux", "", "", "", ""};
+};
+
+bool siapkan() {
+  kavra::pasangPlatform(std::make_shared<PlatformKosong>());
+  kavra::PengaturanSuntik p;
+  p.jedaTempel = std::chrono::microseconds(0);
+  kavra::aturPengaturanSuntik(std::move(p));
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool siap = siapkan();
+  (void)siap;
+  if (size < 1) return 0;
+  const std::size_t dalam = data[0] % 32;
+  const std::string isi(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string json = R"({"t":"k","k":16,"u":false,"z":)" + std::string(dalam, '[') + isi +
+                           std::string(dalam, ']') + "}";
+  const auto akibat = kavra::suntikKejadian(json);
+  // The arrays open before the fuzzed bytes are read: past the limit nothing may get through.
+  if (dalam + 1 > kavra::kDalamKejadianMaks &&
+      akibat.jenis != kavra::AkibatKejadian::Jenis::Dibuang) {
+    std::abort();
+  }
+  (void)kavra::bacaKepalaKejadian(json);
+  (void)kavra::suntikKejadian(isi);
+  kavra::lepasSemuaDitekan();
+  if (kavra::keadaanSuntik().mask != 0 || !kavra::keadaanSuntik().kunciTurun.empty()) std::abort();
+  return 0;
+}

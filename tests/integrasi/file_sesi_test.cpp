@@ -1,0 +1,310 @@
+// File transfer end to end: the real relay on loopback, the host agent on the test platform and
+// the real viewer session. Uploads and fetches are compared byte for byte (SHA-256); a folder
+// tree goes up and comes back exact; the size limit, a cancel, a session's end and a hostile
+// archive leave nothing behind.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "berkas/bantu_uji.h"
+#include "berkas/pengaturan_berkas.h"
+#include "berkas/teks_file.h"
+#include "berkas/urus_file_penonton.h"
+#include "berkas/zip_folder.h"
+#include "dasar/lingkungan.h"
+#include "dasar/log.h"
+#include "penonton/penonton.h"
+#include "platform/platform.h"
+#include "platform/suntik.h"
+#include "platform/uji/papan_uji.h"
+#include "platform/uji/platform_uji.h"
+#include "relay/server_relay.h"
+#include "tuan/sesi_remote.h"
+#include "tuan/tampilan_tuan.h"
+#include "tuan/tuan.h"
+
+namespace kavra {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+template <class F>
+bool tungguSampai(F f, std::chrono::milliseconds batas = 20s) {
+  auto akhir = Jam::now() + batas;
+  while (!f()) {
+    if (Jam::now() > akhir) return false;
+    std::this_thread::sleep_for(3ms);
+  }
+  return true;
+}
+
+std::string sha256(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  EVP_MD_CTX* c = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(c, EVP_sha256(), nullptr);
+  std::vector<char> buf(1 << 16);
+  while (f.read(buf.data(), std::streamsize(buf.size())) || f.gcount() > 0) {
+    EVP_DigestUpdate(c, buf.data(), std::size_t(f.gcount()));
+  }
+  unsigned char md[32];
+  unsigned n = 0;
+  EVP_DigestFinal_ex(c, md, &n);
+  EVP_MD_CTX_free(c);
+  std::string hex;
+  for (unsigned i = 0; i < n; ++i)
+    hex += "0123456789abcdef"[md[i] >> 4], hex += "0123456789abcdef"[md[i] & 15];
+  return hex;
+}
+
+// Regular files below `akar`.
+std::vector<fs::path> fileDi(const fs::path& akar) {
+  std::vector<fs::path> v;
+  if (!fs::exists(akar)) return v;
+  for (auto& e : fs::recursive_directory_iterator(akar))
+    if (e.is_regular_file()) v.push_back(e.path());
+  return v;
+}
+
+std::vector<std::string> pisahBaris(const std::string& s) {
+  std::vector<std::string> v;
+  std::size_t awal = 0;
+  while (awal <= s.size()) {
+    auto a = s.find('\n', awal);
+    if (a == std::string::npos) a = s.size();
+    if (a > awal) v.push_back(s.substr(awal, a - awal));
+    awal = a + 1;
+  }
+  return v;
+}
+
+class FileSesi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f_ = fs::temp_directory_path() /
+         ("kavra-file-" + std::to_string(::getpid()) + "-" + std::to_string(nomor_++));
+    fs::create_directories(f_ / "lokal");
+    ::setenv("REMOTE_KAVRA_DATA", (f_ / "data").c_str(), 1);
+    ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
+    ::unsetenv("REMOTE_KAVRA_UJI_FILE");
+    aturModeUji(true);
+    fs::create_directories(f_ / "data");
+    ASSERT_TRUE(logBuka((f_ / "data" / "remote-kavra.log").string()));
+
+    PengaturanBerkas b;
+    b.desktop = (f_ / "tuan" / "Meja Kerja").string();
+    b.areaTempel = (f_ / "tuan" / "cache ü" / "RuzirOdivar-tempel").string();
+    b.unduh = (f_ / "unduh").string();
+    b.sementara = (f_ / "sementara").string();
+    b.batasAck = 5s;
+    aturPengaturanBerkas(b);
+    atur_ = b;
+
+    PengaturanRelay r;
+    r.tcp = "127.0.0.1:0";
+    r.ping = 50ms;
+    r.statistik = 0ms;
+    relay_ = std::make_unique<ServerRelay>(r);
+    ASSERT_TRUE(relay_->mulai());
+    ::setenv("REMOTE_KAVRA_RELAY",
+             ("tcp://127.0.0.1:" + std::to_string(relay_->port(JenisDengar::Tcp))).c_str(), 1);
+
+    PengaturanSuntik s;
+    s.jedaTempel = 0us;
+    aturPengaturanSuntik(s);
+    plat_ = std::make_shared<PlatformUji>();
+    plat_->aturLayar({BatasLayar{0, 0, 128, 64}}, 0);
+    pasangPlatform(plat_);
+    papan_ = std::make_shared<PapanUji>();
+    pasangPapan(papan_);
+    pelukis_ = std::jthread([this](std::stop_token st) {
+      std::vector<std::uint8_t> px(128 * 64 * 4, 0x80);
+      while (!st.stop_requested()) {
+        if (plat_->berjalan()) plat_->lukis(px);
+        std::this_thread::sleep_for(20ms);
+      }
+    });
+
+    aturTuan("menyambung", "");
+    PengaturanTuan a;
+    a.tungguGagal = a.tungguTolak = a.tungguDimatikan = a.tungguPutus = 50ms;
+    tuan_ = std::jthread([a](std::stop_token st) { jalankanTuan(st, a); });
+    ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().status == "siap"; }));
+
+    PengaturanPenonton pa;
+    pa.tundaTutup = 100ms;
+    auto p = sambungPenonton(cuplikanTuan().kode, pa);
+    ASSERT_TRUE(p) << p.error().teks;
+    p_ = *p;
+    loop_ = std::jthread([v = p_] { v->jalankan(); });
+    ASSERT_TRUE(tungguSampai([&] {
+      std::lock_guard k(p_->mu);
+      return p_->kanvas.lebar > 0;
+    })) << "the session is live";
+  }
+
+  void TearDown() override {
+    tuan_ = {};
+    if (p_) p_->s.mentah->tutup();
+    loop_ = {};
+    p_.reset();
+    pelukis_ = {};
+    relay_.reset();
+    pasangPapan(nullptr);
+    pasangPlatform(nullptr);
+    aturPengaturanSuntik({});
+    aturPengaturanBerkas({});
+    logTutup();
+    ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
+    fs::remove_all(f_);
+  }
+
+  std::string peringatan() {
+    std::lock_guard k(p_->mu);
+    return p_->peringatan;
+  }
+  fs::path lokal(const std::string& n) { return f_ / "lokal" / n; }
+
+  static inline int nomor_ = 0;
+  fs::path f_;
+  PengaturanBerkas atur_;
+  std::unique_ptr<ServerRelay> relay_;
+  std::shared_ptr<PlatformUji> plat_;
+  std::shared_ptr<PapanUji> papan_;
+  std::jthread pelukis_, tuan_, loop_;
+  std::shared_ptr<Penonton> p_;
+};
+
+// Around the chunk size, a megabyte, and (fetch only) 50 MiB. The upload direction carries
+// Base64 inside JSON through four JSON coders per chunk, which an unoptimised sanitizer build
+// runs at well under 1 MB/s; its large-file figures come from the benchmark instead.
+const std::size_t kUkuranUnggah[] = {0, 1, 196607, 196608, 196609, 1 << 20};
+const std::size_t kUkuranAmbil[] = {0, 1, 196607, 196608, 196609, 1 << 20, 50u << 20};
+
+TEST_F(FileSesi, UploadedFilesArriveExactAndArePasted) {
+  std::vector<std::string> jalur;
+  std::map<std::string, std::string> sidik;  // name -> SHA-256
+  std::uint32_t benih = 7;
+  for (std::size_t n : kUkuranUnggah) {
+    const std::string nama = "unggah " + std::to_string(n) + " ü.bin";
+    uji::tulisFile(lokal(nama), uji::acakan(n, benih++));
+    jalur.push_back(lokal(nama).string());
+    sidik[nama] = sha256(lokal(nama));
+  }
+  plat_->kosongkanCatatan();
+  p_->kirimFiles(jalur);
+  EXPECT_EQ(peringatan(), "6 file terkirim & ditempel di jendela aktif komputer itu");
+  const auto tempel = pisahBaris(papan_->fileBaca().value_or(""));
+  ASSERT_EQ(tempel.size(), 6u);
+  for (std::size_t i = 0; i < tempel.size(); ++i) {
+    const fs::path p = tempel[i];
+    EXPECT_EQ(p.parent_path().parent_path(), fs::path(atur_.areaTempel)) << p;
+    EXPECT_EQ(sha256(p), sidik[p.filename().string()]) << p;
+    EXPECT_EQ(p.filename().string(), fs::path(jalur[i]).filename().string());
+  }
+  EXPECT_EQ(plat_->catatanTeks(),
+            (std::vector<std::string>{"turun w86 h9 m100000", "naik w86 h9 m100000"}));
+}
+
+TEST_F(FileSesi, FetchedFilesArriveExact) {
+  auto u = p_->urusFile();
+  std::uint32_t benih = 70;
+  for (std::size_t n : kUkuranAmbil) {
+    const fs::path asal = f_ / "tuan" / ("ambil " + std::to_string(n) + ".bin");
+    uji::tulisFile(asal, uji::acakan(n, benih++));
+    auto r = u->ambilSatu(asal.string(), f_ / "lokal");
+    ASSERT_TRUE(r) << n << ": " << r.error().teks;
+    EXPECT_EQ(r->filename(), asal.filename());
+    EXPECT_EQ(sha256(*r), sha256(asal)) << n;
+  }
+  auto r = u->ambilSatu((f_ / "tuan" / "tidak-ada").string(), f_ / "lokal");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().teks, kTidakDitemukan);
+}
+
+TEST_F(FileSesi, FolderTreeRoundTripsExactly) {
+  const fs::path asal = lokal("Proyek Ürün");
+  uji::buatPohon(asal);
+  p_->kirimFiles({asal.string()});
+  EXPECT_EQ(peringatan(), "1 file terkirim & ditempel di jendela aktif komputer itu");
+  const auto tempel = pisahBaris(papan_->fileBaca().value_or(""));
+  ASSERT_EQ(tempel.size(), 1u);
+  const fs::path diTuan = tempel[0];
+  EXPECT_EQ(diTuan.filename(), "Proyek Ürün");
+  EXPECT_EQ(uji::isiPohon(diTuan), uji::isiPohon(asal));
+  EXPECT_TRUE(fileDi(atur_.sementara).empty()) << "the temporary archive is gone";
+
+  auto zip = p_->urusFile()->ambilSatu(diTuan.string(), f_ / "unduh");
+  ASSERT_TRUE(zip) << zip.error().teks;
+  EXPECT_EQ(zip->filename(), "Proyek Ürün.zip");
+  fs::create_directories(f_ / "buka");
+  ASSERT_TRUE(bukaZipAman(*zip, f_ / "buka"));
+  EXPECT_EQ(uji::isiPohon(f_ / "buka" / "Proyek Ürün"), uji::isiPohon(asal));
+}
+
+TEST_F(FileSesi, OverTheLimitIsRefusedBeforeAnyFileExists) {
+  const fs::path besar = lokal("besar.bin");
+  uji::tulisFile(besar, "");
+  fs::resize_file(besar, std::uintmax_t(kMaksUnggah) + 1);  // sparse: costs no disk
+  p_->kirimFiles({besar.string(), lokal("tidak ada.txt").string()});
+  EXPECT_EQ(peringatan(),
+            "Tidak terkirim: besar.bin (file terlalu besar (maks 1 GB)), tidak ada.txt (tidak "
+            "terbaca)");
+  EXPECT_TRUE(fileDi(f_ / "tuan").empty());
+  EXPECT_FALSE(papan_->fileBaca());
+}
+
+TEST_F(FileSesi, HostileArchiveIsRefusedAndNothingLandsOutside) {
+  uji::buatZip(lokal("jahat.zip"), {{"../x", "keluar", ""}});
+  uji::buatZip(lokal("mutlak.zip"), {{(f_ / "mutlak-x").string(), "keluar", ""}});
+  auto u = p_->urusFile();
+  for (const char* n : {"jahat.zip", "mutlak.zip"}) {
+    auto r = u->kirimSatu(lokal(n), std::int64_t(fs::file_size(lokal(n))), 1, 1, true);
+    ASSERT_FALSE(r) << n;
+    EXPECT_TRUE(
+        r.error().teks.starts_with(std::string(kFolderGagalBuka) + "nama entri zip tidak aman"))
+        << r.error().teks;
+  }
+  EXPECT_TRUE(fileDi(f_ / "tuan").empty());
+  EXPECT_FALSE(fs::exists(fs::path(atur_.areaTempel) / "x"));
+  EXPECT_FALSE(fs::exists(fs::path(atur_.areaTempel).parent_path() / "x"));
+  EXPECT_FALSE(fs::exists(f_ / "mutlak-x"));
+}
+
+TEST_F(FileSesi, CancelLeavesNoPartialFile) {
+  // A viewer that gives up after one chunk: the host deletes what it had.
+  auto u = p_->urusFile();
+  auto [id, q] = u->baru();
+  p_->kirim(
+      {{"t", "file_kirim"}, {"id", id}, {"nama", "batal.bin"}, {"ukuran", 10}, {"tempel", true}});
+  auto ok = UrusFilePenonton::tungguJawab(*q, 5s);
+  ASSERT_EQ(ok.value("jenis", ""), "file_ok") << ok;
+  p_->kirim({{"t", "file_isi"}, {"id", id}, {"isi", "eHh4"}});
+  ASSERT_EQ(UrusFilePenonton::tungguJawab(*q, 5s).value("terima", 0), 3);
+  EXPECT_EQ(fileDi(f_ / "tuan").size(), 1u);
+  p_->kirim({{"t", "file_batal"}, {"id", id}});
+  EXPECT_TRUE(tungguSampai([&] { return fileDi(f_ / "tuan").empty(); }));
+  u->lepas(id);
+}
+
+TEST_F(FileSesi, SessionEndMidTransferLeavesNoPartialFile) {
+  uji::tulisFile(lokal("panjang.bin"), uji::acakan(50u << 20, 3));
+  std::jthread kirim([&] { p_->kirimFiles({lokal("panjang.bin").string()}); });
+  ASSERT_TRUE(tungguSampai([&] {
+    auto v = fileDi(f_ / "tuan");
+    return !v.empty() && fs::file_size(v[0]) > 0;
+  }));
+  p_->tutup();
+  kirim.join();  // the viewer stops waiting once its loop is over
+  EXPECT_TRUE(tungguSampai([&] { return fileDi(f_ / "tuan").empty(); }));
+  EXPECT_TRUE(peringatan().starts_with("Tidak terkirim: panjang.bin (")) << peringatan();
+}
+
+}  // namespace
+}  // namespace kavra
