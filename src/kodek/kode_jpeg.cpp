@@ -35,14 +35,15 @@ PenulisJpeg& penulisJpeg() {
 }  // namespace
 
 Hasil<std::vector<std::uint8_t>> kodeJpeg(const std::uint8_t* piksel, int lebar, int tinggi,
-                                          int pitch, FormatPiksel format, int mutu) {
+                                          int pitch, FormatPiksel format, int mutu,
+                                          bool chromaPenuh) {
   PenulisJpeg& p = penulisJpeg();
   if (!p.tj) return gagal("jpeg: tidak bisa dibuat");
   if (lebar <= 0 || tinggi <= 0) return gagal("jpeg: ukuran tidak sah");
   int pf = format == FormatPiksel::Bgra   ? TJPF_BGRA
            : format == FormatPiksel::Rgba ? TJPF_RGBA
                                           : TJPF_GRAY;
-  int samp = format == FormatPiksel::Abu ? TJSAMP_GRAY : TJSAMP_420;
+  int samp = format == FormatPiksel::Abu ? TJSAMP_GRAY : chromaPenuh ? TJSAMP_444 : TJSAMP_420;
   unsigned long perlu = tjBufSize(lebar, tinggi, samp);
   if (perlu > p.kapasitas) {
     if (p.buf) tjFree(p.buf);
@@ -59,17 +60,18 @@ Hasil<std::vector<std::uint8_t>> kodeJpeg(const std::uint8_t* piksel, int lebar,
 }
 
 Hasil<std::vector<std::uint8_t>> kodeJpegKotak(std::span<const std::uint8_t> gambar, int lebar,
-                                               Kotak r, int skala, int mutu, bool abu) {
+                                               Kotak r, int skala, int mutu, bool abu,
+                                               bool chromaPenuh) {
   if (r.kosong()) return gagal("jpeg: kotak kosong");
   if (skala >= 100 && !abu) {
     const std::uint8_t* awal =
         gambar.data() + (static_cast<std::size_t>(r.atas) * lebar + r.kiri) * 4;
-    return kodeJpeg(awal, r.lebar(), r.tinggi(), lebar * 4, FormatPiksel::Bgra, mutu);
+    return kodeJpeg(awal, r.lebar(), r.tinggi(), lebar * 4, FormatPiksel::Bgra, mutu, chromaPenuh);
   }
   GambarKecil& k = penulisJpeg().kecil;
   ambilGambar(gambar, lebar, r, std::max(skala, 1), abu, k);
   return kodeJpeg(k.piksel.data(), k.lebar, k.tinggi, k.lebar * (abu ? 1 : 4),
-                  abu ? FormatPiksel::Abu : FormatPiksel::Rgba, mutu);
+                  abu ? FormatPiksel::Abu : FormatPiksel::Rgba, mutu, chromaPenuh);
 }
 
 }  // namespace kavra

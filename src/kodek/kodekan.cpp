@@ -21,7 +21,7 @@ Hasil<KotakJadi> kotakJpeg(std::span<const std::uint8_t> gambar, int lebar, bool
                            const TingkatMutu& t) {
   int skala = halus ? 100 : t.skala;
   int mutu = halus ? (t.diam > 0 ? t.diam : t.jpeg) : t.jpeg;
-  auto jpeg = kodeJpegKotak(gambar, lebar, r, skala, mutu, t.abu);
+  auto jpeg = kodeJpegKotak(gambar, lebar, r, skala, mutu, t.abu, t.chromaPenuh);
   if (!jpeg) return gagal(jpeg.error());
   return KotakJadi{r, kJpeg, std::move(*jpeg), !halus && t.diam > 0};
 }

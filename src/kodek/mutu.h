@@ -8,15 +8,16 @@ namespace kavra {
 
 // One row of the level table: how boxes are encoded and frames paced at this level.
 struct TingkatMutu {
-  std::string_view nama;  // shown to the viewer
-  int skala;              // JPEG box scale in percent, 100 = full size
-  int jpeg;               // JPEG quality of change frames (1-100)
-  int diam;               // JPEG quality of refinement; above 0 enables coarse marking
-  int palet;              // palette size limit of palette boxes in change frames
-  int condong;            // PNG bias in percent against the box's JPEG
-  int fps;                // frame rate while no input is active
-  bool abu;               // grey mode: classify and encode by luma only
-  int tunda;              // refinement delay in milliseconds
+  std::string_view nama;     // shown to the viewer
+  int skala;                 // JPEG box scale in percent, 100 = full size
+  int jpeg;                  // JPEG quality of change frames (1-100)
+  int diam;                  // JPEG quality of refinement; above 0 enables coarse marking
+  int palet;                 // palette size limit of palette boxes in change frames
+  int condong;               // PNG bias in percent against the box's JPEG
+  int fps;                   // frame rate while no input is active
+  bool abu;                  // grey mode: classify and encode by luma only
+  int tunda;                 // refinement delay in milliseconds
+  bool chromaPenuh = false;  // JPEG with full-resolution chroma (4:4:4) instead of 4:2:0
 };
 
 inline constexpr std::array<TingkatMutu, 5> tingkatMutu{{

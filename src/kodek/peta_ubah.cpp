@@ -68,6 +68,57 @@ void petaUbah(std::span<const std::uint8_t> sebelum, std::span<const std::uint8_
   }
 }
 
+void petaUbahDalam(std::span<const std::uint8_t> sebelum, std::span<const std::uint8_t> sekarang,
+                   int lebar, int tinggi, std::span<const Kotak> ubah, PetaUbah& peta) {
+  if (!ukuranCocok(sekarang, lebar, tinggi) || sebelum.size() != sekarang.size()) {
+    petaUbah(sebelum, sekarang, lebar, tinggi, peta);
+    return;
+  }
+  const GridPetak g = gridPetak(lebar, tinggi);
+  peta.assign(static_cast<std::size_t>(g.jumlah()), 0);
+  // Tiles to look at: 2 = to compare, then 1 = changed or 0 = equal.
+  for (const Kotak& k : ubah) {
+    const int x0 = std::max(k.kiri, 0), y0 = std::max(k.atas, 0);
+    const int x1 = std::min(k.kanan, lebar), y1 = std::min(k.bawah, tinggi);
+    if (x1 <= x0 || y1 <= y0) continue;
+    for (int r = y0 / kTinggiPetak; r <= (y1 - 1) / kTinggiPetak; ++r) {
+      for (int c = x0 / kLebarPetak; c <= (x1 - 1) / kLebarPetak; ++c) {
+        peta[static_cast<std::size_t>(r) * g.kolom + c] = 2;
+      }
+    }
+  }
+  const std::size_t baris = static_cast<std::size_t>(lebar) * 4;
+  for (int i = 0; i < g.jumlah(); ++i) {
+    if (peta[static_cast<std::size_t>(i)] != 2) continue;
+    const Kotak t = kotakKe(i, g.kolom, lebar, tinggi);
+    const std::size_t n = static_cast<std::size_t>(t.lebar()) * 4;
+    std::uint8_t beda = 0;
+    for (int y = t.atas; y < t.bawah && !beda; ++y) {
+      const std::size_t o = y * baris + static_cast<std::size_t>(t.kiri) * 4;
+      beda = std::memcmp(sebelum.data() + o, sekarang.data() + o, n) != 0;
+    }
+    peta[static_cast<std::size_t>(i)] = beda;
+  }
+}
+
+void salinPetak(std::span<const std::uint8_t> dari, std::span<std::uint8_t> ke, int lebar,
+                int tinggi, const PetaUbah& peta) {
+  const GridPetak g = gridPetak(lebar, tinggi);
+  if (!ukuranCocok(dari, lebar, tinggi) || ke.size() < dari.size() ||
+      peta.size() != static_cast<std::size_t>(g.jumlah())) {
+    return;
+  }
+  const std::size_t baris = static_cast<std::size_t>(lebar) * 4;
+  for (int i = 0; i < g.jumlah(); ++i) {
+    if (!peta[static_cast<std::size_t>(i)]) continue;
+    const Kotak t = kotakKe(i, g.kolom, lebar, tinggi);
+    for (int y = t.atas; y < t.bawah; ++y) {
+      const std::size_t o = y * baris + static_cast<std::size_t>(t.kiri) * 4;
+      std::memcpy(ke.data() + o, dari.data() + o, static_cast<std::size_t>(t.lebar()) * 4);
+    }
+  }
+}
+
 PetaUbah petaUbah(std::span<const std::uint8_t> sebelum, std::span<const std::uint8_t> sekarang,
                   int lebar, int tinggi) {
   PetaUbah peta;

@@ -17,4 +17,14 @@ PetaUbah petaUbah(std::span<const std::uint8_t> sebelum, std::span<const std::ui
 void petaUbah(std::span<const std::uint8_t> sebelum, std::span<const std::uint8_t> sekarang,
               int lebar, int tinggi, PetaUbah& peta);
 
+// As above for a previous picture of the same size, but only the tiles that meet one of the
+// rectangles `ubah` are compared: the caller knows the rest cannot differ. Rectangles are cut to
+// the picture. A previous picture of another size marks every tile.
+void petaUbahDalam(std::span<const std::uint8_t> sebelum, std::span<const std::uint8_t> sekarang,
+                   int lebar, int tinggi, std::span<const Kotak> ubah, PetaUbah& peta);
+
+// Copies the tiles flagged in `peta` from `dari` into `ke`; both hold lebar x tinggi pixels.
+void salinPetak(std::span<const std::uint8_t> dari, std::span<std::uint8_t> ke, int lebar,
+                int tinggi, const PetaUbah& peta);
+
 }  // namespace kavra

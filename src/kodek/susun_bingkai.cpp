@@ -1,17 +1,43 @@
 #include "kodek/susun_bingkai.h"
 
+#include <algorithm>
+
 #include "kodek/kolam_kerja.h"
+#include "kodek/pangkas.h"
 #include "kodek/tulis_bingkai.h"
 
 namespace kavra {
+namespace {
+
+// Flags the tiles that lie wholly inside `r`.
+void tandaiPetakPenuh(const Kotak& r, int lebar, int tinggi, PetaUbah& peta) {
+  const GridPetak g = gridPetak(lebar, tinggi);
+  if (r.kosong() || peta.size() != static_cast<std::size_t>(g.jumlah())) return;
+  for (int b = std::max(0, r.atas / kTinggiPetak); b < g.baris && b * kTinggiPetak < r.bawah; ++b) {
+    for (int c = std::max(0, r.kiri / kLebarPetak); c < g.kolom && c * kLebarPetak < r.kanan; ++c) {
+      const int n = b * g.kolom + c;
+      if (kotakKe(n, g.kolom, lebar, tinggi) ==
+          Kotak{std::max(r.kiri, c * kLebarPetak), std::max(r.atas, b * kTinggiPetak),
+                std::min(r.kanan, std::min(lebar, (c + 1) * kLebarPetak)),
+                std::min(r.bawah, std::min(tinggi, (b + 1) * kTinggiPetak))}) {
+        peta[static_cast<std::size_t>(n)] = 1;
+      }
+    }
+  }
+}
+
+}  // namespace
 
 HasilSusun PenyusunBingkai::susun(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
                                   const PetaUbah& peta, bool halus, const TingkatMutu& tingkat,
-                                  int kursorX, int kursorY) {
+                                  int kursorX, int kursorY, std::span<const std::uint8_t> sebelum) {
   HasilSusun hasil;
   hasil.kasar.assign(peta.size(), 0);
+  hasil.penuh.assign(peta.size(), 0);
+  hasil.jpeg.assign(peta.size(), 0);
   if (!ukuranCocok(gambar, lebar, tinggi)) return hasil;
   rencanakan(gambar, lebar, tinggi, peta, tingkat.abu, rencana_);
+  if (!halus && sebelum.size() == gambar.size()) pangkasKotak(sebelum, gambar, lebar, rencana_);
   const std::size_t n = rencana_.size();
   jadi_.resize(n);
   gagal_.assign(n, 0);
@@ -31,6 +57,8 @@ HasilSusun PenyusunBingkai::susun(std::span<const std::uint8_t> gambar, int leba
     if (gagal_[i] || (tingkat.diam > 0 && jadi_[i].kasar))
       tandaiPetak(jadi_[i].r, lebar, hasil.kasar);
     if (gagal_[i]) continue;
+    if (jadi_[i].kode == 0) tandaiPetak(jadi_[i].r, lebar, hasil.jpeg);
+    tandaiPetakPenuh(jadi_[i].r, lebar, tinggi, hasil.penuh);
     if (tulis != i) jadi_[tulis] = std::move(jadi_[i]);
     ++tulis;
   }
@@ -51,9 +79,9 @@ HasilSusun PenyusunBingkai::susun(std::span<const std::uint8_t> gambar, int leba
 
 HasilSusun susunBingkai(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
                         const PetaUbah& peta, bool halus, const TingkatMutu& tingkat, int kursorX,
-                        int kursorY) {
+                        int kursorY, std::span<const std::uint8_t> sebelum) {
   PenyusunBingkai p;
-  return p.susun(gambar, lebar, tinggi, peta, halus, tingkat, kursorX, kursorY);
+  return p.susun(gambar, lebar, tinggi, peta, halus, tingkat, kursorX, kursorY, sebelum);
 }
 
 }  // namespace kavra

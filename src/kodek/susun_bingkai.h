@@ -20,6 +20,10 @@ struct HasilSusun {
   // One flag per tile (the change map's length): tiles sent at reduced fidelity, or whose box
   // could not be encoded, to be sent again by refinement.
   PetaUbah kasar;
+  // One flag per tile: wholly inside one written box (the viewer's copy is now this frame's).
+  PetaUbah penuh;
+  // One flag per tile: touched by a written JPEG box (the viewer's copy is lossy there).
+  PetaUbah jpeg;
   // Boxes written, by frame box code (0 JPEG, 1 solid, 2 PNG).
   int jumlahKode[3] = {0, 0, 0};
 };
@@ -30,9 +34,11 @@ class PenyusunBingkai {
  public:
   // Composes the frame of the tiles flagged in `peta` of a lebar x tinggi picture (B G R A).
   // `halus` is the refinement flag; (kursorX, kursorY) the pointer relative to the picture.
+  // With `sebelum` (the picture the viewer was sent, same size) palette boxes are cropped to
+  // the pixels that differ from it (pangkasKotak); never in refinement.
   HasilSusun susun(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
                    const PetaUbah& peta, bool halus, const TingkatMutu& tingkat, int kursorX,
-                   int kursorY);
+                   int kursorY, std::span<const std::uint8_t> sebelum = {});
 
  private:
   std::vector<RencanaKotak> rencana_;
@@ -45,6 +51,6 @@ class PenyusunBingkai {
 // One-off composing with a fresh composer; see PenyusunBingkai::susun.
 HasilSusun susunBingkai(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
                         const PetaUbah& peta, bool halus, const TingkatMutu& tingkat, int kursorX,
-                        int kursorY);
+                        int kursorY, std::span<const std::uint8_t> sebelum = {});
 
 }  // namespace kavra

@@ -25,6 +25,7 @@ LayananLayar::LayananLayar(std::shared_ptr<Koneksi> link, PengaturanLayar atur)
 LayananLayar::~LayananLayar() { akhiri(); }
 
 void LayananLayar::akhiri() {
+  kv_tangkap_pemberitahu(nullptr);
   if (tangkapJalan_) {
     kv_tangkap_henti();
     tangkapJalan_ = false;
@@ -65,6 +66,10 @@ std::optional<Galat> LayananLayar::mulai() {
   const TeksPlatform teks = teksPlatform();
   if (kv_izin_akses() == 0) kirimPesanMac(w_, "info", teks.izinAksesBelum);
   const std::int32_t pilih = b_.pilihLayar.load(std::memory_order_acquire);
+  kv_tangkap_pemberitahu([this] {
+    gambarTerbit_.store(true);
+    b_.sinyal.bangunkan();
+  });
   if (!mulaiTangkap(pilih)) return Galat("selesai");
   kirimTeksMac(w_, teksDaftarLayar(daftarMonitorMac(), pilih));
   kirimTeksMac(w_, {{"jenis", "kursor"}, {"c", "default"}});
@@ -89,6 +94,7 @@ bool LayananLayar::mulaiTangkap(std::int32_t pilih) {
   }
   lebar_ = w;
   tinggi_ = h;
+  bufSah_ = false;
   return true;
 }
 
@@ -119,6 +125,8 @@ void LayananLayar::laporMutu(int indeks, const TingkatMutu& t) {
 void LayananLayar::lupakanRiwayat() {
   adaRef_ = false;
   kasar_.clear();
+  rugi_.clear();
+  akhirSudah_ = false;
 }
 
 std::optional<Galat> LayananLayar::putaran() {
@@ -135,18 +143,24 @@ std::optional<Galat> LayananLayar::putaran() {
 
   const std::size_t ukuran = static_cast<std::size_t>(std::max(lebar_, 0)) *
                              static_cast<std::size_t>(std::max(tinggi_, 0)) * 4;
-  if (buf_.size() != ukuran) buf_.assign(ukuran, 0);
+  if (buf_.size() != ukuran) {
+    buf_.assign(ukuran, 0);
+    bufSah_ = false;
+  }
 
-  const int ambil = kv_tangkap_ambil(buf_, lebar_, tinggi_);
+  const int ambil = kv_tangkap_ambil_ubah(buf_, lebar_, tinggi_, bufSah_, ubahAsli_);
+  if (ambil == 1) {
+    bufSah_ = true;
+    ubah_.clear();
+    for (const auto& k : ubahAsli_) ubah_.push_back(Kotak{k.x, k.y, k.x + k.w, k.y + k.h});
+  }
   if (ambil < 0) {
     if (tungguMac(b_.sinyal.selesai, nullptr, atur_.ulangTanpaGambar)) return Galat("selesai");
     return std::nullopt;
   }
   if (auto g = kirimGambar(t, ambil == 1)) return g;
 
-  if (tungguMac(b_.sinyal.selesai, &b_.sinyal.bangun, jedaPutaran(t, awal))) {
-    return Galat("selesai");
-  }
+  if (tungguGambar(t, jedaPutaran(t, awal))) return Galat("selesai");
   return std::nullopt;
 }
 
@@ -174,28 +188,41 @@ std::optional<Galat> LayananLayar::kirimGambar(const TingkatMutu& t, bool baru) 
 
   HasilSusun hasil;
   const bool ubah = baru && susunUbah(t, kx, ky, hasil);
-  if (!ubah) susunHalus(t, kx, ky, hasil);
+  if (!ubah && !susunHalus(t, kx, ky, hasil)) susunAkhir(t, kx, ky, hasil);
   if (auto g = kirimBingkai(hasil)) return g;
-  if (ubah) {
-    ref_.assign(buf_.begin(), buf_.end());
-    adaRef_ = true;
-  }
+  if (ubah) majukanRef();
   return std::nullopt;
 }
 
+void LayananLayar::majukanRef() {
+  if (adaRef_ && ref_.size() == buf_.size()) {
+    salinPetak(buf_, ref_, lebar_, tinggi_, peta_);
+  } else {
+    ref_.assign(buf_.begin(), buf_.end());
+  }
+  adaRef_ = true;
+}
+
 bool LayananLayar::susunUbah(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil) {
-  std::span<const std::uint8_t> sebelum;
-  if (adaRef_) sebelum = ref_;
-  petaUbah(sebelum, buf_, lebar_, tinggi_, peta_);
+  if (adaRef_ && ref_.size() == buf_.size()) {
+    petaUbahDalam(ref_, buf_, lebar_, tinggi_, ubah_, peta_);
+  } else {
+    petaUbah({}, buf_, lebar_, tinggi_, peta_);
+  }
   if (std::none_of(peta_.begin(), peta_.end(), [](std::uint8_t f) { return f != 0; })) {
     return false;
   }
 
-  hasil = penyusun_.susun(buf_, lebar_, tinggi_, peta_, false, t, kx, ky);
+  std::span<const std::uint8_t> sebelum;
+  if (adaRef_ && ref_.size() == buf_.size()) sebelum = ref_;
+  hasil = penyusun_.susun(buf_, lebar_, tinggi_, peta_, false, t, kx, ky, sebelum);
   if (kasar_.size() != peta_.size()) kasar_.assign(peta_.size(), 0);
-  for (std::size_t i = 0; i < peta_.size(); ++i) {
-    if (peta_[i] && i < hasil.kasar.size()) kasar_[i] = hasil.kasar[i];
+  for (std::size_t i = 0; i < peta_.size() && i < hasil.kasar.size(); ++i) {
+    // A tile only partly sent again keeps what it still awaits.
+    if (peta_[i]) kasar_[i] = hasil.kasar[i] || (kasar_[i] && !hasil.penuh[i]);
   }
+  catatRugi(peta_, hasil);
+  akhirSudah_ = false;
   ubahTerakhir_ = Jam::now();
   return true;
 }
@@ -206,8 +233,39 @@ bool LayananLayar::susunHalus(const TingkatMutu& t, int kx, int ky, HasilSusun& 
   if (!adaRef_ || ref_.size() != buf_.size()) return false;
   if (kasar_.size() != static_cast<std::size_t>(gridPetak(lebar_, tinggi_).jumlah())) return false;
   hasil = penyusun_.susun(ref_, lebar_, tinggi_, kasar_, true, t, kx, ky);
+  catatRugi(kasar_, hasil);
   kasar_.clear();
   return true;
+}
+
+bool LayananLayar::susunAkhir(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil) {
+  if (akhirSudah_ || atur_.mutuAkhir <= 0 || belumAck_ > 0 || adaKasar()) return false;
+  if (std::none_of(rugi_.begin(), rugi_.end(), [](std::uint8_t f) { return f != 0; })) {
+    return false;
+  }
+  if (Jam::now() - ubahTerakhir_ <= tunda(t) + atur_.tundaAkhir) return false;
+  if (!adaRef_ || ref_.size() != buf_.size()) return false;
+  if (rugi_.size() != static_cast<std::size_t>(gridPetak(lebar_, tinggi_).jumlah())) return false;
+  TingkatMutu akhir = t;
+  akhir.skala = 100;
+  akhir.diam = atur_.mutuAkhir;
+  akhir.chromaPenuh = true;
+  hasil = penyusun_.susun(ref_, lebar_, tinggi_, rugi_, true, akhir, kx, ky);
+  // Once per still period: what is left lossy now stays until the next change.
+  rugi_.clear();
+  akhirSudah_ = true;
+  return true;
+}
+
+void LayananLayar::catatRugi(const PetaUbah& peta, const HasilSusun& hasil) {
+  if (rugi_.size() != peta.size()) rugi_.assign(peta.size(), 0);
+  for (std::size_t i = 0; i < rugi_.size() && i < hasil.jpeg.size(); ++i) {
+    if (hasil.jpeg[i]) {
+      rugi_[i] = 1;
+    } else if (peta[i] && hasil.penuh[i]) {
+      rugi_[i] = 0;
+    }
+  }
 }
 
 std::optional<Galat> LayananLayar::kirimBingkai(const HasilSusun& hasil) {
@@ -232,14 +290,38 @@ bool LayananLayar::adaKasar() const {
   return std::any_of(kasar_.begin(), kasar_.end(), [](std::uint8_t f) { return f != 0; });
 }
 
+nanoseconds LayananLayar::selang(const TingkatMutu& t) const {
+  return b_.batasMasukan.muat() > sekarangNano()
+             ? atur_.jedaMasukan
+             : nanoseconds(1'000'000'000LL / std::max(t.fps, 1));
+}
+
+bool LayananLayar::tungguGambar(const TingkatMutu& t, nanoseconds lama) {
+  auto batas = Jam::now() + lama;
+  while (true) {
+    if (b_.sinyal.selesai.tertutup()) return true;
+    const auto sisa = std::max(nanoseconds::zero(), batas - Jam::now());
+    const bool bangun = b_.sinyal.bangun.ambil(sisa).has_value();
+    if (b_.sinyal.selesai.tertutup()) return true;
+    if (!bangun || !gambarTerbit_.exchange(false)) return false;
+    // A new picture: go once the frame interval since the last change frame has passed.
+    const auto boleh = ubahTerakhir_ + selang(t);
+    if (Jam::now() >= boleh) return false;
+    batas = std::min(batas, boleh);
+  }
+}
+
 nanoseconds LayananLayar::jedaPutaran(const TingkatMutu& t, Jam::time_point awal) const {
   const auto kini = Jam::now();
-  nanoseconds selang = b_.batasMasukan.muat() > sekarangNano()
-                           ? atur_.jedaMasukan
-                           : nanoseconds(1'000'000'000LL / std::max(t.fps, 1));
+  nanoseconds selang = this->selang(t);
+  const nanoseconds e = kini - ubahTerakhir_;
   if (t.diam > 0 && adaKasar()) {
     const nanoseconds g = tunda(t) + atur_.tambahHalus;
-    const nanoseconds e = kini - ubahTerakhir_;
+    if (e < g) selang = std::min(selang, g - e);
+  }
+  // The final refresh is due a further tundaAkhir after that.
+  if (!akhirSudah_ && atur_.mutuAkhir > 0 && !rugi_.empty()) {
+    const nanoseconds g = tunda(t) + atur_.tundaAkhir + atur_.tambahHalus;
     if (e < g) selang = std::min(selang, g - e);
   }
   return std::max(selang - (kini - awal), atur_.jedaMin);

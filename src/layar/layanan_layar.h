@@ -1,6 +1,7 @@
 #pragma once
 // One run of the screen service: the start-up, the capture loop and its pass, and the end.
 // layarLayani is the public entry; this class is its implementation.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "layar/pantau_papan.h"
 #include "layar/pembaca_layar.h"
 #include "layar/pengaturan_layar.h"
+#include "platform/platform_asli.h"
 
 namespace kavra {
 
@@ -53,8 +55,20 @@ class LayananLayar {
   bool susunUbah(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil);
   // Composes the refinement frame when it is due; true when it did.
   bool susunHalus(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil);
+  // Composes the final refresh of the lossy tiles when it is due; true when it did.
+  bool susunAkhir(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil);
+  // Notes which tiles the viewer now holds lossy after a frame of the tiles in `peta`.
+  void catatRugi(const PetaUbah& peta, const HasilSusun& hasil);
   std::optional<Galat> kirimBingkai(const HasilSusun& hasil);
   std::chrono::nanoseconds jedaPutaran(const TingkatMutu& t, Jam::time_point awal) const;
+  // Frame interval now: 16 ms while input is active, else one second over the level's fps.
+  std::chrono::nanoseconds selang(const TingkatMutu& t) const;
+  // The wait at the end of a pass: up to `lama`, ended early by a wake, or by a published
+  // picture once the frame interval since the last change frame has passed. True when the done
+  // signal came.
+  bool tungguGambar(const TingkatMutu& t, std::chrono::nanoseconds lama);
+  // Brings the reference frame up to the capture buffer in the tiles just sent.
+  void majukanRef();
   std::chrono::nanoseconds tunda(const TingkatMutu& t) const;
   bool adaKasar() const;
   void lupakanRiwayat();
@@ -73,10 +87,17 @@ class LayananLayar {
   std::int32_t layarKini_ = -2;  // chosen index the capture was last started with
   int lebar_ = 0, tinggi_ = 0;
   std::vector<std::uint8_t> buf_;  // capture buffer, reused
+  bool bufSah_ = false;            // buf_ holds the last picture taken from this capture
+  std::vector<Kotak> ubah_;        // what the last take wrote into buf_
+  std::vector<KotakAsli> ubahAsli_;
+  // Set by the capture's notice (on its task) before it wakes the loop.
+  std::atomic<bool> gambarTerbit_{false};
   std::vector<std::uint8_t> ref_;  // reference frame storage, reused
   bool adaRef_ = false;
-  PetaUbah kasar_;  // coarse-tile map; empty when missing
-  PetaUbah peta_;   // change map scratch
+  PetaUbah kasar_;           // coarse-tile map; empty when missing
+  PetaUbah rugi_;            // tiles the viewer holds from a JPEG box; empty when none
+  bool akhirSudah_ = false;  // the final refresh of this still period was sent
+  PetaUbah peta_;            // change map scratch
   bool adaGambar_ = false;
   Jam::time_point ubahTerakhir_;
   int belumAck_ = 0;

@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,8 +55,19 @@ class PlatformAmbilUji : public PlatformUji {
     if (const int us = jedaSuntikUs.load())
       std::this_thread::sleep_for(std::chrono::microseconds(us));
   }
+  // Keeps the picture notice, which tests call after painting as a capture would.
+  void tangkapPemberitahu(std::function<void()> f) override {
+    std::lock_guard l(muBeri);
+    beri = std::move(f);
+  }
+  void beritahu() {
+    std::lock_guard l(muBeri);
+    if (beri) beri();
+  }
   std::atomic<bool> kosong{false};
   std::atomic<int> ambil{0};
+  std::mutex muBeri;
+  std::function<void()> beri;
   std::atomic<int> jedaSuntikUs{0};
 };
 
@@ -557,6 +571,85 @@ TEST_F(Layanan, KeysAndButtonsLeftPressedAreReleasedWhenTheServiceEnds) {
                                       "naik w17 h55 m0", "lepas kiri 0,0 k1"}));
   EXPECT_EQ(keadaanSuntik().mask, 0u);
   EXPECT_EQ(keadaanSuntik().tombolDitahan, -1);
+}
+
+// A published picture wakes the loop at once once the level's frame interval has passed, and
+// not before: level 4 polls only every 125 ms.
+TEST_F(Layanan, APublishedPictureWakesTheLoopWithTheFrameIntervalAsAGap) {
+  mulai("tetap:4");
+  lewatiMulai();
+  Piksel p = gambarDatar(kW, kH, 0x334455);
+  ASSERT_TRUE(uji->lukis(p.span()));
+  ambilUji->beritahu();
+  ASSERT_EQ(terimaBingkai().Jenis, "layar");
+  kirim("ack");
+  for (int i = 0; i < 4; ++i) {
+    std::this_thread::sleep_for(150ms);  // past the interval, inside a 125 ms poll wait
+    p.titik(2, 2, 0x010101u * static_cast<std::uint32_t>(i + 1));
+    ASSERT_TRUE(uji->lukis(p.span()));
+    const auto t0 = Jam::now();
+    ambilUji->beritahu();
+    ASSERT_EQ(terimaBingkai().Jenis, "layar");
+    kirim("ack");
+    EXPECT_LT(Jam::now() - t0, 60ms) << "woken by the picture, not by the poll";
+  }
+  // Right after a frame, a new picture waits for the rest of the interval.
+  const auto tBingkai = Jam::now();
+  p.titik(3, 3, 0xABCDEF);
+  ASSERT_TRUE(uji->lukis(p.span()));
+  ambilUji->beritahu();
+  ASSERT_EQ(terimaBingkai().Jenis, "layar");
+  EXPECT_GE(Jam::now() - tBingkai, 80ms);
+}
+
+// After the refinement, a still screen gets one more frame that brings the photo area to 40 dB
+// at least; it comes once, and a change starts a new still period.
+TEST_F(Layanan, FinalRefreshBringsAPhotoAreaToTheBoundOnce) {
+  PengaturanLayar atur = aturCepat();
+  atur.tunda = 30ms;
+  atur.tundaAkhir = 80ms;
+  mulai("tetap:3", atur);  // level 3: JPEG at half scale, refinement at quality 60
+  lewatiMulai();
+  Piksel p(kW, kH, 0);
+  std::uint32_t a = 7;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      a = a * 1103515245u + 12345u;
+      const std::uint32_t n = (a >> 16) % 9;
+      p.titik(x, y, ((x * 2 + n) & 0xff) << 16 | ((y * 4 + n) & 0xff) << 8 | ((x + y + n) & 0xff));
+    }
+  }
+  Kanvas kanvas;
+  const auto terimaDanTerapkan = [&](std::chrono::milliseconds batas) {
+    Pesan f = terimaBingkai(batas);
+    if (f.Jenis != "layar") return false;
+    EXPECT_TRUE(kanvas.gambar(f.Bin.span()));
+    kirim("ack");
+    return true;
+  };
+  const auto psnrKanvas = [&] {
+    std::lock_guard l(kanvas.mu);
+    double jumlah = 0;
+    for (std::size_t i = 0; i < p.data.size() && i < kanvas.piksel.size(); i += 4) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        const double d = double(kanvas.piksel[i + c]) - double(p.data[i + c]);
+        jumlah += d * d;
+      }
+    }
+    return jumlah == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * 3 * kW * kH / jumlah);
+  };
+  for (int putaran = 0; putaran < 2; ++putaran) {
+    ASSERT_TRUE(uji->lukis(p.span()));
+    ASSERT_TRUE(terimaDanTerapkan(5000ms));  // the change
+    ASSERT_TRUE(terimaDanTerapkan(2000ms));  // the refinement
+    const double halus = psnrKanvas();
+    ASSERT_TRUE(terimaDanTerapkan(2000ms));  // the final refresh
+    EXPECT_GE(psnrKanvas(), 40);
+    EXPECT_GT(psnrKanvas(), halus + 1);
+    EXPECT_TRUE(terimaBingkai(300ms).Jenis.empty()) << "only once per still period";
+    p.titik(0, 0, 0x123456);  // a change: a new still period follows
+    p.isi({64, 32, 128, 64}, 0x808080);
+  }
 }
 
 }  // namespace

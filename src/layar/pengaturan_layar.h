@@ -20,6 +20,10 @@ struct PengaturanLayar {
   std::chrono::nanoseconds periksaPapan = std::chrono::milliseconds(400);
   // Margin after the refinement delay by which a pass must start while coarse tiles wait.
   std::chrono::nanoseconds tambahHalus = std::chrono::milliseconds(50);
+  // Still time after the refinement delay before the areas still lossy are sent once more at
+  // `mutuAkhir` JPEG quality with full chroma.
+  std::chrono::nanoseconds tundaAkhir = std::chrono::seconds(2);
+  int mutuAkhir = 95;
   // Refinement delay in place of the level's own (`tunda`); none uses the level's.
   std::optional<std::chrono::nanoseconds> tunda;
   // Regulator timings and clock.

@@ -78,6 +78,21 @@ int kv_tangkap_ambil(std::span<std::uint8_t> tujuan, int lebar, int tinggi) {
   return p->tangkapAmbil(tujuan, lebar, tinggi);
 }
 
+int kv_tangkap_ambil_ubah(std::span<std::uint8_t> tujuan, int lebar, int tinggi, bool sebagian,
+                          std::vector<KotakAsli>& ubah) {
+  ubah.clear();
+  auto p = gPlatform.load();
+  if (!p || lebar <= 0 || tinggi <= 0) return -1;
+  if (tujuan.size() / 4 / static_cast<std::size_t>(lebar) < static_cast<std::size_t>(tinggi)) {
+    return -1;
+  }
+  return p->tangkapAmbilUbah(tujuan, lebar, tinggi, sebagian, ubah);
+}
+
+void kv_tangkap_pemberitahu(std::function<void()> f) {
+  if (auto p = gPlatform.load()) p->tangkapPemberitahu(std::move(f));
+}
+
 void kv_tangkap_henti() {
   if (auto p = gPlatform.load()) p->tangkapHenti();
 }

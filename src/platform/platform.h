@@ -3,11 +3,13 @@
 // installed at start. Without a backend every operation answers "nothing available": no displays,
 // capture not started, no picture, no permission, an empty clipboard, and no events posted.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform_asli.h"
 
@@ -34,6 +36,10 @@ int kv_daftar_monitor(std::span<int> lebar, std::span<int> tinggi, int& utama);
 int kv_tangkap_mulai(int indeks, int& lebar, int& tinggi);
 int kv_tangkap_ambil(std::span<std::uint8_t> tujuan, int lebar, int tinggi);
 void kv_tangkap_henti();
+// The partial take and the picture notice of the installed backend (PlatformAsli).
+int kv_tangkap_ambil_ubah(std::span<std::uint8_t> tujuan, int lebar, int tinggi, bool sebagian,
+                          std::vector<KotakAsli>& ubah);
+void kv_tangkap_pemberitahu(std::function<void()> f);
 
 // Injection, all under one process-wide injection lock. kv_mouse kind 0 move, 1 press, any other
 // release, with wire positions and buttons; kv_roda one wheel event; kv_tombol one key event for

@@ -3,6 +3,7 @@
 // captures, reports and posts primitive events; every rule (clamping, click counting, the modifier
 // mask, the key table, the wheel rule, the paste and force-quit sequences) lives above it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,6 +69,11 @@ struct TeksPlatform {
   std::string fileBelum;       // a file command reached the screen service
 };
 
+// A rectangle of a captured picture, in its pixels.
+struct KotakAsli {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
 // A platform backend. Capture calls come from the screen service's loop task; injection calls
 // come under the process-wide injection lock and must post at once without waiting; the other
 // calls may come from any task.
@@ -82,6 +88,22 @@ class PlatformAsli {
   virtual MulaiTangkapAsli tangkapMulai(int indeks) = 0;
   // 1 copied a new picture (B G R A, lebar × tinggi × 4 bytes), 0 nothing new, -1 none at all.
   virtual int tangkapAmbil(std::span<std::uint8_t> tujuan, int lebar, int tinggi) = 0;
+  // A take that may write less. With `sebagian` the destination still holds the picture of the
+  // previous take and only the areas changed since then are written; without it the whole
+  // picture is written now. `ubah` receives the written rectangles. Results as tangkapAmbil.
+  // The default writes the whole picture whenever tangkapAmbil has a new one.
+  virtual int tangkapAmbilUbah(std::span<std::uint8_t> tujuan, int lebar, int tinggi, bool sebagian,
+                               std::vector<KotakAsli>& ubah) {
+    (void)sebagian;
+    ubah.clear();
+    const int r = tangkapAmbil(tujuan, lebar, tinggi);
+    if (r == 1) ubah.push_back({0, 0, lebar, tinggi});
+    return r;
+  }
+  // `f` is called on the capture's own task each time a new picture can be taken (nullptr
+  // removes it; once this returns, the old one is no longer running). The default never calls
+  // it: the caller keeps polling.
+  virtual void tangkapPemberitahu(std::function<void()> f) { (void)f; }
   virtual void tangkapHenti() = 0;
 
   virtual void kirimMouse(const MouseAsli& e) = 0;

@@ -42,13 +42,15 @@ class PengambilX11 {
   // Grabs the rectangle into `tujuan` (lebar × tinggi × 4 bytes). False when the server refused
   // or the connection broke; `tujuan` is then undefined.
   bool ambil(std::uint8_t* tujuan);
+  // Grabs the part `r` (relative to the rectangle, inside it) into the picture `tujuan` of the
+  // whole rectangle (row length lebar × 4) at the same place. False as ambil.
+  bool ambilBagian(const KotakX11& r, std::uint8_t* tujuan);
   bool denganShm() const { return shmAlamat_ != nullptr; }
   const KotakX11& kotak() const { return kotak_; }
 
  private:
   bool pasangShm();
-  bool ambilShm(std::uint8_t* tujuan);
-  bool ambilBiasa(std::uint8_t* tujuan);
+  const std::uint8_t* minta(const KotakX11& r, void*& balasan);
 
   xcb_connection_t* c_;
   xcb_window_t akar_;

@@ -68,6 +68,17 @@ int PlatformX11::tangkapAmbil(std::span<std::uint8_t> tujuan, int lebar, int tin
   return p.ambil(tujuan.data()) ? 1 : -1;
 }
 
+int PlatformX11::tangkapAmbilUbah(std::span<std::uint8_t> tujuan, int lebar, int tinggi,
+                                  bool sebagian, std::vector<KotakAsli>& ubah) {
+  if (!tangkap_.berjalan())
+    return PlatformAsli::tangkapAmbilUbah(tujuan, lebar, tinggi, sebagian, ubah);
+  std::vector<KotakX11> k;
+  const int r = tangkap_.ambilUbah(tujuan, lebar, tinggi, sebagian, k);
+  ubah.clear();
+  for (const auto& b : k) ubah.push_back(KotakAsli{b.x, b.y, b.lebar, b.tinggi});
+  return r;
+}
+
 void PlatformX11::tangkapHenti() { tangkap_.henti(); }
 
 void PlatformX11::kirimMouse(const MouseAsli& e) { suntik_.mouse(e); }

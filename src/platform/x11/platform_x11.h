@@ -33,6 +33,9 @@ class PlatformX11 final : public PlatformAsli {
   DaftarLayarAsli daftarLayar() override;
   MulaiTangkapAsli tangkapMulai(int indeks) override;
   int tangkapAmbil(std::span<std::uint8_t> tujuan, int lebar, int tinggi) override;
+  int tangkapAmbilUbah(std::span<std::uint8_t> tujuan, int lebar, int tinggi, bool sebagian,
+                       std::vector<KotakAsli>& ubah) override;
+  void tangkapPemberitahu(std::function<void()> f) override { tangkap_.pemberitahu(std::move(f)); }
   void tangkapHenti() override;
   void kirimMouse(const MouseAsli& e) override;
   void kirimRoda(int baris) override;

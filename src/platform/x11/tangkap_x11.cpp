@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -40,17 +41,27 @@ int TangkapX11::mulai(const std::string& tampilan, KotakX11 kotak) {
   const std::size_t ukuran = static_cast<std::size_t>(kotak.lebar) * kotak.tinggi * 4;
   kerja_.assign(ukuran, 0);
   if (!pengambil_->ambil(kerja_.data())) return 2;
-  {
+  if (damage_) {
+    // Takes grab straight into the caller's buffer: no shared picture is kept.
+    std::vector<std::uint8_t>().swap(kerja_);
     std::lock_guard l(mu_);
-    gambar_.swap(kerja_);
-    siap_ = true;
+    std::vector<std::uint8_t>().swap(gambar_);
+    siap_ = false;
+  } else {
+    {
+      std::lock_guard l(mu_);
+      gambar_.swap(kerja_);
+      siap_ = true;
+    }
+    kerja_.assign(ukuran, 0);
   }
-  kerja_.assign(ukuran, 0);
   bangun_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (bangun_ < 0) return 2;
   berhenti_ = false;
+  kotor_ = false;
+  pernahAmbil_ = false;
   jumlah_ = 0;
-  benang_ = std::jthread([this] { jalan(); });
+  benang_ = std::jthread([this] { damage_ ? jalan() : jalanTetap(); });
   return 0;
 }
 
@@ -90,6 +101,19 @@ void TangkapX11::henti() {
 }
 
 int TangkapX11::ambil(std::span<std::uint8_t> tujuan, int lebar, int tinggi) {
+  if (damage_ && benang_.joinable()) {
+    std::vector<KotakX11> ubah;
+    if (tujuan.size() < static_cast<std::size_t>(kotak_.lebar) * kotak_.tinggi * 4) return -1;
+    if (lebar != kotak_.lebar || tinggi != kotak_.tinggi) return -1;
+    // The whole picture each time something changed inside the rectangle, as the plain take
+    // promises (its buffer need not hold the previous picture).
+    if (pernahAmbil_) {
+      if (!kotor_.exchange(false)) return 0;
+      ambilKerusakan(ubah);
+      if (ubah.empty()) return 0;
+    }
+    return ambilUbah(tujuan, lebar, tinggi, false, ubah);
+  }
   std::lock_guard l(mu_);
   if (gambar_.empty() || lebar != kotak_.lebar || tinggi != kotak_.tinggi ||
       tujuan.size() < gambar_.size()) {
@@ -99,6 +123,49 @@ int TangkapX11::ambil(std::span<std::uint8_t> tujuan, int lebar, int tinggi) {
   std::memcpy(tujuan.data(), gambar_.data(), gambar_.size());
   siap_ = false;
   return 1;
+}
+
+int TangkapX11::ambilUbah(std::span<std::uint8_t> tujuan, int lebar, int tinggi, bool sebagian,
+                          std::vector<KotakX11>& ubah) {
+  ubah.clear();
+  if (!damage_ || !benang_.joinable()) {
+    const int r = ambil(tujuan, lebar, tinggi);
+    if (r == 1) ubah.push_back(KotakX11{0, 0, lebar, tinggi});
+    return r;
+  }
+  if (lebar != kotak_.lebar || tinggi != kotak_.tinggi ||
+      tujuan.size() < static_cast<std::size_t>(lebar) * tinggi * 4) {
+    return -1;
+  }
+  const bool kotor = kotor_.exchange(false);
+  if (sebagian && pernahAmbil_ && !kotor) return 0;
+  ambilKerusakan(ubah);
+  if (!sebagian || !pernahAmbil_) ubah.assign(1, KotakX11{0, 0, lebar, tinggi});
+  if (ubah.empty()) return 0;
+  bool baik = true;
+  for (const auto& k : ubah) baik = baik && pengambil_->ambilBagian(k, tujuan.data());
+  // Events read off the socket while this task waited for replies sit in XCB's queue, where the
+  // thread's poll does not see them.
+  xcb_connection_t* c = tampilan_.c.get();
+  while (Balasan<xcb_generic_event_t> e{xcb_poll_for_queued_event(c)}) tanganiKejadian(e.get());
+  if (!baik) {
+    kotor_ = true;  // try again at the next take
+    ubah.clear();
+    return -1;
+  }
+  if (pernahAmbil_) jumlah_.fetch_add(1);  // the first picture is not counted
+  pernahAmbil_ = true;
+  return 1;
+}
+
+void TangkapX11::pemberitahu(std::function<void()> f) {
+  std::lock_guard l(muBeri_);
+  beri_ = std::move(f);
+}
+
+void TangkapX11::beritahu() {
+  std::lock_guard l(muBeri_);
+  if (beri_) beri_();
 }
 
 std::chrono::nanoseconds TangkapX11::waktuCpu() const {
@@ -120,22 +187,38 @@ bool TangkapX11::tungguBangun(int batasMs) {
   return !berhenti_;
 }
 
-// Takes the damage collected so far and says whether any of it touches the captured rectangle.
-bool TangkapX11::kotorDiKotak() {
+// Takes the damage collected so far: the rectangles that touch the captured one, cut to it and
+// made relative; their bounding rectangle when there are more than `kotakMaks`.
+void TangkapX11::ambilKerusakan(std::vector<KotakX11>& hasil) {
+  hasil.clear();
   xcb_connection_t* c = tampilan_.c.get();
   xcb_damage_subtract(c, dmg_.id, XCB_NONE, dmg_.wilayah);
   auto k = xcb_xfixes_fetch_region(c, dmg_.wilayah);
   Balasan<xcb_xfixes_fetch_region_reply_t> b(xcb_xfixes_fetch_region_reply(c, k, nullptr));
-  if (!b) return false;
+  if (!b) return;
   const xcb_rectangle_t* r = xcb_xfixes_fetch_region_rectangles(b.get());
   const int n = xcb_xfixes_fetch_region_rectangles_length(b.get());
+  KotakX11 semua{kotak_.lebar, kotak_.tinggi, 0, 0};  // x0, y0, x1, y1 while collecting
   for (int i = 0; i < n; ++i) {
-    if (berpotongan(r[i], kotak_)) return true;
+    if (!berpotongan(r[i], kotak_)) continue;
+    const int x0 = std::max<int>(r[i].x, kotak_.x) - kotak_.x;
+    const int y0 = std::max<int>(r[i].y, kotak_.y) - kotak_.y;
+    const int x1 = std::min<int>(r[i].x + r[i].width, kotak_.x + kotak_.lebar) - kotak_.x;
+    const int y1 = std::min<int>(r[i].y + r[i].height, kotak_.y + kotak_.tinggi) - kotak_.y;
+    hasil.push_back(KotakX11{x0, y0, x1 - x0, y1 - y0});
+    semua = {std::min(semua.x, x0), std::min(semua.y, y0), std::max(semua.lebar, x1),
+             std::max(semua.tinggi, y1)};
   }
-  return false;
+  if (static_cast<int>(hasil.size()) > atur_.kotakMaks) {
+    hasil.assign(1, KotakX11{semua.x, semua.y, semua.lebar - semua.x, semua.tinggi - semua.y});
+  }
 }
 
-bool TangkapX11::ambilKeKerja() { return pengambil_->ambil(kerja_.data()); }
+void TangkapX11::tanganiKejadian(const xcb_generic_event_t* e) {
+  if ((e->response_type & 0x7f) != dmg_.dasarKejadian + XCB_DAMAGE_NOTIFY) return;
+  kotor_ = true;
+  beritahu();
+}
 
 // Publishes the working picture as the latest one; with `bandingkan` an unchanged picture is
 // not published (the fixed-rate mode has no other way to tell).
@@ -145,39 +228,41 @@ void TangkapX11::simpanKerja(bool bandingkan) {
   gambar_.swap(kerja_);
   siap_ = true;
   jumlah_.fetch_add(1);
+  beritahu();
 }
 
+// With Damage: waits for damage and passes the news on; the take does the grabbing.
 void TangkapX11::jalan() {
   xcb_connection_t* c = tampilan_.c.get();
-  const auto msSampai = [](Jam::time_point t) {
-    const auto d = std::chrono::ceil<std::chrono::milliseconds>(t - Jam::now()).count();
-    return d < 0 ? 0 : static_cast<int>(d);
-  };
-  bool kotor = false;
+  while (!berhenti_) {
+    while (Balasan<xcb_generic_event_t> e{xcb_poll_for_event(c)}) tanganiKejadian(e.get());
+    if (xcb_connection_has_error(c)) {
+      catatf("tangkap layar berhenti: sambungan X %q putus", tampilan_.nama);
+      return;
+    }
+    tungguBangun(-1);
+  }
+}
+
+// Without Damage: grabs the whole rectangle at a fixed rate and publishes it when it changed.
+void TangkapX11::jalanTetap() {
+  xcb_connection_t* c = tampilan_.c.get();
+  const auto jeda = std::max(atur_.jedaMin, atur_.jedaTetap);
   Jam::time_point berikut = Jam::now();
   while (!berhenti_) {
     while (Balasan<xcb_generic_event_t> e{xcb_poll_for_event(c)}) {
-      if (damage_ && (e->response_type & 0x7f) == dmg_.dasarKejadian + XCB_DAMAGE_NOTIFY) {
-        kotor = true;
-      }
     }
     if (xcb_connection_has_error(c)) {
       catatf("tangkap layar berhenti: sambungan X %q putus", tampilan_.nama);
       return;
     }
-    if (damage_ && !kotor) {
-      tungguBangun(-1);
+    const auto d = std::chrono::ceil<std::chrono::milliseconds>(berikut - Jam::now()).count();
+    if (d > 0) {
+      tungguBangun(static_cast<int>(d));
       continue;
     }
-    if (Jam::now() < berikut) {
-      tungguBangun(msSampai(berikut));
-      if (!damage_) continue;
-      if (Jam::now() < berikut) continue;
-    }
-    berikut = Jam::now() + (damage_ ? atur_.jedaMin : std::max(atur_.jedaMin, atur_.jedaTetap));
-    kotor = false;
-    if (damage_ && !kotorDiKotak()) continue;
-    if (ambilKeKerja()) simpanKerja(!damage_);
+    berikut = Jam::now() + jeda;
+    if (pengambil_->ambil(kerja_.data())) simpanKerja(true);
   }
 }
 

@@ -1,10 +1,13 @@
 #pragma once
-// Continuous capture of one rectangle of an X display on a thread of its own: Damage says when
-// something changed, at most one picture per `jedaMin` is grabbed, and only the latest picture
-// is kept until it is taken.
+// Capture of one rectangle of an X display. With Damage, a thread of its own only listens: it
+// marks the picture dirty and tells the notice callback, and the take grabs the damaged
+// rectangles straight into the caller's buffer, so an idle screen costs nothing and a small
+// change costs a small grab. Without Damage the thread grabs the whole rectangle at a fixed
+// rate and keeps only the latest picture until it is taken.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -17,8 +20,10 @@
 namespace kavra {
 
 struct PengaturanTangkapX11 {
-  std::chrono::microseconds jedaMin{33'333};    // at most 30 pictures a second
+  std::chrono::microseconds jedaMin{33'333};    // shortest grab interval without Damage
   std::chrono::microseconds jedaTetap{33'333};  // grab interval without Damage
+  // With more damaged rectangles than this a take grabs their bounding rectangle instead.
+  int kotakMaks = 24;
   bool pakaiShm = true;
   bool pakaiDamage = true;
 };
@@ -39,13 +44,22 @@ class TangkapX11 {
   // 1 copied the latest new picture, 0 nothing new since the last take, -1 when not started or
   // the size differs from the captured rectangle's.
   int ambil(std::span<std::uint8_t> tujuan, int lebar, int tinggi);
+  // The partial take (PlatformAsli::tangkapAmbilUbah): with `sebagian` only what changed since
+  // the last take is grabbed into `tujuan`; without it the whole rectangle. `ubah` gets the
+  // rectangles written, relative to the captured rectangle.
+  int ambilUbah(std::span<std::uint8_t> tujuan, int lebar, int tinggi, bool sebagian,
+                std::vector<KotakX11>& ubah);
+  // Called on the capture thread whenever a new picture can be taken; nullptr removes it.
+  // Once this returns the previous callback is not running and will not run again.
+  void pemberitahu(std::function<void()> f);
   // Stops and joins the thread; the last picture stays. Safe when nothing runs.
   void henti();
 
   bool berjalan() const { return benang_.joinable(); }
   bool denganShm() const { return shm_; }
   bool denganDamage() const { return damage_; }
-  // Pictures the thread has grabbed since the start (the first one not counted).
+  // Pictures grabbed since the start (the first one not counted): by the thread without
+  // Damage, by the takes with it.
   std::uint64_t jumlahAmbil() const { return jumlah_.load(); }
   // CPU time the capture thread has used; zero when it is not running.
   std::chrono::nanoseconds waktuCpu() const;
@@ -58,8 +72,11 @@ class TangkapX11 {
   bool pasangDamage();
   void jalan();
   bool tungguBangun(int batasMs);
-  bool kotorDiKotak();
-  bool ambilKeKerja();
+  void jalanTetap();
+  void tanganiKejadian(const xcb_generic_event_t* e);
+  void beritahu();
+  // Takes the damage collected so far as rectangles inside the captured one (relative).
+  void ambilKerusakan(std::vector<KotakX11>& hasil);
   void simpanKerja(bool bandingkan);
 
   PengaturanTangkapX11 atur_;
@@ -76,6 +93,10 @@ class TangkapX11 {
 
   int bangun_ = -1;  // eventfd that wakes the thread to stop
   std::atomic<bool> berhenti_{false};
+  std::atomic<bool> kotor_{false};  // Damage seen since the last take
+  bool pernahAmbil_ = false;        // a take has run since the start (loop task only)
+  std::mutex muBeri_;               // guards beri_, held while it runs
+  std::function<void()> beri_;
   std::atomic<std::uint64_t> jumlah_{0};
   std::jthread benang_;
 };

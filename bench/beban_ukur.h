@@ -1,0 +1,110 @@
+#pragma once
+// Measuring tools of the desktop workload benchmark: a private Xvfb, the host agent in a child
+// process (so its CPU time is its own), and the latency probe that follows X damage to the
+// viewer's canvas.
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+#include "kodek/kanvas.h"
+
+namespace kavra::beban {
+
+using Jam = std::chrono::steady_clock;
+
+// A private Xvfb of `ukuran` ("1920x1080x24"), killed by the destructor. nama is empty when it
+// did not start.
+class XvfbBeban {
+ public:
+  explicit XvfbBeban(const std::string& ukuran);
+  ~XvfbBeban();
+  XvfbBeban(const XvfbBeban&) = delete;
+  XvfbBeban& operator=(const XvfbBeban&) = delete;
+  std::string nama;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A child process running `argv` with its stdout on a pipe; killed by the destructor.
+class Anak {
+ public:
+  explicit Anak(const std::vector<std::string>& argv);
+  ~Anak();
+  Anak(const Anak&) = delete;
+  Anak& operator=(const Anak&) = delete;
+  // One line of the child's stdout (without the newline); empty on end or time-out.
+  std::string bacaBaris(std::chrono::milliseconds batas);
+  // User plus system CPU seconds the child has used so far.
+  double cpuDetik() const;
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int keluar_ = -1;
+};
+
+// Runs a command line through /bin/sh and waits for it.
+int jalankan(const std::string& perintah);
+// Starts a command line through /bin/sh without waiting; returns its pid.
+pid_t mulaikan(const std::string& perintah);
+
+struct Kotak4 {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Follows the damage of the root window on its own connection: each batch of damage becomes a
+// probe (its time, its bounding rectangle and the screen's pixels there right after). The
+// viewer's task calls periksa after each applied frame; a probe whose pixels the canvas shows
+// gives one latency sample, and so do older probes it overlaps (the newer picture holds them).
+class Penjejak {
+ public:
+  explicit Penjejak(const std::string& tampilan);
+  ~Penjejak();
+  Penjejak(const Penjejak&) = delete;
+  Penjejak& operator=(const Penjejak&) = delete;
+
+  // Matching rule for the probes that follow: exact pixels, or PSNR at least `psnrMin` dB.
+  void aturToleransi(double psnrMin);
+  // Called by the viewer's task after each frame is painted.
+  void periksa(Kanvas& k);
+  // Latency samples in milliseconds since the last call, and the probes given up (older than
+  // 3 s); both are cleared.
+  std::vector<double> ambilSampel(int& hilang);
+
+ private:
+  void jalan(std::stop_token st);
+  struct Probe {
+    Jam::time_point t;
+    Kotak4 r;
+    std::vector<std::uint8_t> bgra;
+    bool selesai = false;
+  };
+  bool cocok(const Probe& p, const Kanvas& k) const;
+
+  xcb_connection_t* c_ = nullptr;
+  xcb_window_t akar_ = 0;
+  int lebar_ = 0, tinggi_ = 0;
+  std::uint8_t dasarKejadian_ = 0;
+  std::mutex mu_;
+  std::vector<Probe> probe_;
+  std::vector<double> sampel_;
+  int hilang_ = 0;
+  double psnrMin_ = 0;  // 0: exact
+  std::jthread benang_;
+};
+
+// The whole screen as B G R A; empty on failure.
+std::vector<std::uint8_t> ambilLayar(xcb_connection_t* c, xcb_window_t akar, int x, int y, int w,
+                                     int h);
+// PSNR in dB over the colour bytes of two pictures of equal size; 99 when equal.
+double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
+
+}  // namespace kavra::beban

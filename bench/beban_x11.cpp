@@ -1,0 +1,367 @@
+// The desktop workload benchmark: a private 1920 x 1080 Xvfb, the relay on loopback, the host
+// agent on the X11 backend in a child process and a viewer canvas in this one. Real X clients
+// make the work (typing into xterm, a terminal scrolling, a window dragged, a video-like
+// animation, an idle screen); each phase prints the bytes to the viewer, the host's CPU
+// seconds, frames, the latency from an X change to the viewer's canvas and the PSNR of the
+// canvas against the screen after 3 s still.
+//
+//   bench_beban_x11 [--fase ketik,gulir,seret,pindah,video,diam]
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "beban_ukur.h"
+#include "dasar/lingkungan.h"
+#include "platform/platform.h"
+#include "platform/x11/platform_x11.h"
+#include "relay/server_relay.h"
+#include "sambung/sambung_tamu.h"
+#include "tuan/tampilan_tuan.h"
+#include "tuan/tuan.h"
+
+namespace kavra::beban {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr int kLebar = 1920, kTinggi = 1080;
+
+// Child mode: the host agent on `tampilan`, greeting the relay at `relay`; prints the computer
+// code once registered and runs until killed.
+int jalankanAnakTuan(const char* tampilan, const char* relay, const char* folder) {
+  ::setenv("REMOTE_KAVRA_DATA", folder, 1);
+  ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
+  ::setenv("REMOTE_KAVRA_RELAY", relay, 1);
+  aturModeUji(true);
+  auto p = bukaPlatformX11(tampilan);
+  if (!p) {
+    std::fprintf(stderr, "%s\n", p.error().teks.c_str());
+    return 1;
+  }
+  pasangPlatform(*p);
+  std::jthread tuan([](std::stop_token st) { jalankanTuan(st); });
+  while (cuplikanTuan().status != "siap") std::this_thread::sleep_for(20ms);
+  std::printf("%s\n", cuplikanTuan().kode.c_str());
+  std::fflush(stdout);
+  // Ends with the parent: its pipe closes or it kills us.
+  while (getppid() != 1) std::this_thread::sleep_for(200ms);
+  _exit(0);
+}
+
+// The desktop the phases draw on: its own connection, a dragged window and a video window.
+class Meja {
+ public:
+  explicit Meja(const std::string& tampilan) {
+    c = xcb_connect(tampilan.c_str(), nullptr);
+    s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, s->root, 0, nullptr);
+    const std::uint32_t latar = 0x3a6ea5;
+    xcb_change_window_attributes(c, s->root, XCB_CW_BACK_PIXEL, &latar);
+    xcb_clear_area(c, 0, s->root, 0, 0, 0, 0);
+    seret = jendela(900, 120, 640, 400);
+    video = jendela(700, 620, 480, 270);
+    foto = jendela(1300, 650, 400, 300);
+    lukisDokumen();
+    lukisFoto();
+    lukisVideo(0);
+  }
+  ~Meja() { xcb_disconnect(c); }
+
+  xcb_window_t jendela(int x, int y, int w, int h) {
+    const xcb_window_t j = xcb_generate_id(c);
+    const std::uint32_t nilai[] = {0xffffff, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, j, s->root, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(w),
+                      static_cast<std::uint16_t>(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      s->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, nilai);
+    xcb_map_window(c, j);
+    return j;
+  }
+  void taruh(xcb_window_t j, int x, int y, int w, int h, const std::vector<std::uint32_t>& p) {
+    for (int baris = 0; baris < h; baris += 64) {
+      const int n = std::min(64, h - baris);
+      xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, j, gc, static_cast<std::uint16_t>(w),
+                    static_cast<std::uint16_t>(n), static_cast<std::int16_t>(x),
+                    static_cast<std::int16_t>(y + baris), 0, 24,
+                    static_cast<std::uint32_t>(static_cast<std::size_t>(w) * n * 4),
+                    reinterpret_cast<const std::uint8_t*>(p.data() + baris * w));
+    }
+  }
+  // A document window: title bar, text-like strokes in a few colours.
+  void lukisDokumen() {
+    std::vector<std::uint32_t> p(640u * 400, 0xfbfbfb);
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        std::uint32_t& v = p[static_cast<std::size_t>(y) * 640 + x];
+        if (y < 28) v = 0x2d2d30;
+        const int baris = (y - 40) / 18, dlm = (y - 40) % 18;
+        if (y >= 40 && dlm > 3 && dlm < 14 && x > 16 && x < 600 - (baris * 37) % 200) {
+          const int h = (x / 7 + baris * 13) % 11;
+          if ((x % 7) < 5 && ((dlm + h) % 5) < 3 && h != 0) v = h == 3 ? 0x1060c0 : 0x202020;
+        }
+      }
+    }
+    taruh(seret, 0, 0, 640, 400, p);
+  }
+  void lukisFoto() {
+    std::vector<std::uint32_t> p(400u * 300);
+    std::uint32_t a = 12345;
+    for (int y = 0; y < 300; ++y) {
+      for (int x = 0; x < 400; ++x) {
+        a = a * 1103515245 + 12345;
+        const int n = static_cast<int>((a >> 16) % 9);
+        const int r = std::clamp(static_cast<int>(120 + 100 * std::sin(x / 37.0)) + n, 0, 255);
+        const int g = std::clamp(static_cast<int>(110 + 90 * std::cos(y / 23.0)) + n, 0, 255);
+        const int b = std::clamp((x + y) / 3 + n, 0, 255);
+        p[static_cast<std::size_t>(y) * 400 + x] = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
+      }
+    }
+    taruh(foto, 0, 0, 400, 300, p);
+  }
+  // One picture of the animation: moving shaded shapes over a slowly panning gradient.
+  void lukisVideo(int t) {
+    std::vector<std::uint32_t> p(480u * 270);
+    const double cx = 240 + 150 * std::sin(t / 20.0), cy = 135 + 80 * std::cos(t / 15.0);
+    for (int y = 0; y < 270; ++y) {
+      for (int x = 0; x < 480; ++x) {
+        const double d = std::hypot(x - cx, y - cy);
+        int r = (x + 3 * t) % 256, g = (y * 2 + t) % 256,
+            b = 128 + static_cast<int>(60 * std::sin((x + y + t * 4) / 30.0));
+        if (d < 60) {
+          r = 255 - static_cast<int>(d * 2);
+          g = 200 - static_cast<int>(d);
+          b = 40;
+        }
+        p[static_cast<std::size_t>(y) * 480 + x] = static_cast<std::uint32_t>(
+            std::clamp(r, 0, 255) << 16 | std::clamp(g, 0, 255) << 8 | std::clamp(b, 0, 255));
+      }
+    }
+    taruh(video, 0, 0, 480, 270, p);
+    xcb_flush(c);
+  }
+  void pindah(xcb_window_t j, int x, int y) {
+    const std::uint32_t v[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
+    xcb_configure_window(c, j, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, v);
+    xcb_flush(c);
+  }
+  void sinkron() { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
+  xcb_connection_t* c;
+  xcb_screen_t* s;
+  xcb_gcontext_t gc;
+  xcb_window_t seret, video, foto;
+};
+
+// The viewer: reads frames, paints, acknowledges and counts.
+class Penonton {
+ public:
+  Penonton(SambunganRelay link, Penjejak& jejak) : link_(std::move(link)), jejak_(jejak) {
+    benang_ = std::jthread([this] { jalan(); });
+  }
+  ~Penonton() {
+    link_.mentah->tutup();
+    benang_ = {};
+  }
+  Kanvas kanvas;
+  std::atomic<std::int64_t> bita{0}, bingkai{0};
+
+ private:
+  void jalan() {
+    while (auto p = link_.baca->Baca()) {
+      if (p->Jenis != "remote_layar" || p->Bin.empty() || p->Bin[0] == 2) continue;
+      bita += static_cast<std::int64_t>(p->Bin.size());
+      ++bingkai;
+      (void)kanvas.gambar(p->Bin.span());
+      Pesan ack;
+      ack.Jenis = "remote_ack";
+      (void)link_.tulis->Tulis(ack);
+      jejak_.periksa(kanvas);
+    }
+  }
+  SambunganRelay link_;
+  Penjejak& jejak_;
+  std::jthread benang_;
+};
+
+struct Hasil {
+  std::string fase;
+  double detik = 0, cpu = 0, psnrAkhir = 0, median = 0, p99 = 0;
+  std::int64_t bita = 0, bingkai = 0;
+  int sampel = 0, hilang = 0;
+};
+
+double persentil(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+}
+
+void tidur(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
+
+}  // namespace
+
+int utama(int argc, char** argv) {
+  if (argc >= 5 && std::string(argv[1]) == "--tuan") {
+    return jalankanAnakTuan(argv[2], argv[3], argv[4]);
+  }
+  std::string faseDipilih = "ketik,gulir,seret,pindah,video,diam";
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--fase" && i + 1 < argc) faseDipilih = argv[++i];
+  }
+  XvfbBeban xvfb("1920x1080x24");
+  if (xvfb.nama.empty()) {
+    std::fprintf(stderr, "Xvfb could not be started\n");
+    return 1;
+  }
+  ::setenv("DISPLAY", xvfb.nama.c_str(), 1);
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("kavra-beban-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "tuan");
+  std::filesystem::create_directories(folder / "penonton");
+  ::setenv("REMOTE_KAVRA_DATA", (folder / "penonton").c_str(), 1);
+  aturModeUji(true);
+
+  PengaturanRelay r;
+  r.tcp = "127.0.0.1:0";
+  r.statistik = 0ms;
+  ServerRelay relay(r);
+  if (auto m = relay.mulai(); !m) {
+    std::fprintf(stderr, "relay: %s\n", m.error().teks.c_str());
+    return 1;
+  }
+  const std::string alamat = "tcp://127.0.0.1:" + std::to_string(relay.port(JenisDengar::Tcp));
+  ::setenv("REMOTE_KAVRA_RELAY", alamat.c_str(), 1);
+
+  Meja meja(xvfb.nama);
+  const pid_t xterm = mulaikan("exec xterm -geometry 100x30+40+40 -bg white -fg black -e /bin/sh");
+  tidur(1500ms);
+  Penjejak jejak(xvfb.nama);
+
+  Anak tuan({"/proc/self/exe", "--tuan", xvfb.nama, alamat, (folder / "tuan").string()});
+  // /proc/self/exe is resolved in the child, which is this same program.
+  const std::string kode = tuan.bacaBaris(30s);
+  if (kode.empty()) {
+    std::fprintf(stderr, "the host agent did not register\n");
+    return 1;
+  }
+  auto link = sambungTamu({"lihat"}, {{"komputer", "bangku"},
+                                      {"os", "Linux"},
+                                      {"pengguna", "bangku"},
+                                      {"kode", kode},
+                                      {"opsi", "otomatis"}});
+  if (!link) {
+    std::fprintf(stderr, "viewer: %s\n", link.error().teks.c_str());
+    return 1;
+  }
+  Penonton penonton(std::move(*link), jejak);
+  tidur(4s);
+
+  std::vector<Hasil> hasil;
+  auto ukur = [&](const std::string& nama, double psnrMin, const std::function<void()>& kerja) {
+    if (faseDipilih.find(nama) == std::string::npos) return;
+    int buang = 0;
+    jejak.aturToleransi(psnrMin);
+    (void)jejak.ambilSampel(buang);
+    Hasil h;
+    h.fase = nama;
+    const double cpu0 = tuan.cpuDetik();
+    const auto b0 = penonton.bita.load(), f0 = penonton.bingkai.load();
+    const auto t0 = Jam::now();
+    kerja();
+    h.detik = std::chrono::duration<double>(Jam::now() - t0).count();
+    tidur(3s);
+    h.cpu = tuan.cpuDetik() - cpu0;
+    h.bita = penonton.bita.load() - b0;
+    h.bingkai = penonton.bingkai.load() - f0;
+    const auto sampel = jejak.ambilSampel(h.hilang);
+    h.sampel = static_cast<int>(sampel.size());
+    h.median = persentil(sampel, 0.5);
+    h.p99 = persentil(sampel, 0.99);
+    const auto layar = ambilLayar(meja.c, meja.s->root, 0, 0, kLebar, kTinggi);
+    {
+      std::lock_guard l(penonton.kanvas.mu);
+      h.psnrAkhir = psnr(penonton.kanvas.piksel, layar);
+    }
+    hasil.push_back(h);
+    std::fprintf(stderr, "%s done\n", nama.c_str());
+  };
+
+  const std::string teks =
+      "the quick brown fox jumps over the lazy dog while seven sleepy otters count "
+      "pebbles by the river and a tall heron waits for the evening tide to turn again, very "
+      "slowly.";
+  jalankan("xdotool mousemove 300 200");
+  ukur("ketik", 0, [&] { jalankan("xdotool type --delay 76 '" + teks + "'"); });
+  jalankan("xdotool key ctrl+u");
+  tidur(1s);
+
+  {
+    std::FILE* f = std::fopen((folder / "gulir.pl").c_str(), "w");
+    std::fputs(
+        "$|=1; for $i (1..400) { printf(\"%05d lorem ipsum dolor sit amet, consectetur "
+        "adipiscing elit %x\\n\", $i, $i*7919); select(undef,undef,undef,0.0225) }\n",
+        f);
+    std::fclose(f);
+  }
+  jalankan("xdotool type --delay 5 'clear; perl " + (folder / "gulir.pl").string() + "'");
+  tidur(1s);
+  ukur("gulir", 0, [&] {
+    jalankan("xdotool key Return");
+    tidur(9200ms);
+  });
+
+  ukur("seret", 0, [&] {
+    for (int i = 0; i < 312; ++i) {
+      const int langkah = i < 156 ? i : 312 - i;
+      meja.pindah(meja.seret, 900 + langkah * 2, 120 + (langkah % 40));
+      tidur(16ms);
+    }
+  });
+
+  // Single moves with the screen still in between: how soon one moved window shows.
+  ukur("pindah", 0, [&] {
+    for (int i = 0; i < 12; ++i) {
+      meja.pindah(meja.seret, i % 2 ? 900 : 960, 120);
+      tidur(300ms);
+    }
+  });
+
+  ukur("video", 28, [&] {
+    const auto awal = Jam::now();
+    for (int t = 1; Jam::now() - awal < 9500ms; ++t) {
+      meja.lukisVideo(t);
+      std::this_thread::sleep_until(awal + t * 40ms);
+    }
+  });
+
+  ukur("diam", 0, [&] { tidur(5s); });
+
+  std::printf(
+      "| phase | seconds | bytes to viewer | host CPU s | frames | latency median ms | "
+      "latency p99 ms | samples (lost) | final PSNR dB |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
+  for (const auto& h : hasil) {
+    std::printf("| %s | %.1f | %lld | %.2f | %lld | %.1f | %.1f | %d (%d) | %.1f |\n",
+                h.fase.c_str(), h.detik, static_cast<long long>(h.bita), h.cpu,
+                static_cast<long long>(h.bingkai), h.median, h.p99, h.sampel, h.hilang,
+                h.psnrAkhir);
+  }
+  kill(xterm, SIGTERM);
+  waitpid(xterm, nullptr, 0);
+  std::filesystem::remove_all(folder);
+  return 0;
+}
+
+}  // namespace kavra::beban
+
+int main(int argc, char** argv) { return kavra::beban::utama(argc, argv); }
