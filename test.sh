@@ -9,7 +9,7 @@ jobs=$(nproc)
 # Fuzz smoke runs.
 if [ "${KAVRA_TANPA_FUZZ:-}" != "1" ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKAVRA_FUZZ=ON >/dev/null
+    -DKAVRA_FUZZ=ON -DKAVRA_WERROR=ON >/dev/null
   cmake --build build-fuzz -j "$jobs"
   for f in build-fuzz/tests/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
@@ -25,7 +25,7 @@ if [ "${KAVRA_TANPA_FUZZ:-}" != "1" ]; then
 fi
 
 # Unit, integration and system tests under the sanitizers.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKAVRA_SANITASI=ON >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKAVRA_SANITASI=ON -DKAVRA_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

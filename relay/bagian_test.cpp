@@ -181,7 +181,8 @@ TEST(BatasCari, JendelaGeser) {
   BatasCari::Waktu t0{};
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(b.boleh("1.2.3.4", t0));
-    b.gagalCari("1.2.3.4", t0 + milliseconds(i));
+    // Only the failure that uses up the allowance reports the trip.
+    EXPECT_EQ(b.gagalCari("1.2.3.4", t0 + milliseconds(i)), i == 2);
   }
   EXPECT_FALSE(b.boleh("1.2.3.4", t0 + milliseconds(10)));
   EXPECT_TRUE(b.boleh("5.6.7.8", t0 + milliseconds(10)));
@@ -221,6 +222,12 @@ TEST(UpgradeHttp, StatusPermintaan) {
             "HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\n"
             "Upgrade: ruzirodivar-relay\r\n\r\n");
   EXPECT_NE(jawabanHttp(404).find("Connection: close\r\n"), std::string::npos);
+  // The proxy listener's client address header: any case, trimmed, only whole header names.
+  EXPECT_EQ(nilaiKepala(baik, "user-agent"), "x");
+  EXPECT_EQ(nilaiKepala("GET / HTTP/1.1\r\nx-real-ip:  192.0.2.7 \r\n\r\n", "X-Real-IP"),
+            "192.0.2.7");
+  EXPECT_EQ(nilaiKepala("GET / HTTP/1.1\r\nX-Real-IPs: 1\r\n\r\n", "X-Real-IP"), std::nullopt);
+  EXPECT_EQ(nilaiKepala("X-Real-IP: 1\r\n\r\n", "X-Real-IP"), std::nullopt);  // request line
 }
 
 TEST(Argumen, BarisPerintahDanLingkungan) {

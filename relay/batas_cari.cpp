@@ -17,13 +17,14 @@ bool BatasCari::boleh(const std::string& alamat, Waktu sekarang) {
   return static_cast<int>(it->second.size()) < batas_;
 }
 
-void BatasCari::gagalCari(const std::string& alamat, Waktu sekarang) {
+bool BatasCari::gagalCari(const std::string& alamat, Waktu sekarang) {
   // Many addresses at once (a spread-out attack): sweep before growing further.
   if (gagal_.size() >= 65536 && !gagal_.contains(alamat)) bersihkan(sekarang);
   auto& d = gagal_[alamat];
   buang(d, sekarang);
   d.push_back(sekarang);
   while (static_cast<int>(d.size()) > batas_ && !d.empty()) d.pop_front();
+  return static_cast<int>(d.size()) == batas_;
 }
 
 void BatasCari::bersihkan(Waktu sekarang) {

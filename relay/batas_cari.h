@@ -17,8 +17,8 @@ class BatasCari {
 
   // False while `alamat` has used up its failures in the window.
   bool boleh(const std::string& alamat, Waktu sekarang);
-  // Records one failed look-up.
-  void gagalCari(const std::string& alamat, Waktu sekarang);
+  // Records one failed look-up; true when it used up the address's allowance.
+  bool gagalCari(const std::string& alamat, Waktu sekarang);
   // Drops addresses whose failures have all left the window.
   void bersihkan(Waktu sekarang);
   std::size_t jumlahAlamat() const { return gagal_.size(); }

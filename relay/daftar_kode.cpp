@@ -5,6 +5,7 @@
 
 #include "dasar/acak.h"
 #include "relay/salam.h"
+#include "relay/simpan_kode.h"
 
 namespace kavra {
 namespace {
@@ -37,9 +38,10 @@ Hasil<std::string> DaftarKode::daftar(std::uint64_t tautan, const std::string& t
                                       const std::string& kodeLama, Jam::time_point kini) {
   bersihkan(kini);
   std::string kode;
+  std::string sidik = toko.empty() ? std::string() : SimpanKode::sidik(toko);
   if (!toko.empty() && kodeSah(kodeLama) && !daring_.contains(kodeLama)) {
     auto it = pemegangTerakhir_.find(kodeLama);
-    if (it != pemegangTerakhir_.end() && it->second.toko == toko) kode = kodeLama;
+    if (it != pemegangTerakhir_.end() && it->second.sidik == sidik) kode = kodeLama;
   }
   // Prefer codes nobody held before, so a host that comes back later finds its code free; then
   // take any free code.
@@ -51,11 +53,18 @@ Hasil<std::string> DaftarKode::daftar(std::uint64_t tautan, const std::string& t
   }
   if (kode.empty()) return gagal(kTolakPenuh);
   daring_[kode] = tautan;
-  ingat(kode, toko, kini);
+  ingat(kode, sidik, kini);
+  if (saatIngat_) saatIngat_(kode, sidik);
   return kode;
 }
 
-void DaftarKode::ingat(const std::string& kode, const std::string& toko, Jam::time_point kini) {
+void DaftarKode::pulihkan(const std::string& kode, const std::string& sidik,
+                          Jam::time_point waktu) {
+  if (!kodeSah(kode) || sidik.empty()) return;
+  ingat(kode, sidik, waktu);
+}
+
+void DaftarKode::ingat(const std::string& kode, const std::string& sidik, Jam::time_point kini) {
   if (auto it = pemegangTerakhir_.find(kode); it != pemegangTerakhir_.end()) {
     urutan_.erase(it->second.urutan);
     pemegangTerakhir_.erase(it);
@@ -65,7 +74,7 @@ void DaftarKode::ingat(const std::string& kode, const std::string& toko, Jam::ti
     urutan_.pop_front();
   }
   urutan_.push_back(kode);
-  pemegangTerakhir_[kode] = Pemegang{toko, kini, std::prev(urutan_.end())};
+  pemegangTerakhir_[kode] = Pemegang{sidik, kini, std::prev(urutan_.end())};
 }
 
 void DaftarKode::bersihkan(Jam::time_point kini) {

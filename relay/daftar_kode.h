@@ -2,8 +2,9 @@
 // The online hosts by computer code. Codes are six random digits from the cryptographic source,
 // unique among online hosts; a host's previous code is given back only when it is free and was
 // last held by the same application ID. That memory of past holders is bounded: an entry is
-// forgotten after `simpan`, and beyond `ingatMaks` entries the oldest go first. Not thread-safe:
-// the relay's I/O thread owns it.
+// forgotten after `simpan`, and beyond `ingatMaks` entries the oldest go first. Holders are
+// known by the SHA-256 fingerprint of their application ID, which is also what goes to disk.
+// Not thread-safe: the relay's I/O thread owns it.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,12 @@ class DaftarKode {
   // kTolakPenuh when no free code was found.
   Hasil<std::string> daftar(std::uint64_t tautan, const std::string& toko,
                             const std::string& kodeLama, Jam::time_point kini = Jam::now());
+  // Called with (code, holder fingerprint) whenever a code gets a holder, to keep it on disk.
+  void saatIngat(std::function<void(const std::string&, const std::string&)> f) {
+    saatIngat_ = std::move(f);
+  }
+  // Takes back a holder remembered before a restart, registered at `waktu`. Call oldest first.
+  void pulihkan(const std::string& kode, const std::string& sidik, Jam::time_point waktu);
   // Forgets the holders older than the keeping time.
   void bersihkan(Jam::time_point kini);
   // Codes remembered with their last holder.
@@ -44,13 +51,14 @@ class DaftarKode {
 
  private:
   struct Pemegang {
-    std::string toko;
+    std::string sidik;
     Jam::time_point waktu;
     std::list<std::string>::iterator urutan;
   };
-  void ingat(const std::string& kode, const std::string& toko, Jam::time_point kini);
+  void ingat(const std::string& kode, const std::string& sidik, Jam::time_point kini);
 
   std::function<std::uint32_t()> acak_;
+  std::function<void(const std::string&, const std::string&)> saatIngat_;
   std::chrono::hours simpan_;
   std::size_t ingatMaks_;
   std::unordered_map<std::string, std::uint64_t> daring_;       // code -> link

@@ -36,6 +36,7 @@ IntiRelay::IntiRelay(asio::io_context& io, PengaturanRelay atur)
       kode_(DaftarKode::acakSejuta, atur_.simpanKode, atur_.kodeIngat),
       cari_(atur_.batasCari, atur_.jendelaCari),
       anggaran_(anggaranMemori(atur_)) {
+  stat_.anggaran = static_cast<std::int64_t>(anggaran_);
   Pesan p;
   p.Jenis = "ping";
   ping_ = *bingkaiPesan(p);
@@ -45,9 +46,12 @@ void IntiRelay::masuk(const std::shared_ptr<Tautan>& t) {
   tautan_[t->nomor()] = t;
   ++stat_.tautan;
   ++stat_.tautanTotal;
+  ++stat_.tautanDengar[static_cast<std::size_t>(t->jenis())];
+  ++stat_.tautanDengarTotal[static_cast<std::size_t>(t->jenis())];
 }
 
 void IntiRelay::tolak(Tautan& t, const std::string& teks) {
+  ++stat_.tolak[static_cast<std::size_t>(alasanTolak(teks))];
   Pesan p;
   p.Jenis = kJenisTolak;
   p.Teks = teks;
@@ -104,7 +108,7 @@ bool IntiRelay::salamPenonton(Tautan& t, const Salam& s) {
     if (it != tautan_.end()) tuan = it->second.lock();
   }
   if (!tuan || tuan->tertutup()) {
-    cari_.gagalCari(t.kunciAlamat(), kini);
+    if (cari_.gagalCari(t.kunciAlamat(), kini)) ++stat_.batasCariKena;
     catatf("tautan %d: penonton ditolak: kode tidak dikenal", t.nomor());
     tolak(t, fmtGo(kTolakTakDikenal, s.kode));
     return false;
@@ -174,6 +178,8 @@ std::shared_ptr<Tautan> IntiRelay::dariTuan(Tautan& t, const BingkaiMasuk& b, Pe
   auto sesi = it->second;
   auto penonton = sesi->penonton.lock();
   if (!penonton || penonton->tertutup()) return nullptr;
+  ++stat_.bingkaiKePenonton;
+  stat_.byteKePenonton += b.ukuran();
   penonton->kirim(teruskanUtuh(b));
   if (p.Jenis == "remote_selesai") {
     akhiriSesi(sesi, "tuan mengakhiri");
@@ -192,6 +198,8 @@ std::shared_ptr<Tautan> IntiRelay::dariPenonton(Tautan& t, const BingkaiMasuk& b
   bool henti = p.Jenis == "remote_henti";
   auto bingkai = denganId(b, std::move(p), sesi->id);
   if (!bingkai) return nullptr;
+  ++stat_.bingkaiKeTuan;
+  stat_.byteKeTuan += bingkai->ukuran();
   tuan->kirim(std::move(*bingkai));
   if (henti) sesi->hentiTerkirim = true;
   return tuan;
@@ -210,6 +218,7 @@ void IntiRelay::akhiriSesi(const std::shared_ptr<Sesi>& s, const char* sebab) {
 void IntiRelay::lepas(Tautan& t, const std::string& alasan) {
   tautan_.erase(t.nomor());
   --stat_.tautan;
+  --stat_.tautanDengar[static_cast<std::size_t>(t.jenis())];
   if (t.peran == Peran::Tuan) {
     --stat_.tuan;
     kode_.lepas(t.kode);
@@ -263,11 +272,45 @@ void IntiRelay::lepasMemori(std::size_t n) {
   stat_.memori = static_cast<std::int64_t>(memori_);
 }
 
+namespace {
+std::int64_t detikUnix() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+void IntiRelay::pasangSimpan(SimpanKode& s) {
+  const auto simpanDetik = std::chrono::duration_cast<std::chrono::seconds>(atur_.simpanKode);
+  const auto sekarang = detikUnix();
+  const auto kini = std::chrono::steady_clock::now();
+  auto baris = s.muat(sekarang - simpanDetik.count(), atur_.kodeIngat);
+  if (!baris) {
+    catatf("kavra-relay: %s; kode lama tidak dipulihkan", baris.error().teks);
+  } else {
+    // Newest first from the store; the list wants the oldest first.
+    for (auto it = baris->rbegin(); it != baris->rend(); ++it) {
+      auto umur = std::chrono::seconds(std::max<std::int64_t>(0, sekarang - it->waktu));
+      kode_.pulihkan(it->kode, it->sidik, kini - umur);
+    }
+    catatf("kavra-relay: %d kode dipulihkan", baris->size());
+  }
+  simpan_ = &s;
+  kode_.saatIngat([this](const std::string& kode, const std::string& sidik) {
+    simpan_->tulis({kode, sidik, detikUnix()});
+  });
+  stat_.kodeIngat = static_cast<std::int64_t>(kode_.jumlahIngat());
+}
+
 void IntiRelay::rawat() {
   const auto kini = std::chrono::steady_clock::now();
   cari_.bersihkan(kini);
   kode_.bersihkan(kini);
   stat_.kodeIngat = static_cast<std::int64_t>(kode_.jumlahIngat());
+  if (simpan_) {
+    simpan_->buang(detikUnix() -
+                   std::chrono::duration_cast<std::chrono::seconds>(atur_.simpanKode).count());
+  }
 }
 
 }  // namespace kavra

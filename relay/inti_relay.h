@@ -13,6 +13,7 @@
 #include "relay/batas_cari.h"
 #include "relay/daftar_kode.h"
 #include "relay/pengaturan.h"
+#include "relay/simpan_kode.h"
 #include "relay/statistik.h"
 #include "relay/tautan.h"
 
@@ -39,7 +40,11 @@ class IntiRelay {
   // Closes every link (stop).
   void tutupSemua();
 
-  // Periodic upkeep on the I/O thread: prunes the look-up limiter.
+  // Takes the codes kept in `s` and keeps every new holder there; before the I/O starts. `s`
+  // outlives the I/O.
+  void pasangSimpan(SimpanKode& s);
+
+  // Periodic upkeep on the I/O thread: prunes the look-up limiter and the remembered codes.
   void rawat();
 
   // The relay-wide memory budget: a link reserves bytes before it buffers them (a frame body it
@@ -71,6 +76,7 @@ class IntiRelay {
   StatistikRelay stat_;
   std::size_t anggaran_;
   std::size_t memori_ = 0;
+  SimpanKode* simpan_ = nullptr;
 };
 
 }  // namespace kavra

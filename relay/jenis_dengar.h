@@ -1,10 +1,12 @@
 #pragma once
-// The three listener kinds of the relay.
+// The listener kinds of the relay. Http is the upgrade exchange without TLS, for a relay behind a
+// reverse proxy that ends TLS.
 namespace kavra {
 
-enum class JenisDengar { Tcp, Tls, Https };
+enum class JenisDengar { Tcp, Tls, Https, Http };
+inline constexpr int kJumlahDengar = 4;
 
-// "tcp", "tls" or "https".
+// "tcp", "tls", "https" or "http".
 const char* namaDengar(JenisDengar j);
 
 }  // namespace kavra

@@ -10,11 +10,18 @@ namespace kavra {
 
 struct PengaturanRelay {
   // Listen addresses as "HOST:PORT" ("[::1]:0" for IPv6, port 0 picks a free port); empty is off.
-  std::string tcp;         // plain TCP
-  std::string tls;         // direct TLS
-  std::string https;       // HTTPS with the upgrade exchange
+  std::string tcp;    // plain TCP
+  std::string tls;    // direct TLS
+  std::string https;  // HTTPS with the upgrade exchange
+  // The upgrade exchange over plain HTTP, for a reverse proxy that ends TLS in front of the relay;
+  // trusts the proxy's X-Real-IP header, so it belongs on loopback.
+  std::string http;
   std::string sertifikat;  // PEM certificate chain (leaf first), needed by tls and https
   std::string kunci;       // PEM private key
+  // Folder of the database that keeps the codes across restarts; empty keeps them in memory.
+  std::string data;
+  // Address of the Prometheus metrics listener (GET /metrics over plain HTTP); empty is off.
+  std::string metrik;
 
   std::chrono::milliseconds ping{5000};    // "ping" period on every admitted link
   std::chrono::milliseconds diam{20000};   // a link without a complete frame this long is closed

@@ -53,8 +53,11 @@ std::vector<std::uint8_t> bomGzip(std::size_t n, char c) {
   std::vector<std::uint8_t> isi(n, static_cast<std::uint8_t>(c));
   auto z = kempesGzip(isi, 9);
   auto p = susunPrefix(static_cast<std::uint32_t>(z.size()), kBingkaiGzip);
-  std::vector<std::uint8_t> v(p.begin(), p.end());
-  v.insert(v.end(), z.begin(), z.end());
+  // Sized once and filled by copy: growing by insert makes g++ 12 -O3 warn about a read from an
+  // empty region (stringop-overread) that cannot happen.
+  std::vector<std::uint8_t> v(p.size() + z.size());
+  std::copy(p.begin(), p.end(), v.begin());
+  std::copy(z.begin(), z.end(), v.begin() + static_cast<std::ptrdiff_t>(p.size()));
   return v;
 }
 

@@ -13,6 +13,7 @@
 #include "dasar/format.h"
 #include "dasar/log.h"
 #include "relay/inti_relay.h"
+#include "relay/metrik.h"
 #include "relay/tautan.h"
 
 namespace kavra {
@@ -60,8 +61,8 @@ Hasil<void> muatTls(asio::ssl::context& ctx, const PengaturanRelay& a) {
 }  // namespace
 
 Hasil<void> periksaPengaturan(const PengaturanRelay& a) {
-  if (a.tcp.empty() && a.tls.empty() && a.https.empty()) {
-    return gagal("tidak ada pendengar: beri --tcp, --tls atau --https");
+  if (a.tcp.empty() && a.tls.empty() && a.https.empty() && a.http.empty()) {
+    return gagal("tidak ada pendengar: beri --tcp, --tls, --https atau --http");
   }
   if ((!a.tls.empty() || !a.https.empty()) && (a.sertifikat.empty() || a.kunci.empty())) {
     return gagal("--tls dan --https memerlukan --cert dan --key");
@@ -90,14 +91,19 @@ struct ServerRelay::Isi {
   explicit Isi(PengaturanRelay a) : atur(std::move(a)), inti(io, atur), rawat(io) {}
 
   asio::awaitable<void> terimaSemua(Pendengar& d);
+  asio::awaitable<void> terimaMetrik();
+  Hasil<void> dengarMetrik(const std::string& alamat);
   asio::awaitable<void> rawatBerkala();
   Hasil<void> dengar(JenisDengar jenis, const std::string& alamat);
 
   PengaturanRelay atur;
+  std::unique_ptr<SimpanKode> simpan;  // outlives the I/O thread, which writes into it
   asio::io_context io{1};
   IntiRelay inti;
   std::optional<asio::ssl::context> tls;
   std::vector<std::unique_ptr<Pendengar>> pendengar;
+  std::optional<tcp::acceptor> metrik;
+  std::uint16_t portMetrik = 0;
   asio::steady_timer rawat;
   std::thread benang;
   std::future<void> selesai;
@@ -125,6 +131,38 @@ Hasil<void> ServerRelay::Isi::dengar(JenisDengar jenis, const std::string& alama
   catatf("relay mendengar %s di %s:%d", namaDengar(jenis), teks, d->port);
   pendengar.push_back(std::move(d));
   return {};
+}
+
+Hasil<void> ServerRelay::Isi::dengarMetrik(const std::string& alamat) {
+  auto bagian = pisahAlamat(alamat);
+  if (!bagian) return gagal(bagian.error());
+  asio::error_code ec;
+  tcp::resolver r(io);
+  auto hasil = r.resolve(bagian->first, bagian->second, tcp::resolver::passive, ec);
+  if (ec || hasil.empty()) return gagal(fmtGo("alamat metrik %q: %s", alamat, ec.message()));
+  tcp::endpoint ujung = hasil.begin()->endpoint();
+  metrik.emplace(io);
+  metrik->open(ujung.protocol(), ec);
+  if (!ec) metrik->set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) metrik->bind(ujung, ec);
+  if (!ec) metrik->listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    metrik.reset();
+    return gagal(fmtGo("metrik %s: %s", alamat, ec.message()));
+  }
+  portMetrik = metrik->local_endpoint(ec).port();
+  catatf("relay melayani metrik di %s:%d", ujung.address().to_string(), portMetrik);
+  return {};
+}
+
+asio::awaitable<void> ServerRelay::Isi::terimaMetrik() {
+  while (metrik && metrik->is_open()) {
+    asio::error_code ec;
+    tcp::socket s = co_await metrik->async_accept(asio::redirect_error(use_awaitable, ec));
+    if (!metrik->is_open() || ec == asio::error::operation_aborted) break;
+    if (ec) continue;
+    asio::co_spawn(io, layaniMetrik(std::move(s), inti.statistik(), atur.jabat), asio::detached);
+  }
 }
 
 asio::awaitable<void> ServerRelay::Isi::terimaSemua(Pendengar& d) {
@@ -180,16 +218,33 @@ Hasil<void> ServerRelay::mulai() {
     isi.tls.emplace(asio::ssl::context::tls_server);
     if (auto ok = muatTls(*isi.tls, isi.atur); !ok) return ok;
   }
+  if (!isi.atur.data.empty() && !isi.simpan) {
+    // A store that cannot be used costs the codes' memory across restarts, not the service.
+    if (auto s = SimpanKode::buka(isi.atur.data)) {
+      isi.simpan = std::move(*s);
+      isi.inti.pasangSimpan(*isi.simpan);
+    } else {
+      catatf("kavra-relay: %s; kode hanya disimpan di memori", s.error().teks);
+    }
+  }
   const std::pair<JenisDengar, const std::string*> daftar[] = {
       {JenisDengar::Tcp, &isi.atur.tcp},
       {JenisDengar::Tls, &isi.atur.tls},
-      {JenisDengar::Https, &isi.atur.https}};
+      {JenisDengar::Https, &isi.atur.https},
+      {JenisDengar::Http, &isi.atur.http}};
   for (auto [jenis, alamat] : daftar) {
     if (alamat->empty()) continue;
     if (auto ok = isi.dengar(jenis, *alamat); !ok) {
       isi.pendengar.clear();
       return ok;
     }
+  }
+  if (!isi.atur.metrik.empty()) {
+    if (auto ok = isi.dengarMetrik(isi.atur.metrik); !ok) {
+      isi.pendengar.clear();
+      return ok;
+    }
+    asio::co_spawn(isi.io, isi.terimaMetrik(), asio::detached);
   }
   isi.jalan = true;
   for (auto& d : isi.pendengar) {
@@ -212,12 +267,14 @@ void ServerRelay::henti() {
     isi.jalan = false;
     asio::error_code ec;
     for (auto& d : isi.pendengar) d->penerima.close(ec);
+    if (isi.metrik) isi.metrik->close(ec);
     isi.rawat.cancel();
     isi.inti.tutupSemua();
   });
   // Every link ends promptly once closed; a straggler must not hold the stop up.
   if (isi.selesai.wait_for(std::chrono::seconds(3)) != std::future_status::ready) isi.io.stop();
   isi.benang.join();
+  if (isi.simpan) isi.simpan->tunggu();
   catat("relay berhenti");
 }
 
@@ -227,6 +284,10 @@ std::uint16_t ServerRelay::port(JenisDengar j) const {
   }
   return 0;
 }
+
+std::uint16_t ServerRelay::portMetrik() const { return isi_->portMetrik; }
+
+bool ServerRelay::simpanAktif() const { return isi_->simpan && isi_->simpan->sehat(); }
 
 CuplikanStatistik ServerRelay::statistik() const { return cuplik(isi_->inti.statistik()); }
 

@@ -29,7 +29,11 @@ class ServerRelay {
 
   // The bound port of a listener (0 when it is off or not started).
   std::uint16_t port(JenisDengar j) const;
+  // The bound port of the metrics listener (0 when it is off).
+  std::uint16_t portMetrik() const;
   CuplikanStatistik statistik() const;
+  // True when codes are kept on disk (--data given and its database usable).
+  bool simpanAktif() const;
 
  private:
   struct Isi;

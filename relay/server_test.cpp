@@ -364,9 +364,12 @@ TEST_F(RelayUji, MasukanBurukHanyaMengenaiTautannyaSendiri) {
   };
   auto teks = [](std::string_view s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
   auto json = [](std::string_view s) {
+    // Sized once and filled by copy: growing by insert makes g++ 12 -O3 warn about a read from
+    // an empty region (stringop-overread) that cannot happen.
     auto p = susunPrefix(static_cast<std::uint32_t>(s.size()), 0);
-    std::vector<std::uint8_t> v(p.begin(), p.end());
-    v.insert(v.end(), s.begin(), s.end());
+    std::vector<std::uint8_t> v(p.size() + s.size());
+    std::copy(p.begin(), p.end(), v.begin());
+    std::copy(s.begin(), s.end(), v.begin() + static_cast<std::ptrdiff_t>(p.size()));
     return v;
   };
   Kasus kasus[] = {

@@ -1,10 +1,32 @@
 #pragma once
 // Counters of the relay, written on its I/O thread and read from any thread.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "relay/jenis_dengar.h"
+
 namespace kavra {
+
+// Why the relay refused a greeting or a frame, for the refusal counters.
+enum class AlasanTolak {
+  Jenis,
+  Baca,
+  Fitur,
+  Kode,
+  TakDikenal,
+  BatasCari,
+  Penuh,
+  Toko,
+  Kedua,
+  Lain
+};
+inline constexpr std::size_t kJumlahAlasan = 10;
+// The reason of a refusal text the relay sends.
+AlasanTolak alasanTolak(const std::string& teks);
+// The label of a reason in the metrics ("unknown_code", ...).
+const char* namaAlasan(AlasanTolak a);
 
 struct StatistikRelay {
   std::atomic<std::int64_t> tautan{0};    // open links
@@ -18,6 +40,17 @@ struct StatistikRelay {
   std::atomic<std::uint64_t> dibuang{0};   // frames dropped (unknown kind, foreign session, bad)
   std::atomic<std::int64_t> memori{0};     // bytes held in frames being read and in send queues
   std::atomic<std::int64_t> kodeIngat{0};  // codes kept for their last application ID
+
+  // By listener kind (index JenisDengar): open links and links since start.
+  std::array<std::atomic<std::int64_t>, kJumlahDengar> tautanDengar{};
+  std::array<std::atomic<std::uint64_t>, kJumlahDengar> tautanDengarTotal{};
+  // Frames and bytes forwarded host -> viewer and viewer -> host.
+  std::atomic<std::uint64_t> bingkaiKePenonton{0}, byteKePenonton{0};
+  std::atomic<std::uint64_t> bingkaiKeTuan{0}, byteKeTuan{0};
+  std::array<std::atomic<std::uint64_t>, kJumlahAlasan> tolak{};  // by AlasanTolak
+  std::atomic<std::uint64_t> batasCariKena{0};  // addresses that reached the look-up limit
+  std::atomic<std::uint64_t> lambatDitutup{0};  // links closed for a queue over its mark too long
+  std::atomic<std::int64_t> anggaran{0};        // the memory budget in force
 };
 
 // A copy of the counters at one moment.

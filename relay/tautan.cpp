@@ -43,6 +43,8 @@ const char* namaDengar(JenisDengar j) {
       return "tls";
     case JenisDengar::Https:
       return "https";
+    case JenisDengar::Http:
+      return "http";
   }
   return "?";
 }
@@ -69,7 +71,7 @@ Tautan::Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::co
   }
   std::get<0>(aliran_).set_option(asio::ip::tcp::no_delay(true), ec);
   std::get<0>(aliran_).set_option(asio::socket_base::keep_alive(true), ec);
-  if (jenis != JenisDengar::Tcp) {
+  if (jenis == JenisDengar::Tls || jenis == JenisDengar::Https) {
     SoketTcp s = std::move(std::get<0>(aliran_));
     aliran_.emplace<1>(std::move(s), *tls);
   }
@@ -135,7 +137,8 @@ bool Tautan::tulisLangsung(BingkaiKirim& b) {
 void Tautan::kirim(BingkaiKirim b) {
   if (tertutup_ || akhiri_) return;
   // An idle plain-TCP link writes at once: no write is in flight while the queue is empty.
-  if (antrian_.empty() && penulisJalan_ && jenis_ == JenisDengar::Tcp && !tulisLangsung(b)) {
+  if (antrian_.empty() && penulisJalan_ && !std::holds_alternative<SoketTls>(aliran_) &&
+      !tulisLangsung(b)) {
     return;
   }
   if (!inti_.pesanMemori(b.ukuran())) {
@@ -269,6 +272,18 @@ asio::awaitable<Hasil<BingkaiMasuk>> Tautan::bacaBingkai(std::size_t batasBiner,
   co_return b;
 }
 
+void Tautan::alamatDariProksi(std::string_view kepala) {
+  // Only the proxy listener trusts the header; it is meant to listen on loopback behind a proxy
+  // that sets it. Without it every viewer would share the proxy's look-up limit.
+  auto nilai = nilaiKepala(kepala, "X-Real-IP");
+  if (!nilai) return;
+  asio::error_code ec;
+  auto a = asio::ip::make_address(*nilai, ec);
+  if (ec) return;
+  alamat_ = (a.is_v6() ? "[" + a.to_string() + "]" : a.to_string()) + " lewat " + alamat_;
+  kunciAlamat_ = kunciUntuk(a);
+}
+
 asio::awaitable<bool> Tautan::bacaUpgrade() {
   for (;;) {
     std::string_view ada(reinterpret_cast<const char*>(buf_.data()), akhir_);
@@ -277,6 +292,7 @@ asio::awaitable<bool> Tautan::bacaUpgrade() {
     if (ujung != std::string_view::npos) {
       status = periksaUpgrade(ada.substr(0, ujung));
       awal_ = ujung;
+      if (status == 101 && jenis_ == JenisDengar::Http) alamatDariProksi(ada.substr(0, ujung));
     } else if (akhir_ >= kBatasKepalaHttp) {
       status = 431;
     }
@@ -307,15 +323,19 @@ asio::awaitable<bool> Tautan::bacaUpgrade() {
 
 asio::awaitable<bool> Tautan::jabatTangan() {
   auto* tls = std::get_if<SoketTls>(&aliran_);
-  if (!tls) co_return true;
-  asio::error_code ec;
-  co_await tls->async_handshake(asio::ssl::stream_base::server,
-                                asio::redirect_error(use_awaitable, ec));
-  if (ec) {
-    tutup("TLS: " + ec.message());
+  if (!tls && jenis_ != JenisDengar::Http) co_return true;
+  if (tls) {
+    asio::error_code ec;
+    co_await tls->async_handshake(asio::ssl::stream_base::server,
+                                  asio::redirect_error(use_awaitable, ec));
+    if (ec) {
+      tutup("TLS: " + ec.message());
+      co_return false;
+    }
+  }
+  if ((jenis_ == JenisDengar::Https || jenis_ == JenisDengar::Http) && !co_await bacaUpgrade()) {
     co_return false;
   }
-  if (jenis_ == JenisDengar::Https && !co_await bacaUpgrade()) co_return false;
   tenggatJabat_ = Jam::time_point::max();
   jaga_.cancel();
   co_return true;
@@ -365,7 +385,7 @@ asio::awaitable<void> Tautan::jalankan() {
 asio::awaitable<void> Tautan::penulis() {
   auto self = shared_from_this();
   std::vector<asio::const_buffer> bufs;
-  bool tls = jenis_ != JenisDengar::Tcp;
+  bool tls = std::holds_alternative<SoketTls>(aliran_);
   if (!tls) {
     asio::error_code ec;
     soket().non_blocking(true, ec);
@@ -435,6 +455,7 @@ asio::awaitable<void> Tautan::jaga() {
       break;
     }
     if (penuhSejak_ && kini - *penuhSejak_ >= a.tertinggal) {
+      ++inti_.statistik().lambatDitutup;
       tutup(fmtGo("penerima tertinggal lebih dari %v", a.tertinggal));
       break;
     }

@@ -59,6 +59,7 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   void terimaSalam(const Salam& s);
 
   std::uint64_t nomor() const { return nomor_; }
+  JenisDengar jenis() const { return jenis_; }
   const std::string& alamat() const { return alamat_; }            // "ip:port" of the peer
   const std::string& kunciAlamat() const { return kunciAlamat_; }  // key of the look-up limit
   std::optional<Peran> peran;  // set once the greeting is accepted
@@ -74,6 +75,8 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   asio::awaitable<void> jaga();
   asio::awaitable<bool> jabatTangan();
   asio::awaitable<bool> bacaUpgrade();
+  // Proxy listener: the client address from the X-Real-IP header of the upgrade request.
+  void alamatDariProksi(std::string_view kepala);
   asio::awaitable<void> buang();
   // Reads one frame; a binary body may hold `batasBiner` bytes, any other `batasJson`. The body
   // grows as its bytes arrive, each step reserved against the relay's memory budget.

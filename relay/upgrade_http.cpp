@@ -89,6 +89,21 @@ int periksaUpgrade(std::string_view kepala) {
   return 101;
 }
 
+std::optional<std::string> nilaiKepala(std::string_view kepala, std::string_view nama) {
+  const std::string dicari = kecil(nama);
+  auto baris = kepala.find("\r\n");
+  while (baris != std::string_view::npos) {
+    kepala.remove_prefix(baris + 2);
+    baris = kepala.find("\r\n");
+    std::string_view h = kepala.substr(0, baris);
+    auto titik = h.find(':');
+    if (titik != std::string_view::npos && kecil(h.substr(0, titik)) == dicari) {
+      return std::string(rapikan(h.substr(titik + 1)));
+    }
+  }
+  return std::nullopt;
+}
+
 std::string jawabanHttp(int status) {
   std::string kode = std::to_string(status);
   std::string t = "HTTP/1.1 " + kode + " " + std::string(alasan(status)) + "\r\n";

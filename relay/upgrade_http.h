@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP side of the HTTPS listener: checking the upgrade request and writing the answers.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ std::size_t akhirKepalaHttp(std::string_view data);
 // over HTTP/1.1 with the upgrade token in Upgrade and "upgrade" in Connection; otherwise 400
 // (malformed), 405 (not GET), 404 (other path) or 426 (no upgrade asked).
 int periksaUpgrade(std::string_view kepala);
+
+// The value of header `nama` (case-insensitive) in a request head, trimmed; none when absent.
+std::optional<std::string> nilaiKepala(std::string_view kepala, std::string_view nama);
 
 // The whole response for `status`: the 101 with Connection and Upgrade headers, or an error
 // page with "Connection: close".

@@ -55,6 +55,8 @@ class RelaySambung : public ::testing::TestWithParam<JenisDengar> {
         return "localhost:" + port;
       case JenisDengar::Https:
         return "https://localhost:" + port + "/relay-sambung";
+      case JenisDengar::Http:  // only behind a TLS proxy (nginx_proksi_test.cpp)
+        break;
     }
     return {};
   }

@@ -1,0 +1,112 @@
+#include "relay/metrik.h"
+
+#include <memory>
+
+#include "dasar/format.h"
+#include "relay/jenis_dengar.h"
+
+namespace kavra {
+namespace {
+
+void tambah(std::string& t, const char* nama, const char* jenis, const char* bantuan,
+            std::int64_t nilai) {
+  t += fmtGo("# HELP %s %s\n# TYPE %s %s\n%s %d\n", nama, bantuan, nama, jenis, nama, nilai);
+}
+
+std::int64_t nilai(const std::atomic<std::uint64_t>& a) {
+  return static_cast<std::int64_t>(a.load());
+}
+
+}  // namespace
+
+std::string teksMetrik(const StatistikRelay& s) {
+  std::string t;
+  t += "# HELP kavra_relay_links Open links by listener.\n# TYPE kavra_relay_links gauge\n";
+  for (auto j : {JenisDengar::Tcp, JenisDengar::Tls, JenisDengar::Https, JenisDengar::Http}) {
+    t += fmtGo("kavra_relay_links{listener=\"%s\"} %d\n", namaDengar(j),
+               s.tautanDengar[static_cast<std::size_t>(j)].load());
+  }
+  t += "# HELP kavra_relay_links_total Links accepted since start by listener.\n"
+       "# TYPE kavra_relay_links_total counter\n";
+  for (auto j : {JenisDengar::Tcp, JenisDengar::Tls, JenisDengar::Https, JenisDengar::Http}) {
+    t += fmtGo("kavra_relay_links_total{listener=\"%s\"} %d\n", namaDengar(j),
+               nilai(s.tautanDengarTotal[static_cast<std::size_t>(j)]));
+  }
+  tambah(t, "kavra_relay_hosts", "gauge", "Hosts registered under a code.", s.tuan.load());
+  tambah(t, "kavra_relay_viewers", "gauge", "Viewers admitted to a session.", s.penonton.load());
+  tambah(t, "kavra_relay_sessions", "gauge", "Sessions running.", s.sesi.load());
+  tambah(t, "kavra_relay_sessions_total", "counter", "Sessions started since start.",
+         nilai(s.sesiTotal));
+  t += "# HELP kavra_relay_forwarded_frames_total Frames forwarded, by direction.\n"
+       "# TYPE kavra_relay_forwarded_frames_total counter\n";
+  t += fmtGo("kavra_relay_forwarded_frames_total{direction=\"host_to_viewer\"} %d\n",
+             nilai(s.bingkaiKePenonton));
+  t += fmtGo("kavra_relay_forwarded_frames_total{direction=\"viewer_to_host\"} %d\n",
+             nilai(s.bingkaiKeTuan));
+  t += "# HELP kavra_relay_forwarded_bytes_total Bytes of frames forwarded, by direction.\n"
+       "# TYPE kavra_relay_forwarded_bytes_total counter\n";
+  t += fmtGo("kavra_relay_forwarded_bytes_total{direction=\"host_to_viewer\"} %d\n",
+             nilai(s.byteKePenonton));
+  t += fmtGo("kavra_relay_forwarded_bytes_total{direction=\"viewer_to_host\"} %d\n",
+             nilai(s.byteKeTuan));
+  tambah(t, "kavra_relay_received_bytes_total", "counter", "Bytes read from all links.",
+         nilai(s.byteMasuk));
+  tambah(t, "kavra_relay_sent_bytes_total", "counter", "Bytes written to all links.",
+         nilai(s.byteKeluar));
+  tambah(t, "kavra_relay_dropped_frames_total", "counter",
+         "Frames dropped (unknown kind, foreign session, unreadable).", nilai(s.dibuang));
+  t += "# HELP kavra_relay_refusals_total Greetings and frames refused, by reason.\n"
+       "# TYPE kavra_relay_refusals_total counter\n";
+  for (std::size_t i = 0; i < kJumlahAlasan; ++i) {
+    t += fmtGo("kavra_relay_refusals_total{reason=\"%s\"} %d\n",
+               namaAlasan(static_cast<AlasanTolak>(i)), nilai(s.tolak[i]));
+  }
+  tambah(t, "kavra_relay_lookup_limit_trips_total", "counter",
+         "Times an address used up its failed code look-ups.", nilai(s.batasCariKena));
+  tambah(t, "kavra_relay_slow_consumers_closed_total", "counter",
+         "Links closed because their send queue stayed over its mark.", nilai(s.lambatDitutup));
+  tambah(t, "kavra_relay_memory_bytes", "gauge",
+         "Bytes held in frames being read and in send queues.", s.memori.load());
+  tambah(t, "kavra_relay_memory_budget_bytes", "gauge", "The memory budget in force.",
+         s.anggaran.load());
+  tambah(t, "kavra_relay_remembered_codes", "gauge", "Codes kept for their last application ID.",
+         s.kodeIngat.load());
+  return t;
+}
+
+asio::awaitable<void> layaniMetrik(asio::ip::tcp::socket soket, const StatistikRelay& s,
+                                   std::chrono::milliseconds batas) {
+  auto ex = co_await asio::this_coro::executor;
+  auto jam = std::make_shared<asio::steady_timer>(ex, batas);
+  auto sok = std::make_shared<asio::ip::tcp::socket>(std::move(soket));
+  jam->async_wait([sok](const asio::error_code& ec) {
+    asio::error_code abaikan;
+    if (!ec) sok->close(abaikan);
+  });
+  std::string masuk;
+  asio::error_code ec;
+  co_await asio::async_read_until(*sok, asio::dynamic_buffer(masuk, 8192), "\r\n\r\n",
+                                  asio::redirect_error(asio::use_awaitable, ec));
+  std::string jawab;
+  if (ec) {
+    jawab = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  } else if (masuk.starts_with("GET /metrics ") || masuk.starts_with("GET /metrics?")) {
+    auto badan = teksMetrik(s);
+    jawab = fmtGo(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/plain; version=0.0.4; charset=utf-8\r\n"
+        "Content-Length: %d\r\nConnection: close\r\n\r\n",
+        badan.size());
+    jawab += badan;
+  } else {
+    jawab = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  }
+  if (sok->is_open()) {
+    co_await asio::async_write(*sok, asio::buffer(jawab),
+                               asio::redirect_error(asio::use_awaitable, ec));
+  }
+  jam->cancel();
+  sok->shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+  sok->close(ec);
+}
+
+}  // namespace kavra

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Checks the packaging of a configured and built tree without building packages: each install
+# component puts exactly its files in place, the relay's maintainer scripts parse, and the CPack
+# configuration makes the two packages with dependencies from the shared libraries.
+# Usage: scripts/periksa-paket.sh BUILD_FOLDER
+set -euo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$(dirname "$0")/.." && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+gagal() { echo "periksa-paket: $*" >&2; exit 1; }
+
+pasang() {  # component -> sorted file list under $tmp/$1
+  DESTDIR="$tmp/$1" cmake --install "$build" --component "$1" --prefix /usr >/dev/null
+  (cd "$tmp/$1" && find . -type f | sort)
+}
+harap_program="./usr/bin/vevize-kavra
+./usr/share/applications/vevize-kavra.desktop
+./usr/share/doc/vevize-kavra/README.md
+./usr/share/icons/hicolor/scalable/apps/vevize-kavra.svg"
+harap_relay="./etc/default/kavra-relay
+./usr/bin/kavra-relay
+./usr/lib/systemd/system/kavra-relay.service
+./usr/share/doc/kavra-relay/README.md"
+[ "$(pasang program)" = "$harap_program" ] || gagal "program component: $(pasang program)"
+[ "$(pasang relay)" = "$harap_relay" ] || gagal "relay component: $(pasang relay)"
+[ -x "$tmp/relay/usr/bin/kavra-relay" ] || gagal "kavra-relay is not executable"
+"$tmp/relay/usr/bin/kavra-relay" --help | grep -q -- "--data" || gagal "kavra-relay --help"
+
+# The unit starts what the package installs, as the user postinst creates, with the settings file.
+unit="$tmp/relay/usr/lib/systemd/system/kavra-relay.service"
+grep -qx 'ExecStart=/usr/bin/kavra-relay' "$unit" || gagal "unit ExecStart"
+grep -qx 'User=kavra-relay' "$unit" || gagal "unit User"
+grep -qx 'EnvironmentFile=-/etc/default/kavra-relay' "$unit" || gagal "unit EnvironmentFile"
+grep -q 'adduser --system .*kavra-relay' "$src/relay/paket/postinst" || gagal "postinst user"
+for s in postinst prerm postrm; do sh -n "$src/relay/paket/$s" || gagal "$s does not parse"; done
+grep -qx '/etc/default/kavra-relay' "$src/relay/paket/conffiles" || gagal "conffiles"
+# Every variable of the settings file is one the relay reads.
+for v in $(grep -o '^#\?KAVRA_RELAY_[A-Z_]*' "$tmp/relay/etc/default/kavra-relay" | tr -d '#'); do
+  opsi=$(echo "${v#KAVRA_RELAY_}" | tr 'A-Z_' 'a-z-')
+  "$tmp/relay/usr/bin/kavra-relay" --help | grep -q -- "--$opsi " || gagal "unknown setting $v"
+done
+
+cfg="$build/CPackConfig.cmake"
+for want in 'CPACK_GENERATOR "DEB"' 'CPACK_DEB_COMPONENT_INSTALL "ON"' \
+  'CPACK_DEBIAN_PACKAGE_SHLIBDEPS "ON"' 'CPACK_DEBIAN_PROGRAM_PACKAGE_NAME "vevize-kavra"' \
+  'CPACK_DEBIAN_RELAY_PACKAGE_NAME "kavra-relay"' 'CPACK_PACKAGING_INSTALL_PREFIX "/usr"'; do
+  grep -qF "set($want)" "$cfg" || gagal "CPack: $want missing"
+done
+echo "periksa-paket: ok"
