@@ -1,7 +1,8 @@
 #pragma once
 // UrusFilePenonton: the viewer's side of file transfer for one session: the transfer ids and the
 // requests waiting for the host's answers, the upload of a batch of files and folders with the
-// paste request after it, and the fetch of one host path into a local folder.
+// paste request after it, and the fetch of the files the remote user copied (one batch at a
+// time) into the download folder.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
