@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 Hasil<fs::path> UrusFilePenonton::ambilSatu(const std::string& pathTuan, const fs::path& tujuan,
-                                            int posisi, int jumlah) {
+                                            int posisi, int jumlah, bool* folder) {
   (void)buatFolder(tujuan);  // a failure shows when the file cannot be created
   auto [id, q] = baru();
   std::shared_ptr<Antrian<std::string>> selesai;
@@ -30,6 +30,10 @@ Hasil<fs::path> UrusFilePenonton::ambilSatu(const std::string& pathTuan, const f
   std::string alasan;
   fs::path lokal;
   if (j.value("jenis", "") == "file_info") {
+    if (folder) {
+      auto it = j.find("folder");
+      *folder = it != j.end() && it->is_boolean() && it->get<bool>();
+    }
     std::shared_ptr<Fd> f;
     {
       std::lock_guard k(mu_);

@@ -86,7 +86,12 @@ void UrusFileMac::kirimFileMac(std::int64_t id, fs::path path, std::shared_ptr<A
       galat(id, kTidakDitemukan);
     } else if (S_ISDIR(st.st_mode)) {
       catatf("file %d: mengirim folder %s", id, path.string());
-      balas({{"jenis", "file_info"}, {"id", id}, {"nama", nama + ".zip"}, {"ukuran", 0}});
+      // "folder" tells this program's viewer to unpack the archive; other viewers ignore it.
+      balas({{"jenis", "file_info"},
+             {"id", id},
+             {"nama", nama + ".zip"},
+             {"ukuran", 0},
+             {"folder", true}});
       auto r = tulisZipFolder(path, [&](std::span<const std::uint8_t> b) { return pm.tulis(b); });
       if (r) r = pm.siram();
       if (r) {

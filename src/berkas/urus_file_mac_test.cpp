@@ -344,8 +344,11 @@ TEST_F(UrusFileTes, FetchEndings) {
   uji::buatPohon(f_ / "folder");
   uji::tulisFile(f_ / "folder" / "acak.bin", uji::acakan(6 * kUkuranPotong));
   perintah({{"t", "file_ambil"}, {"id", 6}, {"path", (f_ / "folder").string()}});
-  EXPECT_EQ(jawab(),
-            (Json{{"jenis", "file_info"}, {"id", 6}, {"nama", "folder.zip"}, {"ukuran", 0}}));
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_info"},
+                           {"id", 6},
+                           {"nama", "folder.zip"},
+                           {"ukuran", 0},
+                           {"folder", true}}));
   EXPECT_EQ(berikut().Jenis, "remote_layar");
   u_->tutup();
   Json akhir;

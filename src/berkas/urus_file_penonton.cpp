@@ -43,7 +43,18 @@ struct UrusFilePenonton::Fd : FdLokal {
 UrusFilePenonton::UrusFilePenonton(Kirim kirim, Kabar kabar, PengaturanBerkas atur)
     : kirim_(std::move(kirim)), kabar_(std::move(kabar)), atur_(std::move(atur)) {}
 
-UrusFilePenonton::~UrusFilePenonton() { tutup(); }
+UrusFilePenonton::~UrusFilePenonton() { henti(); }
+
+void UrusFilePenonton::henti() {
+  tutup();
+  std::jthread b;
+  {
+    std::lock_guard k(mu_);
+    b = std::move(batch_);
+  }
+  // The batch's own task may let go of the last reference; it cannot join itself.
+  if (b.joinable() && b.get_id() == std::this_thread::get_id()) b.detach();
+}
 
 std::pair<std::int64_t, std::shared_ptr<UrusFilePenonton::AntrianJawab>> UrusFilePenonton::baru() {
   auto q = std::make_shared<AntrianJawab>(kAntrianJawab);

@@ -1,7 +1,8 @@
 #pragma once
 // UrusFilePenonton: the viewer's side of file transfer for one session: the transfer ids and the
 // requests waiting for the host's answers, the upload of a batch of files and folders with the
-// paste request after it, and the fetch of one host path into a local folder.
+// paste request after it, and the fetch of the files the remote user copied (one batch at a
+// time) into the download folder.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,15 +62,29 @@ class UrusFilePenonton {
   Hasil<std::filesystem::path> zipFolderSementara(const std::filesystem::path& folder);
 
   // Fetches one host path into `tujuan` under its safe, unique name; returns the local path, or
-  // the reason (an empty reason when the host's "file_galat" had none). A fetch that fails leaves
-  // no local file.
+  // the reason ("gagal" when the host's "file_galat" had none). A fetch that fails leaves no
+  // local file. `folder`, when given, is set when the host said the file is a packed folder.
   Hasil<std::filesystem::path> ambilSatu(const std::string& pathTuan,
                                          const std::filesystem::path& tujuan, int posisi = 1,
-                                         int jumlah = 1);
+                                         int jumlah = 1, bool* folder = nullptr);
+
+  // Receives the local paths of a fetch batch, in order; called on the batch's task.
+  using Siap = std::function<void(const std::vector<std::string>&)>;
+  // Starts a fetch batch of the host paths on a task of its own, unless a batch is running:
+  // then the whole list is dropped and false returned. Any task; never waits for a fetch.
+  bool mulaiAmbilSemua(std::vector<std::string> jalurTuan, Siap siap);
+  // The fetch batch on the calling task: each host path in turn into the download folder (a
+  // packed folder is unpacked there), progress notices, `siap` with the fetched paths and a
+  // closing notice; failures are collected in one notice. False (nothing done) when a batch is
+  // already running.
+  bool ambilSemua(const std::vector<std::string>& jalurTuan, const Siap& siap);
 
   // The session is over: every waiting request gets the no-answer reply at once, and running
   // fetches end. Later requests fail the same way without waiting. Any task.
   void tutup();
+  // tutup(), then waits for a running fetch batch to finish its last callbacks. Any task but
+  // the batch's own (there it only closes).
+  void henti();
 
  private:
   struct Fd;
@@ -79,6 +95,8 @@ class UrusFilePenonton {
     std::shared_ptr<Antrian<std::string>> selesai = std::make_shared<Antrian<std::string>>(1);
   };
 
+  void ambilBatch(const std::vector<std::string>& jalurTuan, const Siap& siap);
+
   const Kirim kirim_;
   const Kabar kabar_;
   const PengaturanBerkas atur_;
@@ -88,6 +106,16 @@ class UrusFilePenonton {
   bool tutup_ = false;
   std::map<std::int64_t, std::shared_ptr<AntrianJawab>> tunggu_;
   std::map<std::int64_t, Ambil> ambil_;
+  bool sibukAmb_ = false;  // a fetch batch is running
+  std::jthread batch_;     // the last fetch batch started by mulaiAmbilSemua
 };
+
+// The host paths of a "papan_file" notice worth fetching: the non-empty "path" texts of the
+// "daftar" entries, without those in the host's paste area (pasted from this viewer). Entries
+// that are not objects with a text "path" are skipped; a notice without a list gives nothing.
+std::vector<std::string> jalurPapanFile(const nlohmann::json& j);
+
+// The local key that pastes, named in the notice after a fetch.
+inline constexpr const char* kTombolTempelLokal = "Ctrl+V";
 
 }  // namespace kavra

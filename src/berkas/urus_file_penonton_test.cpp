@@ -7,6 +7,7 @@
 
 #include "berkas/bantu_uji.h"
 #include "berkas/perintah_file_mac.h"
+#include "berkas/potongan_file.h"
 #include "berkas/teks_file.h"
 #include "dasar/koneksi.h"
 
@@ -133,6 +134,76 @@ TEST_F(KirimFiles, SessionEndStopsEveryWait) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().teks, kTidakMenjawab);
   EXPECT_LT(Jam::now() - awal, 90ms) << "no wait after the end";
+}
+
+TEST(JalurPapanFile, KeepsFetchablePathsOnly) {
+  struct Kasus {
+    const char* json;
+    std::vector<std::string> jalur;
+  } kasus[] = {
+      {R"({"daftar":[{"path":"/a/b.txt","nama":"b.txt"},{"path":"/c","folder":false}]})",
+       {"/a/b.txt", "/c"}},
+      {R"({"daftar":[{"path":"/h/.cache/X/RUZIRODIVAR-Tempel/1/p.txt"},{"path":"/d"}]})", {"/d"}},
+      {R"({"daftar":[{"path":""},{"path":5},"/e",{"nama":"f"},null,{"path":"/g"}]})", {"/g"}},
+      {R"({"daftar":{"path":"/a"}})", {}},
+      {R"({"jenis":"papan_file"})", {}},
+  };
+  for (const auto& k : kasus) EXPECT_EQ(jalurPapanFile(Json::parse(k.json)), k.jalur) << k.json;
+}
+
+// A fetch batch against a scripted host that answers each "file_ambil" at once: a missing path,
+// and the same unsafe name twice, with a second batch tried while the first runs.
+TEST(AmbilSemua, SafeUniqueNamesFailuresCollectedOneBatchAtATime) {
+  const fs::path f = fs::temp_directory_path() / ("kavra-ambil-" + std::to_string(::getpid()));
+  PengaturanBerkas atur;
+  atur.batasAmbil = atur.batasAmbilSelesai = 2s;
+  atur.unduh = (f / "unduh").string();
+  std::vector<std::string> kabar, acks;
+  bool keduaMulai = true;
+  std::unique_ptr<UrusFilePenonton> u;
+  u = std::make_unique<UrusFilePenonton>(
+      [&](const Json& j) {
+        const auto id = j.value("id", std::int64_t{0});
+        const std::string t = j.value("t", ""), path = j.value("path", "");
+        if (t == "file_ack") acks.push_back(std::to_string(id));
+        if (t != "file_ambil") return;
+        if (path == "/h/hilang") {
+          u->teruskan({{"jenis", "file_galat"}, {"id", id}, {"pesan", kTidakDitemukan}});
+          return;
+        }
+        keduaMulai = keduaMulai && u->mulaiAmbilSemua({"/h/lain"}, nullptr);
+        u->teruskan({{"jenis", "file_info"}, {"id", id}, {"nama", "a:b?.txt"}, {"ukuran", 3}});
+        const std::string isi = "id" + std::to_string(id);
+        auto c =
+            susunPotongan(std::uint32_t(id),
+                          std::span(reinterpret_cast<const std::uint8_t*>(isi.data()), isi.size()));
+        u->potong(c);
+        u->potong(susunPotongan(99, c));  // no fetch runs under 99: neither written nor acked
+        u->teruskan({{"jenis", "file_habis"}, {"id", id}});
+      },
+      [&](const std::string& t) { kabar.push_back(t); }, atur);
+  std::vector<std::string> siap;
+  ASSERT_TRUE(u->ambilSemua({"/h/a:b?.txt", "/h/hilang", "/x/a:b?.txt"},
+                            [&](const std::vector<std::string>& v) { siap = v; }));
+  const fs::path unduh = atur.unduh;
+  EXPECT_EQ(siap, (std::vector<std::string>{(unduh / "a_b_.txt").string(),
+                                            (unduh / "a_b_ (1).txt").string()}));
+  EXPECT_FALSE(keduaMulai) << "a second batch is dropped while one runs";
+  EXPECT_EQ(uji::isiPohon(unduh),
+            (std::map<std::string, std::string>{{"a_b_.txt", "id1"}, {"a_b_ (1).txt", "id3"}}));
+  EXPECT_EQ(acks, (std::vector<std::string>{"1", "3"}));
+  EXPECT_EQ(kabar, (std::vector<std::string>{
+                       "Mengambil a_b_.txt (1/3)…",
+                       "Mengambil a_b_ (1).txt (3/3)…",
+                       "2 file dari komputer itu siap: tekan Ctrl+V di folder tujuan (tersimpan "
+                       "di " +
+                           unduh.string() + ")",
+                       "Gagal mengambil: hilang (file tidak ditemukan)",
+                   }));
+  // Once the batch is over, the next one may start.
+  EXPECT_TRUE(u->ambilSemua({"/h/hilang"}, nullptr));
+  u.reset();
+  fs::remove_all(f);
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ Penonton::Penonton(SambunganRelay sr, std::string kd, PengaturanPenonton atur)
       atur_(std::move(atur)) {}
 
 Penonton::~Penonton() {
+  hentikanFile();  // a fetch batch calls back into this session; it ends first
   lepasTugas(penutup_);
   lepasTugas(pengingat_);
   lepasTugas(ujiFile_);

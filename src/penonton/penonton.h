@@ -131,7 +131,8 @@ class Penonton {
   void tugasStatistik(std::stop_token henti);
   void ingatkanNanti();
   void mulaiUjiFile();
-  void fileSelesai();  // the loop is over: file transfers stop waiting
+  void fileSelesai();   // the loop is over: file transfers stop waiting
+  void hentikanFile();  // the session object goes: file transfers end and are waited for
 
   const PengaturanPenonton atur_;
 

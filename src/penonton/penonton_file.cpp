@@ -31,9 +31,21 @@ void Penonton::kabarFile(const std::string& teks) {
 }
 
 bool Penonton::teksFile(std::string_view isi, std::string_view jenis) {
-  if (!jenis.starts_with("file_")) return false;
+  const bool papanFile = jenis == "papan_file";
+  if (!papanFile && !jenis.starts_with("file_")) return false;
   auto j = nlohmann::json::parse(isi, nullptr, false);
-  if (j.is_object()) urusFile()->teruskan(j);
+  if (!j.is_object()) return true;
+  if (!papanFile) {
+    urusFile()->teruskan(j);
+    return true;
+  }
+  auto jalur = jalurPapanFile(j);
+  if (jalur.empty()) return true;
+  // A batch already running drops this list whole.
+  urusFile()->mulaiAmbilSemua(std::move(jalur), [this](const std::vector<std::string>& siap) {
+    catatf("penonton: %d file dari komputer itu -> clipboard komputer ini", siap.size());
+    if (fileSiap) fileSiap(siap);
+  });
   return true;
 }
 
@@ -52,6 +64,16 @@ void Penonton::fileSelesai() {
     f = file_;
   }
   if (f) f->tutup();
+}
+
+void Penonton::hentikanFile() {
+  std::shared_ptr<UrusFilePenonton> f;
+  {
+    std::lock_guard g(tugasMu_);
+    fileHabis_ = true;
+    f = file_;
+  }
+  if (f) f->henti();
 }
 
 }  // namespace kavra

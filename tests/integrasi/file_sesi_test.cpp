@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@
 #include "berkas/teks_file.h"
 #include "berkas/urus_file_penonton.h"
 #include "berkas/zip_folder.h"
+#include "dasar/antrian.h"
 #include "dasar/lingkungan.h"
 #include "dasar/log.h"
 #include "penonton/penonton.h"
@@ -142,6 +144,7 @@ class FileSesi : public ::testing::Test {
     auto p = sambungPenonton(cuplikanTuan().kode, pa);
     ASSERT_TRUE(p) << p.error().teks;
     p_ = *p;
+    p_->fileSiap = [this](const std::vector<std::string>& v) { (void)siap_.taruh(v); };
     loop_ = std::jthread([v = p_] { v->jalankan(); });
     ASSERT_TRUE(tungguSampai([&] {
       std::lock_guard k(p_->mu);
@@ -179,7 +182,17 @@ class FileSesi : public ::testing::Test {
   std::shared_ptr<PapanUji> papan_;
   std::jthread pelukis_, tuan_, loop_;
   std::shared_ptr<Penonton> p_;
+  Antrian<std::vector<std::string>> siap_{8};  // each fetch batch's local paths
 };
+
+// Names in the download folder, hidden ones included.
+std::vector<std::string> isiFolder(const fs::path& f) {
+  std::vector<std::string> v;
+  if (!fs::exists(f)) return v;
+  for (auto& e : fs::directory_iterator(f)) v.push_back(e.path().filename().string());
+  std::ranges::sort(v);
+  return v;
+}
 
 // Around the chunk size, a megabyte, and (fetch only) 50 MiB. The upload direction carries
 // Base64 inside JSON through four JSON coders per chunk, which an unoptimised sanitizer build
@@ -304,6 +317,66 @@ TEST_F(FileSesi, SessionEndMidTransferLeavesNoPartialFile) {
   kirim.join();  // the viewer stops waiting once its loop is over
   EXPECT_TRUE(tungguSampai([&] { return fileDi(f_ / "tuan").empty(); }));
   EXPECT_TRUE(peringatan().starts_with("Tidak terkirim: panjang.bin (")) << peringatan();
+}
+
+TEST_F(FileSesi, FilesCopiedOnTheHostAreFetchedAndReady) {
+  const fs::path asal = f_ / "tuan" / "salin";
+  uji::tulisFile(asal / "satu.txt", "satu\n");
+  uji::tulisFile(asal / "dua ü.bin", uji::acakan(196609, 11));
+  uji::tulisFile(asal / "a:b?.bin", uji::acakan(1 << 20, 12));
+  uji::buatPohon(asal / "Proyek");
+  // A download of the same name is already there and must stay untouched.
+  uji::tulisFile(fs::path(atur_.unduh) / "satu.txt", "lama");
+  // A file pasted from this viewer is never fetched back.
+  uji::tulisFile(fs::path(atur_.areaTempel) / "1-1" / "tempelan.txt", "x");
+  papan_->fileAtur((asal / "satu.txt").string() + "\n" + (asal / "dua ü.bin").string() + "\n" +
+                   (fs::path(atur_.areaTempel) / "1-1" / "tempelan.txt").string() + "\n" +
+                   (asal / "a:b?.bin").string() + "\n" + (asal / "Proyek").string());
+
+  auto siap = siap_.ambil(30s);
+  ASSERT_TRUE(siap) << peringatan();
+  const fs::path unduh = atur_.unduh;
+  ASSERT_EQ(*siap, (std::vector<std::string>{
+                       (unduh / "satu (1).txt").string(), (unduh / "dua ü.bin").string(),
+                       (unduh / "a_b_.bin").string(), (unduh / "Proyek").string()}));
+  EXPECT_EQ(sha256(unduh / "satu (1).txt"), sha256(asal / "satu.txt"));
+  EXPECT_EQ(sha256(unduh / "dua ü.bin"), sha256(asal / "dua ü.bin"));
+  EXPECT_EQ(sha256(unduh / "a_b_.bin"), sha256(asal / "a:b?.bin"));
+  EXPECT_EQ(uji::isiPohon(unduh / "Proyek"), uji::isiPohon(asal / "Proyek"));
+  EXPECT_EQ(uji::isiPohon(unduh)["satu.txt"], "lama");
+  EXPECT_EQ(isiFolder(unduh), (std::vector<std::string>{"Proyek", "a_b_.bin", "dua ü.bin",
+                                                        "satu (1).txt", "satu.txt"}))
+      << "no archive or working folder is left";
+  EXPECT_TRUE(tungguSampai([&] {
+    return peringatan() ==
+           "4 file dari komputer itu siap: tekan Ctrl+V di folder tujuan (tersimpan di " +
+               unduh.string() + ")";
+  })) << peringatan();
+}
+
+TEST_F(FileSesi, SessionEndCancelsTheFetchBatchLeavingNoPartialFile) {
+  const fs::path asal = f_ / "tuan" / "panjang.bin";
+  uji::tulisFile(asal, uji::acakan(50u << 20, 5));
+  uji::tulisFile(f_ / "tuan" / "lain.txt", "lain");
+  papan_->fileAtur(asal.string());
+  const fs::path unduh = atur_.unduh;
+  ASSERT_TRUE(tungguSampai([&] {
+    auto v = fileDi(unduh);
+    return !v.empty() && fs::file_size(v[0]) > 0;
+  }));
+  // A second notice while the batch runs is dropped whole.
+  p_->teks(nlohmann::json{{"jenis", "papan_file"},
+                          {"daftar", {{{"path", (f_ / "tuan" / "lain.txt").string()}}}}}
+               .dump());
+  p_->tutup();
+  EXPECT_TRUE(tungguSampai([&] { return peringatan().starts_with("Gagal mengambil: "); }));
+  // Either the host's own cancel or the closed session ends it, whichever the viewer meets first;
+  // the dropped second list is never fetched.
+  EXPECT_TRUE(peringatan() == "Gagal mengambil: panjang.bin (komputer itu tidak menjawab)" ||
+              peringatan() == "Gagal mengambil: panjang.bin (gagal mengirim: dibatalkan)")
+      << peringatan();
+  EXPECT_TRUE(fileDi(unduh).empty()) << "no partial file";
+  EXPECT_FALSE(siap_.ambil(50ms)) << "nothing is put on the clipboard";
 }
 
 }  // namespace

@@ -117,12 +117,14 @@ class DuaProgram : public ::testing::Test {
   }
 
   std::unique_ptr<ProsesUji> program(const std::string& tampilan, const std::string& nama,
-                                     std::vector<std::string> env) {
-    env.push_back("DISPLAY=" + tampilan);
-    env.push_back("REMOTE_KAVRA_DATA=" + (folder_ / nama).string());
-    env.push_back("REMOTE_KAVRA_RELAY=" + relayAlamat_);
-    env.push_back("HOME=" + (folder_ / nama / "rumah").string());
-    env.push_back("XDG_CACHE_HOME=" + (folder_ / nama / "cache").string());
+                                     const std::vector<std::string>& tambahan) {
+    // The caller's variables come last, so they win over these.
+    std::vector<std::string> env = {"DISPLAY=" + tampilan,
+                                    "REMOTE_KAVRA_DATA=" + (folder_ / nama).string(),
+                                    "REMOTE_KAVRA_RELAY=" + relayAlamat_,
+                                    "HOME=" + (folder_ / nama / "rumah").string(),
+                                    "XDG_CACHE_HOME=" + (folder_ / nama / "cache").string()};
+    env.insert(env.end(), tambahan.begin(), tambahan.end());
     return std::make_unique<ProsesUji>(std::vector<std::string>{KAVRA_PROGRAM}, env,
                                        (folder_ / (nama + ".out")).string());
   }
@@ -138,8 +140,8 @@ TEST_F(DuaProgram, ViewerWindowShowsAndControlsTheHost) {
   const std::string A = a_.nama(), B = b_.nama();
   jalankanSh("DISPLAY=" + A + " xsetroot -solid '#2D5A88'");
   xterm_ = std::make_unique<ProsesUji>(
-      std::vector<std::string>{"xterm", "-T", "kavra-xterm", "-geometry", "40x6+0+0", "-bg", "white", "-fg",
-                               "black", "-e", "sh"},
+      std::vector<std::string>{"xterm", "-T", "kavra-xterm", "-geometry", "40x6+0+0", "-bg",
+                               "white", "-fg", "black", "-e", "sh"},
       std::vector<std::string>{"DISPLAY=" + A, "PS1=$ ", "HOME=" + folder_.string()});
   ASSERT_TRUE(tungguSampai([&] {
     std::uint32_t id;
@@ -158,8 +160,12 @@ TEST_F(DuaProgram, ViewerWindowShowsAndControlsTheHost) {
     return true;
   })) << isiBerkas(folder_ / "tuan.out");
 
-  penonton_ = program(B, "penonton", {"REMOTE_KAVRA_UJI_HUBUNG=" + kode.substr(0, 3) + " " +
-                                          kode.substr(3)});
+  // The viewer's home is the test's, so its download folder is too.
+  const fs::path rumahB = folder_ / "rumah B";
+  penonton_ =
+      program(B, "penonton",
+              {"REMOTE_KAVRA_UJI_HUBUNG=" + kode.substr(0, 3) + " " + kode.substr(3),
+               "HOME=" + rumahB.string(), "XDG_CONFIG_HOME=" + (rumahB / ".config").string()});
   std::uint32_t jendela = 0;
   Geometri g;
   ASSERT_TRUE(tungguSampai([&] { return cariJendela(B, " — Vevize Kavra", jendela, g); }))
@@ -177,8 +183,8 @@ TEST_F(DuaProgram, ViewerWindowShowsAndControlsTheHost) {
     psnr = psnrX(la, 0, 0, la.lebar, la.tinggi, lb, px, py);
     return psnr >= 30;
   });
-  EXPECT_TRUE(cocok) << "PSNR " << psnr << " dB, window " << g.x << "," << g.y << " " << g.w
-                     << "x" << g.h;
+  EXPECT_TRUE(cocok) << "PSNR " << psnr << " dB, window " << g.x << "," << g.y << " " << g.w << "x"
+                     << g.h;
   jalankanSh("DISPLAY=" + B + " import -window root " + (folder_ / "penonton.png").string());
 
   // Display A has no window manager, and the host's main window took the keyboard focus when
@@ -193,8 +199,7 @@ TEST_F(DuaProgram, ViewerWindowShowsAndControlsTheHost) {
   jalankanSh("DISPLAY=" + B + " xdotool mousemove " + std::to_string(px + gx.x + 60) + " " +
              std::to_string(py + gx.y + 40) + " click 1");
   std::this_thread::sleep_for(300ms);
-  jalankanSh("DISPLAY=" + B + " xdotool type --delay 40 'echo kavra-ok > " + hasil.string() +
-             "'");
+  jalankanSh("DISPLAY=" + B + " xdotool type --delay 40 'echo kavra-ok > " + hasil.string() + "'");
   jalankanSh("DISPLAY=" + B + " xdotool key Return");
   EXPECT_TRUE(tungguSampai([&] { return isiBerkas(hasil).starts_with("kavra-ok"); }))
       << "the typed command did not run on A";
@@ -210,7 +215,8 @@ TEST_F(DuaProgram, ViewerWindowShowsAndControlsTheHost) {
   // Text copied on A lands on B's clipboard; text copied on B and pasted with Control+V in the
   // viewer window lands on A's clipboard.
   auto papan = [](const std::string& tampilan) {
-    return jalankanSh("DISPLAY=" + tampilan + " timeout 5 xclip -o -selection clipboard 2>/dev/null")
+    return jalankanSh("DISPLAY=" + tampilan +
+                      " timeout 5 xclip -o -selection clipboard 2>/dev/null")
         .first;
   };
   jalankanSh("printf 'dari A ✓' | DISPLAY=" + A + " xclip -selection clipboard >/dev/null 2>&1");
@@ -244,6 +250,27 @@ TEST_F(DuaProgram, ViewerWindowShowsAndControlsTheHost) {
   for (char& c : kecil) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_NE(kecil.find("ruzirodivar-tempel"), std::string::npos) << "the paste area: " << tiba;
   EXPECT_TRUE(tiba.ends_with("/catatan é.txt")) << tiba;
+
+  // A file copied on A (as a file manager offers it) is fetched into B's download folder and
+  // put on B's clipboard as a file.
+  const fs::path salin = folder_ / "salin" / "laporan A.txt";
+  fs::create_directories(salin.parent_path());
+  std::ofstream(salin) << "isi dari A\n";
+  auto uri = [](const fs::path& p) {  // the paths here need only their spaces escaped
+    return "file://" + std::regex_replace(p.string(), std::regex(" "), "%20");
+  };
+  jalankanSh("printf '%s\\r\\n' '" + uri(salin) + "' | DISPLAY=" + A +
+             " xclip -selection clipboard -t text/uri-list >/dev/null 2>&1");
+  const fs::path unduhan = rumahB / "Downloads" / "Vevize Kavra" / "laporan A.txt";
+  EXPECT_TRUE(tungguSampai([&] { return isiBerkas(unduhan) == "isi dari A\n"; }))
+      << isiBerkas(folder_ / "penonton" / "remote-kavra.log");
+  auto uriB = [&] {
+    return jalankanSh("DISPLAY=" + B +
+                      " timeout 5 xclip -o -selection clipboard -t text/uri-list 2>/dev/null")
+        .first;
+  };
+  EXPECT_TRUE(tungguSampai([&] { return uriB().find(uri(unduhan)) != std::string::npos; }))
+      << uriB();
 
   // Closing the viewer window ends the host's session.
   ASSERT_TRUE(mintaTutupX(B, jendela));
