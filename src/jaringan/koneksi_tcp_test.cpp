@@ -72,7 +72,9 @@ TEST(KoneksiTcp, DeadlinesEndOfStreamAndRefusal) {
 }
 
 TEST(KoneksiTcp, ShutdownFromAnotherThreadWakesBlockedReadAndWrite) {
-  Sepasang p;
+  // Each blocked call is woken by the shutdown of its own connection. (One pair for both would
+  // race: a peer shut down for reading discards what arrives, so the write could complete.)
+  Sepasang p, q;
   std::jthread pembaca([&] {
     std::uint8_t buf[4];
     auto r = p.server->baca(buf);
@@ -81,16 +83,16 @@ TEST(KoneksiTcp, ShutdownFromAnotherThreadWakesBlockedReadAndWrite) {
   });
   std::jthread penulis([&] {
     std::vector<std::uint8_t> banyak(64 << 20);
-    auto r = p.klien->tulis(banyak);  // the server never reads, so this blocks
+    auto r = q.klien->tulis(banyak);  // the server never reads, so this blocks
     ASSERT_FALSE(r);
   });
   std::this_thread::sleep_for(50ms);
   p.server->tutup();
-  p.klien->tutup();
+  q.klien->tutup();
   pembaca.join();
   penulis.join();
   std::uint8_t b[1] = {1};
-  EXPECT_EQ(p.klien->tulis(b).error().jenis, JenisGalat::Tertutup);
+  EXPECT_EQ(q.klien->tulis(b).error().jenis, JenisGalat::Tertutup);
 }
 
 TEST(KoneksiTcp, ClosingAListenerWakesAccept) {
