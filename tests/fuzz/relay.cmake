@@ -5,8 +5,9 @@ kavra_fuzz(fuzz_relay_salam
           ${PROJECT_SOURCE_DIR}/relay/upgrade_http.cpp
           ${PROJECT_SOURCE_DIR}/relay/bingkai_relay.cpp
           ${PROJECT_SOURCE_DIR}/relay/daftar_kode.cpp
+          ${PROJECT_SOURCE_DIR}/relay/simpan_kode.cpp
           ${PROJECT_SOURCE_DIR}/relay/urai_json.cpp
-  DEPS protokol dasar)
+  DEPS protokol dasar SQLite::SQLite3)
 if(TARGET fuzz_relay_salam)
   target_include_directories(fuzz_relay_salam PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
