@@ -31,7 +31,7 @@ trap selesai EXIT
 # A private X server of size $2; its display name goes into the variable named $1.
 xvfb() {
   local f=$kerja/xvfb-$1
-  Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp 3>"$f" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp -noreset 3>"$f" >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 1 100); do [ -s "$f" ] && break; sleep 0.05; done
   printf -v "$1" ':%s' "$(cat "$f")"
