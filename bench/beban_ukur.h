@@ -13,25 +13,13 @@
 
 #include <xcb/xcb.h>
 
+#include "bantu/xvfb_uji.h"
 #include "kodek/kanvas.h"
 
 namespace kavra::beban {
 
 using Jam = std::chrono::steady_clock;
 
-// A private Xvfb of `ukuran` ("1920x1080x24"), killed by the destructor. nama is empty when it
-// did not start.
-class XvfbBeban {
- public:
-  explicit XvfbBeban(const std::string& ukuran);
-  ~XvfbBeban();
-  XvfbBeban(const XvfbBeban&) = delete;
-  XvfbBeban& operator=(const XvfbBeban&) = delete;
-  std::string nama;
-
- private:
-  pid_t pid_ = -1;
-};
 
 // A child process running `argv` with its stdout on a pipe; killed by the destructor.
 class Anak {

@@ -218,12 +218,12 @@ int utama(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--fase" && i + 1 < argc) faseDipilih = argv[++i];
   }
-  XvfbBeban xvfb("1920x1080x24");
-  if (xvfb.nama.empty()) {
+  XvfbUji xvfb("1920x1080x24");
+  if (xvfb.nama().empty()) {
     std::fprintf(stderr, "Xvfb could not be started\n");
     return 1;
   }
-  ::setenv("DISPLAY", xvfb.nama.c_str(), 1);
+  ::setenv("DISPLAY", xvfb.nama().c_str(), 1);
   const auto folder =
       std::filesystem::temp_directory_path() / ("kavra-beban-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder / "tuan");
@@ -242,12 +242,12 @@ int utama(int argc, char** argv) {
   const std::string alamat = "tcp://127.0.0.1:" + std::to_string(relay.port(JenisDengar::Tcp));
   ::setenv("REMOTE_KAVRA_RELAY", alamat.c_str(), 1);
 
-  Meja meja(xvfb.nama);
+  Meja meja(xvfb.nama());
   const pid_t xterm = mulaikan("exec xterm -geometry 100x30+40+40 -bg white -fg black -e /bin/sh");
   tidur(1500ms);
-  Penjejak jejak(xvfb.nama);
+  Penjejak jejak(xvfb.nama());
 
-  Anak tuan({"/proc/self/exe", "--tuan", xvfb.nama, alamat, (folder / "tuan").string()});
+  Anak tuan({"/proc/self/exe", "--tuan", xvfb.nama(), alamat, (folder / "tuan").string()});
   // /proc/self/exe is resolved in the child, which is this same program.
   const std::string kode = tuan.bacaBaris(30s);
   if (kode.empty()) {

@@ -24,10 +24,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bantu/xvfb_uji.h"
 #include "gambar_uji.h"
 #include "ui/qt/jembatan_qt.h"
 #include "ui/qt/jendela_layar.h"
@@ -38,43 +40,6 @@ namespace {
 
 using bangku::kLebar;
 using bangku::kTinggi;
-
-// A private Xvfb, killed at exit.
-class Xvfb {
- public:
-  bool mulai() {
-    int p[2];
-    if (pipe(p) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(p[1], 3);
-      const int nul = open("/dev/null", O_RDWR);
-      dup2(nul, 1);
-      dup2(nul, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(p[1]);
-    std::string angka;
-    pollfd fd{p[0], POLLIN, 0};
-    char c;
-    while (poll(&fd, 1, 20000) > 0 && read(p[0], &c, 1) == 1 && c != '\n') angka += c;
-    close(p[0]);
-    if (angka.empty()) return false;
-    setenv("DISPLAY", (":" + angka).c_str(), 1);
-    return true;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 double cpuJam(clockid_t jam) {
   timespec t{};
@@ -289,10 +254,14 @@ int main(int argc, char** argv) {
       sisa.push_back(argv[i]);
     }
   }
-  kavra::Xvfb xvfb;
-  if (keadaan.empty() && !tampilanIni && !xvfb.mulai()) {
-    std::fprintf(stderr, "Xvfb did not start\n");
-    return 1;
+  std::unique_ptr<kavra::XvfbUji> xvfb;
+  if (keadaan.empty() && !tampilanIni) {
+    xvfb = std::make_unique<kavra::XvfbUji>("1920x1080x24");
+    if (xvfb->nama().empty()) {
+      std::fprintf(stderr, "Xvfb did not start\n");
+      return 1;
+    }
+    setenv("DISPLAY", xvfb->nama().c_str(), 1);
   }
   int qArgc = 1;
   QApplication app(qArgc, argv);

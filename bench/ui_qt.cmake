@@ -4,5 +4,5 @@ if(TARGET ui_qt)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(XCB_LAYAR REQUIRED IMPORTED_TARGET xcb)
   kavra_bench(bench_layar_lukis SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/layar_lukis.cpp
-    DEPS ui_qt PkgConfig::XCB_LAYAR)
+    DEPS ui_qt PkgConfig::XCB_LAYAR kavra_xvfb_uji)
 endif()

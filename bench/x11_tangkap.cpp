@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bantu/xvfb_uji.h"
 #include "platform/x11/gambar_x11.h"
 #include "platform/x11/tangkap_x11.h"
 
@@ -25,43 +26,8 @@ constexpr int kLebar = 1920, kTinggi = 1080;
 constexpr std::size_t kBita = static_cast<std::size_t>(kLebar) * kTinggi * 4;
 
 // The benchmark's own Xvfb, killed at exit.
-class Xvfb {
- public:
-  Xvfb() {
-    int p[2];
-    if (pipe(p) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(p[1], 3);
-      const int nul = open("/dev/null", O_RDWR);
-      dup2(nul, 1);
-      dup2(nul, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(p[1]);
-    std::string angka;
-    pollfd fd{p[0], POLLIN, 0};
-    char c;
-    while (poll(&fd, 1, 20000) > 0 && read(p[0], &c, 1) == 1 && c != '\n') angka += c;
-    close(p[0]);
-    if (!angka.empty()) nama = ":" + angka;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  std::string nama;
-
- private:
-  pid_t pid_ = -1;
-};
-
-Xvfb& xvfb() {
-  static Xvfb x;
+XvfbUji& xvfb() {
+  static XvfbUji x("1920x1080x24");
   return x;
 }
 
@@ -69,7 +35,7 @@ Xvfb& xvfb() {
 class Pelukis {
  public:
   Pelukis() {
-    auto t = bukaTampilanX11(xvfb().nama.c_str());
+    auto t = bukaTampilanX11(xvfb().nama().c_str());
     if (!t) return;
     t_ = std::move(*t);
     gc_ = xcb_generate_id(t_.c.get());
@@ -102,7 +68,7 @@ void BM_Memcpy(benchmark::State& s) {
 
 // One grab into the shared picture (arg 1: SHM, 0: GetImage) and the copy out that a take does.
 void BM_AmbilDanTake(benchmark::State& s) {
-  auto t = bukaTampilanX11(xvfb().nama.c_str());
+  auto t = bukaTampilanX11(xvfb().nama().c_str());
   FormatX11 f;
   if (!t || !formatDidukung(t->c.get(), t->layar, f)) {
     s.SkipWithError(t ? "pixel format not supported" : t.error().teks.c_str());
@@ -125,7 +91,7 @@ void BM_UbahSampaiTake(benchmark::State& s) {
   PengaturanTangkapX11 atur;
   atur.jedaMin = std::chrono::microseconds(0);
   TangkapX11 tangkap(atur);
-  if (!pelukis.siap() || tangkap.mulai(xvfb().nama, KotakX11{0, 0, kLebar, kTinggi}) != 0) {
+  if (!pelukis.siap() || tangkap.mulai(xvfb().nama(), KotakX11{0, 0, kLebar, kTinggi}) != 0) {
     s.SkipWithError("Xvfb not available");
     return;
   }
@@ -140,7 +106,7 @@ void BM_UbahSampaiTake(benchmark::State& s) {
 // CPU time of the capture thread over 10 s of an idle screen.
 void BM_CpuDiam(benchmark::State& s) {
   TangkapX11 tangkap(PengaturanTangkapX11{});
-  if (tangkap.mulai(xvfb().nama, KotakX11{0, 0, kLebar, kTinggi}) != 0) {
+  if (tangkap.mulai(xvfb().nama(), KotakX11{0, 0, kLebar, kTinggi}) != 0) {
     s.SkipWithError("Xvfb not available");
     return;
   }
@@ -163,7 +129,7 @@ BENCHMARK(BM_CpuDiam)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime
 }  // namespace kavra
 
 int main(int argc, char** argv) {
-  if (kavra::xvfb().nama.empty()) {
+  if (kavra::xvfb().nama().empty()) {
     std::fprintf(stderr, "Xvfb could not be started (install the xvfb package)\n");
     return 1;
   }

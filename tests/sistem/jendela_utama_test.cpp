@@ -33,21 +33,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-template <class F>
-bool tungguSampai(F f, std::chrono::milliseconds batas = 30s) {
-  const auto akhir = std::chrono::steady_clock::now() + batas;
-  while (!f()) {
-    if (std::chrono::steady_clock::now() > akhir) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
-
-std::string isiBerkas(const fs::path& p) {
-  std::ifstream f(p);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
 // The application object for drawing the expected view, offscreen whatever DISPLAY says.
 void pastikanQt() {
   if (QApplication::instance()) return;

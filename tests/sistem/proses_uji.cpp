@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace kavra {
@@ -68,6 +70,11 @@ std::pair<std::string, int> jalankanSh(const std::string& perintah) {
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) keluar.append(buf, n);
   const int st = pclose(f);
   return {keluar, WIFEXITED(st) ? WEXITSTATUS(st) : -1};
+}
+
+std::string isiBerkas(const std::filesystem::path& p) {
+  std::ifstream f(p);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 int portBebas() {

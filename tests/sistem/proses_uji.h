@@ -3,7 +3,9 @@
 // output sent to a file, stopped with SIGTERM (then SIGKILL) when its owner goes; and a shell
 // command's standard output.
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,5 +39,19 @@ std::pair<std::string, int> jalankanSh(const std::string& perintah);
 
 // A free TCP port on 127.0.0.1 at the time of the call.
 int portBebas();
+
+// Polls `f` every 50 ms until it holds (true) or `batas` passed (false).
+template <class F>
+bool tungguSampai(F f, std::chrono::milliseconds batas = std::chrono::seconds(30)) {
+  const auto akhir = std::chrono::steady_clock::now() + batas;
+  while (!f()) {
+    if (std::chrono::steady_clock::now() > akhir) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// A whole file's bytes; empty when it cannot be read.
+std::string isiBerkas(const std::filesystem::path& p);
 
 }  // namespace kavra
