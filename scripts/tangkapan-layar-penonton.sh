@@ -8,49 +8,7 @@
 #   layar-selesai.png   the host's user disconnected: the reason on a band, only "Tutup" left
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
-bangun=${KAVRA_BUILD:-build}
-if [ -z "${KAVRA_BUILD:-}" ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRA_UJI=OFF \
-    -DKAVRA_BENCH=OFF >/dev/null
-fi
-cmake --build "$bangun" --target vevize-kavra kavra-relay >/dev/null
-program=$root/$bangun/src/app/vevize-kavra
-relay_program=$root/$bangun/relay/kavra-relay
-keluar=$root/docs
-mkdir -p "$keluar"
-kerja=$(mktemp -d)
-pids=()
-selesai() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$kerja"
-}
-trap selesai EXIT
-
-# A private X server of size $2; its display name goes into the variable named $1.
-xvfb() {
-  local f=$kerja/xvfb-$1
-  Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp -noreset 3>"$f" >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 1 100); do [ -s "$f" ] && break; sleep 0.05; done
-  printf -v "$1" ':%s' "$(cat "$f")"
-}
-# Waits until the command succeeds (up to 20 s).
-tunggu() {
-  for _ in $(seq 1 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  echo "timed out: $*" >&2
-  return 1
-}
-# Starts the program on display $1 with data folder $2 and relay $3 (more NAME=value after).
-mulai() {
-  local tampilan=$1 data=$2 relay=$3
-  shift 3
-  mkdir -p "$data"
-  env DISPLAY="$tampilan" QT_QPA_PLATFORM=xcb REMOTE_KAVRA_DATA="$data" \
-    REMOTE_KAVRA_RELAY="$relay" "$@" "$program" >"$data/out.txt" 2>&1 &
-  pids+=($!)
-}
+. scripts/bantu-tangkapan.sh
 jendela() { DISPLAY=$1 xdotool search --onlyvisible --name "$2" | head -1; }
 # Saves the viewer window of display B as docs/$1, the pointer at ($2, $3) inside it.
 tangkap() {
@@ -59,12 +17,6 @@ tangkap() {
   eval "$(DISPLAY=$B xdotool getwindowgeometry --shell "$id")"
   DISPLAY=$B import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$keluar/$1"
   echo "docs/$1"
-}
-port_bebas() {
-  local p
-  for p in $(seq 47400 47499); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
-  done
 }
 
 xvfb A 1280x720x24
@@ -78,7 +30,7 @@ DISPLAY=$A xterm -T kanan -geometry 60x16+720+40 -bg '#002B36' -fg '#93A1A1' \
   -e sh -c 'cat /etc/os-release; echo; seq 1 6; exec sh' >/dev/null 2>&1 &
 pids+=($!)
 
-port=$(port_bebas)
+port=$(port_bebas 47400)
 "$relay_program" --tcp "127.0.0.1:$port" >"$kerja/relay.log" 2>&1 &
 pids+=($!)
 tunggu bash -c "exec 3<>/dev/tcp/127.0.0.1/$port"
