@@ -87,11 +87,7 @@ class DuaProgram : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "tuan");
     fs::create_directories(folder_ / "penonton");
-    const int port = portBebas();
-    relayAlamat_ = "tcp://127.0.0.1:" + std::to_string(port);
-    relay_ = std::make_unique<ProsesUji>(
-        std::vector<std::string>{KAVRA_RELAY_PROGRAM, "--tcp", "127.0.0.1:" + std::to_string(port)},
-        std::vector<std::string>{}, (folder_ / "relay.log").string());
+    relay_ = mulaiRelay(KAVRA_RELAY_PROGRAM, (folder_ / "relay.log").string(), relayAlamat_);
   }
   void TearDown() override {
     penonton_.reset();

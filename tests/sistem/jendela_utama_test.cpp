@@ -88,11 +88,7 @@ class JendelaUtamaSistem : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "tuan");
     fs::create_directories(folder_ / "penonton");
-    const int port = portBebas();
-    relayAlamat_ = "tcp://127.0.0.1:" + std::to_string(port);
-    relay_ = std::make_unique<ProsesUji>(
-        std::vector<std::string>{KAVRA_RELAY_PROGRAM, "--tcp", "127.0.0.1:" + std::to_string(port)},
-        std::vector<std::string>{}, (folder_ / "relay.log").string());
+    relay_ = mulaiRelay(KAVRA_RELAY_PROGRAM, (folder_ / "relay.log").string(), relayAlamat_);
     // This test program's own viewer sessions use the same relay and a folder of their own.
     ::setenv("REMOTE_KAVRA_RELAY", relayAlamat_.c_str(), 1);
     ::setenv("REMOTE_KAVRA_DATA", (folder_ / "penonton").c_str(), 1);

@@ -72,6 +72,14 @@ std::pair<std::string, int> jalankanSh(const std::string& perintah) {
   return {keluar, WIFEXITED(st) ? WEXITSTATUS(st) : -1};
 }
 
+std::unique_ptr<ProsesUji> mulaiRelay(const std::string& program, const std::string& log,
+                                      std::string& alamat) {
+  const std::string port = std::to_string(portBebas());
+  alamat = "tcp://127.0.0.1:" + port;
+  return std::make_unique<ProsesUji>(std::vector<std::string>{program, "--tcp", "127.0.0.1:" + port},
+                                     std::vector<std::string>{}, log);
+}
+
 std::string isiBerkas(const std::filesystem::path& p) {
   std::ifstream f(p);
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

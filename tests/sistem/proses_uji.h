@@ -4,6 +4,7 @@
 // command's standard output.
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -39,6 +40,11 @@ std::pair<std::string, int> jalankanSh(const std::string& perintah);
 
 // A free TCP port on 127.0.0.1 at the time of the call.
 int portBebas();
+
+// Starts the relay `program` on a free loopback TCP port, its output in `log`; `alamat` gets the
+// address the programs are given ("tcp://127.0.0.1:PORT").
+std::unique_ptr<ProsesUji> mulaiRelay(const std::string& program, const std::string& log,
+                                      std::string& alamat);
 
 // Polls `f` every 50 ms until it holds (true) or `batas` passed (false).
 template <class F>
