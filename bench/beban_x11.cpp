@@ -180,10 +180,10 @@ class Penonton {
       if (p->Jenis != "remote_layar" || p->Bin.empty() || p->Bin[0] == 2) continue;
       bita += static_cast<std::int64_t>(p->Bin.size());
       ++bingkai;
-      (void)kanvas.gambar(p->Bin.span());
+      abaikan(kanvas.gambar(p->Bin.span()));  // the load is measured, not the picture
       Pesan ack;
       ack.Jenis = "remote_ack";
-      (void)link_.tulis->Tulis(ack);
+      abaikan(link_.tulis->Tulis(ack));  // a broken link fails the next read
       jejak_.periksa(kanvas);
     }
   }

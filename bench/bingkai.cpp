@@ -23,7 +23,8 @@ void BM_BingkaiBiner1MiB(benchmark::State& state) {
   Pembaca r(p.b);
   std::vector<std::uint8_t> isi(kUkuran, 0x42);
   for (auto _ : state) {
-    std::jthread t([&] { (void)w.TulisBiner("remote_layar", 99, isi); });
+    // A failed write shows as the read below failing.
+    std::jthread t([&] { abaikan(w.TulisBiner("remote_layar", 99, isi)); });
     auto m = r.Baca();
     benchmark::DoNotOptimize(m);
   }
@@ -35,7 +36,8 @@ void BM_SoketPolos1MiB(benchmark::State& state) {
   Pasangan p;
   std::vector<std::uint8_t> isi(kUkuran, 0x42), terima(kUkuran);
   for (auto _ : state) {
-    std::jthread t([&] { (void)p.a->tulis(isi); });
+    // The socket pair is local to this process and does not fail here.
+    std::jthread t([&] { abaikan(p.a->tulis(isi)); });
     std::size_t n = 0;
     while (n < kUkuran) n += *p.b->baca(std::span(terima).subspan(n));
     benchmark::DoNotOptimize(terima.data());

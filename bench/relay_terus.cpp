@@ -68,13 +68,13 @@ Pasangan lewatRelay() {
   if (!p.relay->mulai()) std::abort();
   auto port = p.relay->port(JenisDengar::Tcp);
   p.tuan = std::make_unique<Ujung>(hubungi(port));
-  (void)p.tuan->tulis->Tulis(halo(true, ""));
+  abaikan(p.tuan->tulis->Tulis(halo(true, "")));  // a failed write shows as the read below failing
   auto siap = p.tuan->baca->Baca();
   std::string kode = nlohmann::json::parse(siap->Teks)["kode"];
   p.penonton = std::make_unique<Ujung>(hubungi(port));
-  (void)p.penonton->tulis->Tulis(halo(false, kode));
-  (void)p.penonton->baca->Baca();
-  p.id = p.tuan->baca->Baca()->ID;  // remote_mulai
+  abaikan(p.penonton->tulis->Tulis(halo(false, kode)));  // seen by the reads below
+  abaikan(p.penonton->baca->Baca());  // the viewer's "siap"; the host's next read tells
+  p.id = p.tuan->baca->Baca()->ID;    // remote_mulai
   return p;
 }
 
@@ -92,7 +92,7 @@ void terus(benchmark::State& state, Pasangan p) {
   for (auto _ : state) {
     std::thread penulis([&] {
       for (int i = 0; i < kPerPutaran; ++i)
-        (void)p.tuan->tulis->TulisBiner("remote_layar", p.id, bin);
+        abaikan(p.tuan->tulis->TulisBiner("remote_layar", p.id, bin));  // seen by the reader
     });
     for (int i = 0; i < kPerPutaran; ++i) {
       auto m = p.penonton->baca->Baca();
@@ -112,7 +112,7 @@ void latensi(benchmark::State& state, Pasangan p) {
   std::vector<double> us;
   for (auto _ : state) {
     auto t0 = Jam::now();
-    (void)p.tuan->tulis->TulisBiner("remote_layar", p.id, kecil);
+    abaikan(p.tuan->tulis->TulisBiner("remote_layar", p.id, kecil));  // seen by the read below
     auto m = p.penonton->baca->Baca();
     auto t1 = Jam::now();
     if (!m) std::abort();
@@ -179,7 +179,7 @@ void BM_MemoriSeribuTuanDiam(benchmark::State& state) {
     tuan.reserve(1000);
     for (int i = 0; i < 1000; ++i) {
       tuan.push_back(hubungi(port));
-      (void)tuan.back().tulis->Tulis(halo(true, ""));
+      abaikan(tuan.back().tulis->Tulis(halo(true, "")));  // seen by the read below
       if (!tuan.back().baca->Baca()) std::abort();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

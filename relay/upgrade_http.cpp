@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string>
 
+#include "dasar/teks.h"
+
 namespace kavra {
 namespace {
 
@@ -12,17 +14,14 @@ std::string kecil(std::string_view s) {
   return t;
 }
 
-std::string_view rapikan(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+// Optional white space around a header value or a list item: spaces and tabs only.
+std::string_view rapikanHttp(std::string_view s) { return rapikan(s, " \t"); }
 
 // True when the comma-separated header value holds `token` (case-insensitive).
 bool adaToken(std::string_view nilai, std::string_view token) {
   while (!nilai.empty()) {
     auto koma = nilai.find(',');
-    auto bagian = rapikan(nilai.substr(0, koma));
+    auto bagian = rapikanHttp(nilai.substr(0, koma));
     if (kecil(bagian) == token) return true;
     if (koma == std::string_view::npos) break;
     nilai.remove_prefix(koma + 1);
@@ -79,7 +78,7 @@ int periksaUpgrade(std::string_view kepala) {
     if (titik == std::string_view::npos || titik == 0) return 400;
     std::string nama = kecil(h.substr(0, titik));
     if (nama.find_first_of(" \t") != std::string::npos) return 400;
-    std::string_view nilai = rapikan(h.substr(titik + 1));
+    std::string_view nilai = rapikanHttp(h.substr(titik + 1));
     if (nama == "upgrade") upgrade = upgrade || adaToken(nilai, kProtokolUpgrade);
     if (nama == "connection") connection = connection || adaToken(nilai, "upgrade");
   }
@@ -98,7 +97,7 @@ std::optional<std::string> nilaiKepala(std::string_view kepala, std::string_view
     std::string_view h = kepala.substr(0, baris);
     auto titik = h.find(':');
     if (titik != std::string_view::npos && kecil(h.substr(0, titik)) == dicari) {
-      return std::string(rapikan(h.substr(titik + 1)));
+      return std::string(rapikanHttp(h.substr(titik + 1)));
     }
   }
   return std::nullopt;

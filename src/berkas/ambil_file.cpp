@@ -14,7 +14,7 @@ using Json = nlohmann::json;
 
 Hasil<fs::path> UrusFilePenonton::ambilSatu(const std::string& pathTuan, const fs::path& tujuan,
                                             int posisi, int jumlah, bool* folder) {
-  (void)buatFolder(tujuan);  // a failure shows when the file cannot be created
+  abaikan(buatFolder(tujuan));  // a failure shows when the file cannot be created
   auto [id, q] = baru();
   std::shared_ptr<Antrian<std::string>> selesai;
   {

@@ -83,7 +83,7 @@ void UrusFilePenonton::ambilBatch(const std::vector<std::string>& jalurTuan, con
     }
   } selesai{this};
   const fs::path tujuan = folderUnduhRemote(atur_);
-  (void)buatFolder(tujuan);  // a failure shows when each file cannot be created
+  abaikan(buatFolder(tujuan));  // a failure shows when each file cannot be created
   const int n = static_cast<int>(jalurTuan.size());
   std::vector<std::string> dapat, gagalList;
   for (int i = 0; i < n; ++i) {

@@ -58,7 +58,7 @@ void UrusFileMac::balas(const Json& j) {
   p.Jenis = "remote_teks";
   p.ID = idSesi_;
   p.Teks = teksJawab(j);
-  (void)ke_->Tulis(p);  // a broken link ends the session elsewhere
+  abaikan(ke_->Tulis(p));  // a broken link ends the session elsewhere
 }
 
 void UrusFileMac::galat(std::int64_t id, const std::string& pesan) {

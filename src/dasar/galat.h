@@ -34,13 +34,27 @@ struct Galat {
 
 #if defined(__cpp_lib_expected)
 template <class T>
-using Hasil = std::expected<T, Galat>;
+using DasarHasil = std::expected<T, Galat>;
 using GalatTak = std::unexpected<Galat>;
 #else
 template <class T>
-using Hasil = pengganti::expected<T, Galat>;
+using DasarHasil = pengganti::expected<T, Galat>;
 using GalatTak = pengganti::unexpected<Galat>;
 #endif
+
+// The result of an operation: a value or a Galat. The compiler rejects a call whose result is
+// dropped; where dropping one is deliberate, the caller says so with abaikan().
+template <class T>
+class [[nodiscard]] Hasil : public DasarHasil<T> {
+ public:
+  using Dasar = DasarHasil<T>;
+  using Dasar::Dasar;
+};
+
+// Drops a result on purpose. Each call carries a comment saying why the failure does not matter
+// there.
+template <class T>
+constexpr void abaikan(const Hasil<T>&) {}
 
 // The failure value for a Hasil<T> of any T.
 inline GalatTak gagal(std::string teks, JenisGalat jenis = JenisGalat::Umum) {

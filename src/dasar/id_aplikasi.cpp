@@ -11,17 +11,10 @@
 
 #include "dasar/acak.h"
 #include "dasar/folder_data.h"
+#include "dasar/teks.h"
 
 namespace kavra {
 namespace {
-
-std::string_view pangkas(std::string_view t) {
-  const char* spasi = " \t\r\n\v\f";
-  auto a = t.find_first_not_of(spasi);
-  if (a == std::string_view::npos) return {};
-  auto b = t.find_last_not_of(spasi);
-  return t.substr(a, b - a + 1);
-}
 
 void tulisId(const std::string& jalur, const std::string& isi) {
   int fd = ::open(jalur.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -59,7 +52,7 @@ std::string idAplikasi() {
     std::stringstream isi;
     isi << f.rdbuf();
     std::string t = isi.str();
-    if (auto p = pangkas(t); polaIdAplikasi(p)) return "KAVR!" + std::string(p);
+    if (auto p = rapikan(t); polaIdAplikasi(p)) return "KAVR!" + std::string(p);
   }
   std::string baru = acakHeks(10);
   tulisId(jalur, baru);

@@ -1,6 +1,5 @@
 #include "jaringan/koneksi_tls.h"
 
-#include <arpa/inet.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -13,6 +12,7 @@
 #include <cstring>
 
 #include "dasar/format.h"
+#include "dasar/teks.h"
 
 namespace kavra {
 namespace {
@@ -78,11 +78,6 @@ std::string teksGalatSsl() {
   if (e == 0) return "galat TLS";
   const char* r = ERR_reason_error_string(e);
   return r ? std::string(r) : fmtGo("galat TLS %d", e);
-}
-
-bool literalIp(const std::string& s) {
-  unsigned char buf[16];
-  return ::inet_pton(AF_INET, s.c_str(), buf) == 1 || ::inet_pton(AF_INET6, s.c_str(), buf) == 1;
 }
 
 // One SSL call's outcome, taken under the SSL mutex.

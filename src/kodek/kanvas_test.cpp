@@ -254,13 +254,13 @@ TEST(Kanvas, DamagedMessagesNeverReadOrWriteOutOfBounds) {
   // Every cut and a flipped bit at every byte: any result is fine, but no fault.
   for (std::size_t n = 0; n <= r.b.size(); ++n) {
     Kanvas k;
-    (void)k.gambar(std::span(r.b.data(), n));
+    abaikan(k.gambar(std::span(r.b.data(), n)));
   }
   for (std::size_t i = 7; i < r.b.size(); ++i) {
     Bita rusak = r.b;
     rusak[i] ^= static_cast<std::uint8_t>(1u << (i % 8));
     Kanvas k;
-    (void)k.gambar(rusak);
+    abaikan(k.gambar(rusak));
   }
 }
 

@@ -4,19 +4,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "dasar/teks.h"
+
 namespace kavra {
 
 namespace {
-
-bool spasi(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view rapikan(std::string_view t) {
-  while (!t.empty() && spasi(t.front())) t.remove_prefix(1);
-  while (!t.empty() && spasi(t.back())) t.remove_suffix(1);
-  return t;
-}
 
 // The decimal number of a text: 0 when it is not one; out of range saturates, so it lands
 // outside the table.

@@ -41,7 +41,7 @@ void LayananLayar::akhiri() {
   suntikJalan_ = false;
 }
 
-Galat LayananLayar::layani(const std::string& kunci, const std::string& opsi) {
+Hasil<void> LayananLayar::layani(const std::string& kunci, const std::string& opsi) {
   bacaOpsi(opsi);
   (void)opsiMutu().ambilMintaPenuh();
 
@@ -49,20 +49,20 @@ Galat LayananLayar::layani(const std::string& kunci, const std::string& opsi) {
   halo.Jenis = "layar_halo";
   halo.Kunci = kunci;
   halo.Teks = teksPlatform().nama;
-  if (auto t = w_.Tulis(halo); !t) return t.error();
+  if (auto t = w_.Tulis(halo); !t) return gagal(t.error());
 
   const nanoseconds aktif = atur_.masukanAktif;
   suntikJalan_ = true;
   penyuntik_ = std::jthread([this, aktif] { suntikLayar(b_, aktif); });
   pembaca_ = std::jthread([this] { bacaLayar(r_, w_, b_); });
 
-  std::optional<Galat> akhir = mulai();
+  Akhir akhir = mulai();
   while (!akhir) akhir = putaran();
   akhiri();
   return *akhir;
 }
 
-std::optional<Galat> LayananLayar::mulai() {
+LayananLayar::Akhir LayananLayar::mulai() {
   const TeksPlatform teks = teksPlatform();
   if (kv_izin_akses() == 0) kirimPesanMac(w_, "info", teks.izinAksesBelum);
   const std::int32_t pilih = b_.pilihLayar.load(std::memory_order_acquire);
@@ -70,7 +70,7 @@ std::optional<Galat> LayananLayar::mulai() {
     gambarTerbit_.store(true);
     b_.sinyal.bangunkan();
   });
-  if (!mulaiTangkap(pilih)) return Galat("selesai");
+  if (!mulaiTangkap(pilih)) return Hasil<void>{};
   kirimTeksMac(w_, teksDaftarLayar(daftarMonitorMac(), pilih));
   kirimTeksMac(w_, {{"jenis", "kursor"}, {"c", "default"}});
   kirimPesanMac(w_, "info", fmtGo("tersambung, layar %dx%d", lebar_, tinggi_));
@@ -129,16 +129,16 @@ void LayananLayar::lupakanRiwayat() {
   akhirSudah_ = false;
 }
 
-std::optional<Galat> LayananLayar::putaran() {
+LayananLayar::Akhir LayananLayar::putaran() {
   const auto awal = Jam::now();
-  if (!tahanAliran()) return Galat("selesai");
+  if (!tahanAliran()) return Hasil<void>{};
 
   const int indeks = opsiMutu().tingkatBerlaku(pengatur_.tingkat());
   const TingkatMutu& t = barisMutu(indeks);
   if (indeks != laporTerakhir_) laporMutu(indeks, t);
   laporTerakhir_ = indeks;
 
-  if (!ikutiPilihanLayar()) return Galat("selesai");
+  if (!ikutiPilihanLayar()) return Hasil<void>{};
   papan_->langkah(Jam::now());
 
   const std::size_t ukuran = static_cast<std::size_t>(std::max(lebar_, 0)) *
@@ -155,12 +155,12 @@ std::optional<Galat> LayananLayar::putaran() {
     for (const auto& k : ubahAsli_) ubah_.push_back(Kotak{k.x, k.y, k.x + k.w, k.y + k.h});
   }
   if (ambil < 0) {
-    if (tungguMac(b_.sinyal.selesai, nullptr, atur_.ulangTanpaGambar)) return Galat("selesai");
+    if (tungguMac(b_.sinyal.selesai, nullptr, atur_.ulangTanpaGambar)) return Hasil<void>{};
     return std::nullopt;
   }
-  if (auto g = kirimGambar(t, ambil == 1)) return g;
+  if (auto g = kirimGambar(t, ambil == 1)) return gagal(std::move(*g));
 
-  if (tungguGambar(t, jedaPutaran(t, awal))) return Galat("selesai");
+  if (tungguGambar(t, jedaPutaran(t, awal))) return Hasil<void>{};
   return std::nullopt;
 }
 

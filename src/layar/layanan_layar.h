@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "dasar/galat.h"
 #include "dasar/koneksi.h"
 #include "kodek/pengatur_otomatis.h"
 #include "kodek/susun_bingkai.h"
@@ -29,16 +30,19 @@ class LayananLayar {
   LayananLayar(const LayananLayar&) = delete;
   LayananLayar& operator=(const LayananLayar&) = delete;
 
-  // Runs the service on the calling task until it ends; Galat("selesai") for an orderly end.
-  Galat layani(const std::string& kunci, const std::string& opsi);
+  // Runs the service on the calling task until it ends: success for an orderly end, otherwise
+  // the failure that ended it.
+  Hasil<void> layani(const std::string& kunci, const std::string& opsi);
 
  private:
   using Jam = std::chrono::steady_clock;
+  // Empty while the service goes on; otherwise how it ends (success for an orderly end).
+  using Akhir = std::optional<Hasil<void>>;
 
-  // Start-up after the greeting; an error ends the service with it.
-  std::optional<Galat> mulai();
-  // One pass of the loop; an error ends the service with it.
-  std::optional<Galat> putaran();
+  // Start-up after the greeting.
+  Akhir mulai();
+  // One pass of the loop.
+  Akhir putaran();
   // Waits while three frame messages are unacknowledged, then takes the queued
   // acknowledgements. False when the done signal came.
   bool tahanAliran();

@@ -26,21 +26,21 @@ PengaturanLayar pengaturanLayar() {
   return aturProses();
 }
 
-Galat layarLayani(std::shared_ptr<Koneksi> link, const std::string& kunci,
-                  const std::string& opsi) {
+Hasil<void> layarLayani(std::shared_ptr<Koneksi> link, const std::string& kunci,
+                        const std::string& opsi) {
   return layarLayani(std::move(link), kunci, opsi, pengaturanLayar());
 }
 
-Galat layarLayani(std::shared_ptr<Koneksi> link, const std::string& kunci, const std::string& opsi,
-                  const PengaturanLayar& atur) {
-  if (!link) return Galat("tidak ada sambungan");
+Hasil<void> layarLayani(std::shared_ptr<Koneksi> link, const std::string& kunci,
+                        const std::string& opsi, const PengaturanLayar& atur) {
+  if (!link) return gagal("tidak ada sambungan");
   try {
     LayananLayar layanan(std::move(link), atur);
     return layanan.layani(kunci, opsi);
   } catch (const std::exception& e) {
-    return Galat(e.what());
+    return gagal(e.what());
   } catch (...) {
-    return Galat("galat tak dikenal");
+    return gagal("galat tak dikenal");
   }
 }
 

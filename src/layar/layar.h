@@ -11,14 +11,15 @@ namespace kavra {
 
 // Runs the screen service on the calling thread until the session ends. `link` is the connected
 // local link to the broker, `kunci` the one-time token to greet with, `opsi` the quality option
-// text. Returns Galat("selesai") on an orderly end; any other error is a failure the caller logs.
+// text. Returns success on an orderly end; an error is a failure the caller logs.
 // The service shuts the link down before it returns (so its reader task can be joined); the
 // caller still owns and closes it. Only one service runs per process at a time. Uses the
 // process-wide settings (aturPengaturanLayar).
-Galat layarLayani(std::shared_ptr<Koneksi> link, const std::string& kunci, const std::string& opsi);
+Hasil<void> layarLayani(std::shared_ptr<Koneksi> link, const std::string& kunci,
+                        const std::string& opsi);
 
 // As above with explicit settings.
-Galat layarLayani(std::shared_ptr<Koneksi> link, const std::string& kunci, const std::string& opsi,
-                  const PengaturanLayar& atur);
+Hasil<void> layarLayani(std::shared_ptr<Koneksi> link, const std::string& kunci,
+                        const std::string& opsi, const PengaturanLayar& atur);
 
 }  // namespace kavra

@@ -140,7 +140,7 @@ class Layanan : public PlatformTes {
     const std::uint16_t port = (*d)->port();
     layanan = std::jthread([this, port, opsi, atur] {
       auto k = KoneksiTcp::hubungi("127.0.0.1", port, 5000ms);
-      hasil = k ? layarLayani(*k, "kunci-uji", opsi, atur) : k.error();
+      hasil = k ? layarLayani(*k, "kunci-uji", opsi, atur) : gagal(k.error());
       if (k) (*k)->tutup();
     });
     auto k = (*d)->terima(Jam::now() + 10s);
@@ -204,7 +204,7 @@ class Layanan : public PlatformTes {
     ASSERT_TRUE(tulis->Tulis(p));
   }
 
-  Galat tungguAkhir() {
+  Hasil<void> tungguAkhir() {
     layanan.join();
     return hasil;
   }
@@ -224,7 +224,7 @@ class Layanan : public PlatformTes {
   std::shared_ptr<PlatformAmbilUji> ambilUji = std::make_shared<PlatformAmbilUji>();
   std::jthread layanan;
   std::jthread pelukis;
-  Galat hasil;
+  Hasil<void> hasil;
   std::shared_ptr<KoneksiTcp> broker;
   std::unique_ptr<Pembaca> baca;
   std::unique_ptr<Penulis> tulis;
@@ -265,7 +265,7 @@ TEST_F(Layanan, StartUpMessagesInOrderWithAndWithoutInputPermission) {
     EXPECT_EQ(uji->indeksTangkap(), 1);
 
     broker->tutup();
-    EXPECT_EQ(tungguAkhir().teks, "selesai");
+    EXPECT_TRUE(tungguAkhir()) << "an orderly end";
     EXPECT_FALSE(uji->berjalan());
   }
 }
@@ -294,7 +294,7 @@ TEST_F(Layanan, CaptureThatCannotStartSendsGalatAndEndsOrderly) {
     EXPECT_EQ(g.Jenis, "galat");
     EXPECT_EQ(g.Teks, k.teks);
     EXPECT_TRUE(terima().Jenis.empty());  // the link ends
-    EXPECT_EQ(tungguAkhir().teks, "selesai");
+    EXPECT_TRUE(tungguAkhir()) << "an orderly end";
     EXPECT_FALSE(uji->berjalan());
   }
 }
@@ -305,9 +305,9 @@ TEST_F(Layanan, GreetingThatCannotBeWrittenIsReturnedWithoutCapture) {
   auto k = KoneksiTcp::hubungi("127.0.0.1", (*d)->port(), 5000ms);
   ASSERT_TRUE(k);
   (*k)->tutup();
-  Galat g = layarLayani(*k, "kunci-uji", "otomatis", aturCepat());
-  EXPECT_NE(g.teks, "selesai");
-  EXPECT_FALSE(g.teks.empty());
+  auto g = layarLayani(*k, "kunci-uji", "otomatis", aturCepat());
+  ASSERT_FALSE(g) << "a failure, not an orderly end";
+  EXPECT_FALSE(g.error().teks.empty());
   EXPECT_EQ(ambilUji->ambil.load(), 0);
   EXPECT_FALSE(uji->berjalan());
 }
@@ -384,7 +384,7 @@ TEST_F(Layanan, DisplayRestartThatFailsSendsGalatAndEndsOrderly) {
   EXPECT_EQ(g.Jenis, "galat");
   EXPECT_EQ(g.Teks, "tangkap layar Linux gagal (1)");
   EXPECT_TRUE(terima().Jenis.empty());
-  EXPECT_EQ(tungguAkhir().teks, "selesai");
+  EXPECT_TRUE(tungguAkhir()) << "an orderly end";
   EXPECT_FALSE(uji->berjalan());
 }
 
@@ -517,7 +517,7 @@ TEST_F(Layanan, NoPictureKeepsTheServiceAliveAndRetriesSlowly) {
   ambilUji->kosong = false;
   EXPECT_EQ(terimaBingkai().Jenis, "layar");
   broker->tutup();
-  EXPECT_EQ(tungguAkhir().teks, "selesai");
+  EXPECT_TRUE(tungguAkhir()) << "an orderly end";
   EXPECT_FALSE(uji->berjalan());
 }
 
@@ -561,7 +561,7 @@ TEST_F(Layanan, KeysAndButtonsLeftPressedAreReleasedWhenTheServiceEnds) {
   ASSERT_TRUE(uji->tungguCatatan(4, 5000ms));
   EXPECT_EQ(keadaanSuntik().mask, kModShift | kModPerintah);
   broker->tutup();
-  EXPECT_EQ(tungguAkhir().teks, "selesai");
+  EXPECT_TRUE(tungguAkhir()) << "an orderly end";
   auto catatan = uji->catatanTeks();
   std::printf("setelah sesi: mask %llx, %zu primitif\n",
               static_cast<unsigned long long>(keadaanSuntik().mask), catatan.size());

@@ -21,7 +21,8 @@ void kirimPesanMac(Penulis& w, const std::string& jenis, const std::string& teks
   Pesan p;
   p.Jenis = jenis;
   p.Teks = teks;
-  (void)w.Tulis(p);
+  // A broken link fails the next frame write or the reader task, which end the service.
+  abaikan(w.Tulis(p));
 }
 
 std::vector<MonitorRemote> daftarMonitorMac() {

@@ -7,6 +7,7 @@
 #include "dasar/lingkungan.h"
 #include "dasar/log.h"
 #include "dasar/nama.h"
+#include "dasar/teks.h"
 #include "penonton/rapi_kode.h"
 #include "sambung/jaga_diam.h"
 
@@ -125,7 +126,7 @@ void Penonton::tulisJenis(const char* jenis) {
   if (!s.tulis) return;
   Pesan p;
   p.Jenis = jenis;
-  (void)s.tulis->Tulis(p);  // a broken link is noticed by the message loop
+  abaikan(s.tulis->Tulis(p));  // a broken link is noticed by the message loop
 }
 
 void Penonton::jalankan() {
@@ -244,7 +245,7 @@ void Penonton::kirim(const nlohmann::json& kejadian) {
   const std::string t = teksJawab(kejadian, "t");
   if (t == "tempel") {
     catatf("penonton: tempel teks (%d huruf) ke komputer itu",
-           jumlahHuruf(teksJawab(kejadian, "teks")));
+           jumlahKodeTitik(teksJawab(kejadian, "teks")));
   } else if (!env("REMOTE_KAVRA_DATA").empty() && t != "m" && t != "file_isi" && t != "file_ack") {
     // File data and its acknowledgements stay out of the test log: one line per chunk.
     catatf("uji: kirim %s", json);
@@ -253,7 +254,7 @@ void Penonton::kirim(const nlohmann::json& kejadian) {
   Pesan p;
   p.Jenis = "remote_input";
   p.Teks = json;
-  (void)s.tulis->Tulis(p);
+  abaikan(s.tulis->Tulis(p));  // a broken link is noticed by the message loop
 }
 
 void Penonton::aturMutu(const std::string& opsi) {
@@ -265,7 +266,7 @@ void Penonton::aturMutu(const std::string& opsi) {
   Pesan p;
   p.Jenis = "remote_opsi";
   p.Teks = opsi;
-  (void)s.tulis->Tulis(p);
+  abaikan(s.tulis->Tulis(p));  // a broken link is noticed by the message loop
 }
 
 void Penonton::ingatkanNanti() {
@@ -320,7 +321,7 @@ Hasil<std::shared_ptr<Penonton>> sambungPenonton(const std::string& kode,
   if (!s) {
     if (adalahTolak(s.error())) return gagal(s.error());
     return gagal(fmtGo("Tidak bisa tersambung ke server Kavra. Periksa internet. (%s)",
-                       potongHuruf(s.error().teks, 80)));
+                       potongKodeTitik(s.error().teks, 80)));
   }
   return std::make_shared<Penonton>(std::move(*s), kode, atur);
 }

@@ -1,7 +1,7 @@
 // Penonton::teks: the remote's text notices.
 #include "dasar/log.h"
+#include "dasar/teks.h"
 #include "penonton/penonton.h"
-#include "penonton/rapi_kode.h"
 
 namespace kavra {
 
@@ -19,7 +19,7 @@ void Penonton::teks(std::string_view isi) {
     std::string salinan = t->isi + t->teks;
     if (salinan.empty()) return;
     catatf("penonton: teks disalin di komputer itu (%d huruf) -> clipboard komputer ini",
-           jumlahHuruf(salinan));
+           jumlahKodeTitik(salinan));
     papan(salinan);
   } else if (t->jenis == "kursor") {
     {

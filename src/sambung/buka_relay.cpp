@@ -10,6 +10,7 @@
 
 #include "dasar/format.h"
 #include "dasar/lingkungan.h"
+#include "dasar/teks.h"
 #include "dasar/versi.h"
 #include "jaringan/jawaban_http.h"
 #include "jaringan/koneksi_tls.h"
@@ -25,13 +26,6 @@ namespace {
 
 constexpr std::size_t kBufferJawaban = 4096;
 constexpr std::size_t kMaksKepala = 64 * 1024;
-
-std::string_view potong(std::string_view s) {
-  auto spasi = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!s.empty() && spasi(s.front())) s.remove_prefix(1);
-  while (!s.empty() && spasi(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 bool awalanKecil(std::string_view s, std::string_view awalan) {
   if (s.size() < awalan.size()) return false;
@@ -108,7 +102,7 @@ struct BersihkanBatas {
 }  // namespace
 
 std::vector<std::string> daftarRelay() {
-  std::string isi(potong(env("REMOTE_KAVRA_RELAY")));
+  std::string isi(rapikan(env("REMOTE_KAVRA_RELAY")));
   if (isi.empty()) {
     std::string host = KAVRA_RELAY_HOST;
     return {"https://" + host + "/relay-sambung", host + ":2100"};
@@ -156,7 +150,7 @@ Hasil<std::shared_ptr<Koneksi>> sambungNumpang(const std::shared_ptr<KoneksiTcp>
 }
 
 Hasil<RelayTerbuka> bukaRelay(std::string_view masukan, const PengaturanSambung& p) {
-  std::string_view alamat = potong(masukan);
+  std::string_view alamat = rapikan(masukan);
   bool polos = alamat.starts_with("tcp://");
   if (polos) alamat.remove_prefix(6);
   if (awalanKecil(alamat, "https://")) {

@@ -1,6 +1,5 @@
 #include "sambung/periksa_sertifikat.h"
 
-#include <arpa/inet.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -9,6 +8,7 @@
 #include <memory>
 
 #include "dasar/format.h"
+#include "dasar/teks.h"
 
 namespace kavra {
 namespace {
@@ -31,11 +31,6 @@ struct HapusBio {
 using Sert = std::unique_ptr<X509, HapusX509>;
 using TumpukSert = std::unique_ptr<STACK_OF(X509), HapusStack>;
 using Toko = std::unique_ptr<X509_STORE, HapusStore>;
-
-bool literalIp(const std::string& s) {
-  unsigned char buf[16];
-  return ::inet_pton(AF_INET, s.c_str(), buf) == 1 || ::inet_pton(AF_INET6, s.c_str(), buf) == 1;
-}
 
 std::string teksGalatVerifikasi(int kode, const std::string& nama) {
   switch (kode) {

@@ -36,13 +36,15 @@ bool diberiOtomatis() { return modeUji() && env("REMOTE_KAVRA_UJI_IZIN") == "1";
 
 }  // namespace
 
-std::string tanyaIzin(const std::string& nama, std::uint64_t id, std::chrono::milliseconds batas) {
+JawabanIzin tanyaIzin(const std::string& nama, std::uint64_t id, std::chrono::milliseconds batas) {
   auto q = std::make_shared<Antrian<bool>>(1);
   auto& t = tampilanTuan();
   {
     std::lock_guard kunci(t.mu);
-    if (!t.isi.izinNama.empty() || t.izinJawab || !t.isi.remoteNama.empty()) return kIzinSibuk;
-    if (diberiOtomatis()) return "";
+    if (!t.isi.izinNama.empty() || t.izinJawab || !t.isi.remoteNama.empty()) {
+      return JawabanIzin::Sibuk;
+    }
+    if (diberiOtomatis()) return JawabanIzin::Diizinkan;
     t.isi.izinNama = nama;
     t.isi.izinID = id;
     t.izinJawab = q;
@@ -67,8 +69,22 @@ std::string tanyaIzin(const std::string& nama, std::uint64_t id, std::chrono::mi
   panggilKaitUI();
   kv_utama_depan(0);
 
-  if (!jawab) return kIzinHabis;
-  return *jawab ? "" : kIzinDitolak;
+  if (!jawab) return JawabanIzin::TanpaJawaban;
+  return *jawab ? JawabanIzin::Diizinkan : JawabanIzin::Ditolak;
+}
+
+std::string teksJawabanIzin(JawabanIzin j) {
+  switch (j) {
+    case JawabanIzin::Diizinkan:
+      return "";
+    case JawabanIzin::Sibuk:
+      return kIzinSibuk;
+    case JawabanIzin::Ditolak:
+      return kIzinDitolak;
+    case JawabanIzin::TanpaJawaban:
+      return kIzinHabis;
+  }
+  return kIzinDitolak;
 }
 
 void jawabIzin(bool izinkan) { jawabDengan(izinkan, true); }

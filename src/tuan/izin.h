@@ -11,12 +11,22 @@ inline constexpr const char* kIzinSibuk = "komputer itu sedang melayani remote l
 inline constexpr const char* kIzinDitolak = "Ditolak oleh pengguna komputer itu";
 inline constexpr const char* kIzinHabis = "Tidak ada jawaban dari komputer itu (60 detik)";
 
+// How an access request ended.
+enum class JawabanIzin {
+  Diizinkan,     // the local user allowed it
+  Sibuk,         // another request is pending or a session is served
+  Ditolak,       // the local user refused it, or it was cancelled
+  TanpaJawaban,  // no answer within the time limit
+};
+
+// The text told to the viewer for `j`: one of the three above, or empty for Diizinkan.
+std::string teksJawabanIzin(JawabanIzin j);
+
 // Asks the local user whether `nama` (session `id`) may watch this computer. Blocks the calling
-// task until the answer, a cancellation or `batas`. Returns the empty text when access is
-// granted, otherwise the refusal text (busy, denied or no answer). In test mode with
-// REMOTE_KAVRA_UJI_IZIN exactly "1" it grants at once without showing anything.
-std::string tanyaIzin(const std::string& nama, std::uint64_t id,
-                      std::chrono::milliseconds batas = std::chrono::seconds(60));
+// task until the answer, a cancellation or `batas`. In test mode with REMOTE_KAVRA_UJI_IZIN
+// exactly "1" it grants at once without showing anything.
+[[nodiscard]] JawabanIzin tanyaIzin(const std::string& nama, std::uint64_t id,
+                                    std::chrono::milliseconds batas = std::chrono::seconds(60));
 
 // The user's answer to the pending request; without one it only refreshes the UI. Any thread.
 void jawabIzin(bool izinkan);

@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Izin : public ::testing::Test {
+class IzinUji : public ::testing::Test {
  protected:
   void SetUp() override {
     aturModeUji(false);
@@ -37,7 +37,7 @@ class Izin : public ::testing::Test {
   }
 
   // Starts a request in its own task and waits until the prompt shows it.
-  std::future<std::string> tanyaLatar(const std::string& nama, std::uint64_t id,
+  std::future<JawabanIzin> tanyaLatar(const std::string& nama, std::uint64_t id,
                                       std::chrono::milliseconds batas = 10s) {
     auto f = std::async(std::launch::async, [=] { return tanyaIzin(nama, id, batas); });
     for (int i = 0; i < 2000 && cuplikanTuan().izinNama != nama; ++i)
@@ -65,7 +65,7 @@ class Izin : public ::testing::Test {
   std::shared_ptr<RekamDepan> rekam_ = std::make_shared<RekamDepan>();
 };
 
-TEST_F(Izin, AllowAndDenyEndThePromptAndRaiseTheWindow) {
+TEST_F(IzinUji, IzinkanDanTolakMengakhiriPermintaanDanMemajukanJendela) {
   for (bool izinkan : {true, false}) {
     auto mulai = Jam::now();
     auto f = tanyaLatar("meja-budi", 77);
@@ -74,7 +74,7 @@ TEST_F(Izin, AllowAndDenyEndThePromptAndRaiseTheWindow) {
     EXPECT_GT(c.izinBatas, mulai + 9s);
     EXPECT_LE(c.izinBatas, Jam::now() + 10s);
     jawabIzin(izinkan);
-    EXPECT_EQ(f.get(), izinkan ? "" : kIzinDitolak);
+    EXPECT_EQ(f.get(), izinkan ? JawabanIzin::Diizinkan : JawabanIzin::Ditolak);
     c = cuplikanTuan();
     EXPECT_EQ(c.izinNama, "");
     EXPECT_EQ(c.izinID, 77u) << "the last request's ID stays";
@@ -83,23 +83,23 @@ TEST_F(Izin, AllowAndDenyEndThePromptAndRaiseTheWindow) {
   EXPECT_GE(kait_.load(), 6) << "shown, answered and ended, twice";
 }
 
-TEST_F(Izin, SecondRequestAndRequestDuringSessionAreBusy) {
+TEST_F(IzinUji, PermintaanKeduaDanSaatSesiBerjalanSibuk) {
   auto f = tanyaLatar("pertama", 1);
-  EXPECT_EQ(tanyaIzin("kedua", 2, 10s), kIzinSibuk);
+  EXPECT_EQ(tanyaIzin("kedua", 2, 10s), JawabanIzin::Sibuk);
   EXPECT_EQ(cuplikanTuan().izinNama, "pertama") << "the first stays pending";
   EXPECT_EQ(cuplikanTuan().izinID, 1u);
   jawabIzin(true);
-  EXPECT_EQ(f.get(), "");
+  EXPECT_EQ(f.get(), JawabanIzin::Diizinkan);
 
   terapkanRemoteNama(1, "sedang-dilayani");
-  EXPECT_EQ(tanyaIzin("ketiga", 3, 10s), kIzinSibuk);
+  EXPECT_EQ(tanyaIzin("ketiga", 3, 10s), JawabanIzin::Sibuk);
   EXPECT_EQ(cuplikanTuan().izinNama, "") << "no prompt while a session is served";
   terapkanRemoteNama(2, "");
 }
 
-TEST_F(Izin, TimeOutRemovesThePromptAndLateAnswerChangesNothing) {
+TEST_F(IzinUji, WaktuHabisMenghapusPermintaanDanJawabanTerlambatTidakMengubah) {
   auto f = tanyaLatar("lambat", 5, 60ms);
-  EXPECT_EQ(f.get(), kIzinHabis);
+  EXPECT_EQ(f.get(), JawabanIzin::TanpaJawaban);
   EXPECT_EQ(cuplikanTuan().izinNama, "");
   int sebelum = kait_.load();
   jawabIzin(true);
@@ -108,24 +108,24 @@ TEST_F(Izin, TimeOutRemovesThePromptAndLateAnswerChangesNothing) {
   // A new request can be put up afterwards.
   auto g = tanyaLatar("lagi", 6);
   jawabIzin(true);
-  EXPECT_EQ(g.get(), "");
+  EXPECT_EQ(g.get(), JawabanIzin::Diizinkan);
 }
 
-TEST_F(Izin, CancelDeniesOnlyTheMatchingRequest) {
+TEST_F(IzinUji, BatalMenolakHanyaPermintaanYangCocok) {
   auto f = tanyaLatar("batal", 9);
   EXPECT_FALSE(batalIzinUntuk(8));
   EXPECT_EQ(cuplikanTuan().izinNama, "batal");
   EXPECT_TRUE(batalIzinUntuk(9));
-  EXPECT_EQ(f.get(), kIzinDitolak);
+  EXPECT_EQ(f.get(), JawabanIzin::Ditolak);
   EXPECT_FALSE(batalIzinUntuk(9)) << "nothing pending any more";
 
   auto g = tanyaLatar("batal-lagi", 10);
   batalIzin();
-  EXPECT_EQ(g.get(), kIzinDitolak);
+  EXPECT_EQ(g.get(), JawabanIzin::Ditolak);
   batalIzin();  // nothing pending: harmless
 }
 
-TEST_F(Izin, TestModeGrantsOnlyForExactlyOne) {
+TEST_F(IzinUji, ModeUjiMengizinkanHanyaUntukTepatSatu) {
   struct Kasus {
     bool modeUji;
     const char* nilai;
@@ -136,12 +136,12 @@ TEST_F(Izin, TestModeGrantsOnlyForExactlyOne) {
     aturModeUji(k.modeUji);
     ::setenv("REMOTE_KAVRA_UJI_IZIN", k.nilai, 1);
     if (k.otomatis) {
-      EXPECT_EQ(tanyaIzin("uji", 4, 10s), "");
+      EXPECT_EQ(tanyaIzin("uji", 4, 10s), JawabanIzin::Diizinkan);
       EXPECT_EQ(cuplikanTuan().izinNama, "") << "nothing is shown";
     } else {
       auto f = tanyaLatar("uji", 4);
       jawabIzin(false);
-      EXPECT_EQ(f.get(), kIzinDitolak) << k.nilai << " " << k.modeUji;
+      EXPECT_EQ(f.get(), JawabanIzin::Ditolak) << k.nilai << " " << k.modeUji;
     }
   }
   EXPECT_THAT(depan(), ::testing::ElementsAre(1, 0, 1, 0, 1, 0));

@@ -28,32 +28,28 @@ Hasil<std::shared_ptr<KoneksiTcp>> hubungiAlamat(const std::string& alamat,
 
 }  // namespace
 
-Hasil<void> jalankanPembantuLayar(const std::string& program,
-                                  const std::vector<std::string>& argumen,
-                                  const PengaturanTuan& atur) {
-  (void)program;
-  if (argumen.size() < 4) return gagal("argumen pembantu layar kurang");
+Hasil<void> jalankanPembantuLayar(const MulaiLayar& mulai, const PengaturanTuan& atur) {
   if (kv_izin_layar() == 0) return gagal(teksPlatform().izinLayarBelum);
-  LayananLayar layani = atur.layanan;
+  FungsiLayananLayar layani = atur.layanan;
   if (!layani) {
     layani = [](std::shared_ptr<Koneksi> link, const std::string& kunci, const std::string& opsi) {
       return layarLayani(std::move(link), kunci, opsi);
     };
   }
-  mulaiTugasTuan([alamat = argumen[1], kunci = argumen[2], opsi = argumen[3],
+  mulaiTugasTuan([alamat = mulai.alamat, kunci = mulai.kunci, opsi = mulai.opsi,
                   batas = atur.batasHubungLayar, layani = std::move(layani)] {
     auto conn = hubungiAlamat(alamat, batas);
     if (!conn) {
       catatf("pembantu layar: %v", conn.error().teks);
       return;
     }
-    Galat g("selesai");
+    Hasil<void> akhir;
     try {
-      g = layani(*conn, kunci, opsi);
+      akhir = layani(*conn, kunci, opsi);
     } catch (const std::exception& e) {
-      g = Galat(e.what());
+      akhir = gagal(e.what());
     }
-    if (g.teks != "selesai") catatf("pembantu layar: %v", g.teks);
+    if (!akhir) catatf("pembantu layar: %v", akhir.error().teks);
     (*conn)->tutup();
   });
   return {};

@@ -1,21 +1,25 @@
 #pragma once
 // Starting the screen service of a session inside this process.
 #include <string>
-#include <vector>
 
 #include "dasar/galat.h"
 #include "tuan/pengaturan_tuan.h"
 
 namespace kavra {
 
-// Starts the screen service with the broker's argument list ("--layar", loopback address,
-// token, quality option, "izin", requester's name; the program path is not used). Returns at
-// once: "argumen pembantu layar kurang" with fewer than four entries, the platform's
-// screen-recording text when capture is not permitted, otherwise success. The service's task
-// dials the address within atur.batasHubungLayar, runs the service, logs "pembantu layar: %v" on
-// an abnormal end and closes its connection.
-Hasil<void> jalankanPembantuLayar(const std::string& program,
-                                  const std::vector<std::string>& argumen,
-                                  const PengaturanTuan& atur = {});
+// What the broker gives the screen service of one session.
+struct MulaiLayar {
+  std::string program;      // path of this program; the service runs in-process and ignores it
+  std::string alamat;       // the broker's loopback listener, "127.0.0.1:PORT"
+  std::string kunci;        // one-time token the service greets with
+  std::string opsi;         // quality option text
+  std::string namaPeminta;  // the requester's name the local user allowed
+};
+
+// Starts the screen service for `mulai`. Returns at once: the platform's screen-recording text
+// when capture is not permitted, otherwise success. The service's task dials `mulai.alamat`
+// within atur.batasHubungLayar, runs the service, logs "pembantu layar: %v" on an abnormal end
+// and closes its connection.
+Hasil<void> jalankanPembantuLayar(const MulaiLayar& mulai, const PengaturanTuan& atur = {});
 
 }  // namespace kavra

@@ -11,9 +11,10 @@
 
 namespace kavra {
 
-// The screen service entry point as the broker starts it (layarLayani unless replaced).
-using LayananLayar = std::function<Galat(std::shared_ptr<Koneksi> link, const std::string& kunci,
-                                         const std::string& opsi)>;
+// The screen service entry point as the broker starts it (layarLayani unless replaced): success
+// for an orderly end, otherwise the failure that ended it.
+using FungsiLayananLayar = std::function<Hasil<void>(
+    std::shared_ptr<Koneksi> link, const std::string& kunci, const std::string& opsi)>;
 
 struct PengaturanTuan {
   // Registration loop: waits before the next attempt.
@@ -33,8 +34,8 @@ struct PengaturanTuan {
   std::chrono::milliseconds jendelaStatistik{30000};
   std::chrono::milliseconds jendelaStatistikUji{5000};
 
-  PengaturanSambung sambung;  // relay link limits (greeting, reads, watchdog)
-  LayananLayar layanan;       // empty: the real screen service
+  PengaturanSambung sambung;   // relay link limits (greeting, reads, watchdog)
+  FungsiLayananLayar layanan;  // empty: the real screen service
 };
 
 }  // namespace kavra

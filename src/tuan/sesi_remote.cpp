@@ -43,6 +43,11 @@ std::optional<std::int64_t> idPerintahFile(const std::string& teks) {
   return std::nullopt;
 }
 
+// Writes towards the relay and the screen service drop their failures: the task reading each
+// link notices it broken (the registration loop and the forwarding task) and ends the session.
+void tulisKeRelay(SesiRemote& s, const Pesan& p) { abaikan(s.keRelay->Tulis(p)); }
+void tulisKeLayanan(SesiRemote& s, const Pesan& p) { abaikan(s.ke->Tulis(p)); }
+
 void teruskanInput(SesiRemote& s, const Pesan& p) {
   if (p.Teks.size() > kPanjangKejadianMaks) {
     catatf("remote %d: kejadian %d B melewati batas %d B, dibuang", s.id, p.Teks.size(),
@@ -56,13 +61,13 @@ void teruskanInput(SesiRemote& s, const Pesan& p) {
     balas.Jenis = "remote_teks";
     balas.ID = s.id;
     balas.Teks = j.dump();
-    (void)s.keRelay->Tulis(balas);
+    tulisKeRelay(s, balas);
     return;
   }
   Pesan ke;
   ke.Jenis = "input";
   ke.Teks = p.Teks;
-  (void)s.ke->Tulis(ke);
+  tulisKeLayanan(s, ke);
 }
 
 }  // namespace
@@ -90,7 +95,7 @@ void SesiRemote::henti(const std::string& alasan) {
     p.Jenis = "remote_selesai";
     p.ID = id;
     p.Teks = alasan;
-    (void)keRelay->Tulis(p);
+    abaikan(keRelay->Tulis(p));  // a broken relay link is noticed by its reader
     if (dihapus) terapkanRemoteNama(versi, sisa);
   });
 }
@@ -135,12 +140,12 @@ void terimaRemote(const Pesan& p) {
   if (p.Jenis == "remote_ack") {
     Pesan ke;
     ke.Jenis = "ack";
-    (void)s->ke->Tulis(ke);
+    tulisKeLayanan(*s, ke);
   } else if (p.Jenis == "remote_opsi") {
     Pesan ke;
     ke.Jenis = "opsi";
     ke.Teks = p.Teks;
-    (void)s->ke->Tulis(ke);
+    tulisKeLayanan(*s, ke);
   } else if (p.Jenis == "remote_henti") {
     s->henti("dihentikan yang meremote");
   } else if (p.Jenis == "remote_input") {

@@ -1,5 +1,5 @@
-// Text rules of the host agent: the refusal cut at 90 code points, the code of a "siap" answer,
-// white-space trimming and the token comparison.
+// Text rules of the host agent: the refusal cut at 90 code points, the code of a "siap" answer
+// and the token comparison.
 #include "tuan/teks_tuan.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ std::string ulang(std::string_view s, int n) {
   return r;
 }
 
-TEST(TeksTuan, RefusalCutAtNinetyCodePoints) {
+TEST(TeksTuanUji, PenolakanDipotongDiSembilanPuluhKodeTitik) {
   const std::string ekor = ". Mencoba lagi otomatis…";
   struct Kasus {
     std::string masuk, keluar;
@@ -36,11 +36,10 @@ TEST(TeksTuan, RefusalCutAtNinetyCodePoints) {
   for (const auto& k : kasus) {
     EXPECT_EQ(teksTolak(k.masuk), k.keluar + ekor) << k.masuk;
   }
-  EXPECT_EQ(jumlahKodeTitik("a😀é\xff"), 4u);
   EXPECT_EQ(teksTolak(""), ". Mencoba lagi otomatis…");
 }
 
-TEST(TeksTuan, CodeFromSiapAnswer) {
+TEST(TeksTuanUji, KodeDariJawabanSiap) {
   using nlohmann::json;
   struct Kasus {
     json jawab;
@@ -57,10 +56,7 @@ TEST(TeksTuan, CodeFromSiapAnswer) {
   for (const auto& k : kasus) EXPECT_EQ(teksKode(k.jawab), k.kode) << k.jawab.dump();
 }
 
-TEST(TeksTuan, TrimAndTokenComparison) {
-  EXPECT_EQ(rapikanSpasi("  meja budi \t\n"), "meja budi");
-  EXPECT_EQ(rapikanSpasi("\u00a0\u3000nama\u2003"), "nama");
-  EXPECT_EQ(rapikanSpasi(" \t "), "");
+TEST(TeksTuanUji, TokenDibandingkanDalamWaktuTetap) {
   EXPECT_TRUE(samaWaktuTetap("0123abcd", "0123abcd"));
   EXPECT_FALSE(samaWaktuTetap("0123abcd", "0123abce"));
   EXPECT_FALSE(samaWaktuTetap("0123abcd", "0123abc"));

@@ -97,7 +97,7 @@ Galat layaniTuan(const SambunganRelay& link, const PengaturanTuan& atur, std::st
     if (jenis == "ping") {
       Pesan pong;
       pong.Jenis = "pong";
-      (void)link.tulis->Tulis(pong);
+      abaikan(link.tulis->Tulis(pong));  // a broken link fails the next read of this loop
     } else if (jenis == "remote_mulai") {
       mulaiTugasTuan(
           [ke = link.tulis, minta = std::move(*p), atur] { tuanMulai(ke, minta, atur); });

@@ -7,6 +7,7 @@
 #include "dasar/acak.h"
 #include "dasar/lingkungan.h"
 #include "dasar/log.h"
+#include "dasar/teks.h"
 #include "jaringan/pendengar_tcp.h"
 #include "protokol/pembaca.h"
 #include "protokol/sambungan.h"
@@ -22,7 +23,8 @@ void kirim(Penulis& ke, const char* jenis, std::uint64_t id, const std::string& 
   p.Jenis = jenis;
   p.ID = id;
   p.Teks = teks;
-  (void)ke.Tulis(p);
+  // A broken relay link is noticed by the registration loop, which reads it.
+  abaikan(ke.Tulis(p));
 }
 
 // Forwards the screen service's messages to the relay until reading fails. Returns the session's
@@ -74,8 +76,8 @@ void mulaiSesi(const std::shared_ptr<Penulis>& keRelay, const Pesan& minta,
   std::string nama = rapikanSpasi(minta.Nama);
   if (nama.empty()) nama = "Komputer lain";
   kirim(*keRelay, "remote_info", id, "Menunggu izin dari pengguna komputer itu…");
-  if (std::string tolak = tanyaIzin(nama, id, atur.batasIzin); !tolak.empty()) {
-    return selesai(tolak);
+  if (auto jawab = tanyaIzin(nama, id, atur.batasIzin); jawab != JawabanIzin::Diizinkan) {
+    return selesai(teksJawabanIzin(jawab));
   }
   remoteHentiSemua("diganti sesi remote baru");
 
@@ -85,10 +87,12 @@ void mulaiSesi(const std::shared_ptr<Penulis>& keRelay, const Pesan& minta,
   std::error_code ec;
   auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return selesai("lokasi program tidak diketahui: " + ec.message());
-  std::vector<std::string> argumen = {"--layar", "127.0.0.1:" + std::to_string((*dengar)->port()),
-                                      kunci,     minta.Teks.empty() ? "otomatis" : minta.Teks,
-                                      "izin",    nama};
-  if (auto ok = jalankanPembantuLayar(program.string(), argumen, atur); !ok) {
+  const MulaiLayar mulai{.program = program.string(),
+                         .alamat = "127.0.0.1:" + std::to_string((*dengar)->port()),
+                         .kunci = kunci,
+                         .opsi = minta.Teks.empty() ? "otomatis" : minta.Teks,
+                         .namaPeminta = nama};
+  if (auto ok = jalankanPembantuLayar(mulai, atur); !ok) {
     return selesai(ok.error().teks);
   }
   auto conn = (*dengar)->terima(Jam::now() + atur.batasTerima);
@@ -114,25 +118,7 @@ void mulaiSesi(const std::shared_ptr<Penulis>& keRelay, const Pesan& minta,
   sesi->henti(alasan);
 }
 
-// Length of the white-space character at the start (`depan`) or end of `s`, or 0.
-std::size_t spasiDi(std::string_view s, bool depan) {
-  static constexpr std::string_view kSpasi[] = {
-      " ",      "\t",     "\n",     "\v",     "\f",     "\r",     "\u0085", "\u00a0", "\u1680",
-      "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
-      "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
-  for (auto sp : kSpasi) {
-    if (depan ? s.starts_with(sp) : s.ends_with(sp)) return sp.size();
-  }
-  return 0;
-}
-
 }  // namespace
-
-std::string rapikanSpasi(std::string_view s) {
-  while (std::size_t n = spasiDi(s, true)) s.remove_prefix(n);
-  while (std::size_t n = spasiDi(s, false)) s.remove_suffix(n);
-  return std::string(s);
-}
 
 bool samaWaktuTetap(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

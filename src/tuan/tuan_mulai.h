@@ -15,9 +15,6 @@ namespace kavra {
 // "remote_selesai". Runs in its own task; returns when the session is over. Never throws.
 void tuanMulai(std::shared_ptr<Penulis> keRelay, Pesan permintaan, const PengaturanTuan& atur = {});
 
-// `s` without Unicode white space at both ends.
-std::string rapikanSpasi(std::string_view s);
-
 // Whether `a` and `b` are equal, in time that does not depend on where they differ.
 bool samaWaktuTetap(std::string_view a, std::string_view b);
 

@@ -21,8 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   kavra::Kanvas k;
-  (void)k.gambar(pesan);
+  // Any result is fine; only a fault counts.
+  kavra::abaikan(k.gambar(pesan));
   // A second message onto the same canvas exercises reuse of the decoder's buffers.
-  (void)k.gambar(pesan);
+  kavra::abaikan(k.gambar(pesan));
   return 0;
 }

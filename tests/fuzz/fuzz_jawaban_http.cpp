@@ -37,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   std::size_t potongan = 1 + data[0] % 64;
   std::span<const std::uint8_t> isi(data + 1, size - 1);
-  (void)kavra::uraiJawabanHttp(
-      std::string_view(reinterpret_cast<const char*>(isi.data()), isi.size()));
+  // Any result is fine; only a fault counts.
+  kavra::abaikan(kavra::uraiJawabanHttp(
+      std::string_view(reinterpret_cast<const char*>(isi.data()), isi.size())));
   AliranPotong aliran(isi, potongan);
   auto b = kavra::bacaJawabanHttp(aliran, 2048, potongan);
   if (!b) return 0;

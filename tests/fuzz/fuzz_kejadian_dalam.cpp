@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       akibat.jenis != kavra::AkibatKejadian::Jenis::Dibuang) {
     std::abort();
   }
-  (void)kavra::bacaKepalaKejadian(json);
+  kavra::abaikan(kavra::bacaKepalaKejadian(json));  // any result is fine; only a fault counts
   (void)kavra::suntikKejadian(isi);
   kavra::lepasSemuaDitekan();
   if (kavra::keadaanSuntik().mask != 0 || !kavra::keadaanSuntik().kunciTurun.empty()) std::abort();

@@ -32,8 +32,9 @@ void periksa(const BingkaiMasuk& b, std::size_t dalam) {
   if (!p) return;
   // Wrapped past the nesting limit: the record could not have been read.
   if (dalam >= kDalamJsonRelay) __builtin_trap();
-  (void)periksaSalam(*p);
-  (void)denganId(b, *p, 42);
+  // Any result is fine; only a fault counts.
+  abaikan(periksaSalam(*p));
+  abaikan(denganId(b, *p, 42));
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t n) {
     std::ofstream f(akar / "a.zip", std::ios::binary);
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
   }
-  (void)kavra::bukaZipAman(akar / "a.zip", akar / "tujuan");
+  // Any result is fine; what matters is that nothing lands outside the target folder.
+  kavra::abaikan(kavra::bukaZipAman(akar / "a.zip", akar / "tujuan"));
   for (const auto& e : fs::directory_iterator(akar)) {
     const auto nama = e.path().filename();
     if (nama != "tujuan" && nama != "a.zip") std::abort();

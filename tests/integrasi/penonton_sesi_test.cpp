@@ -132,7 +132,7 @@ class PenontonSesi : public ::testing::Test {
         if (m->Jenis == "ping") {
           Pesan pong;
           pong.Jenis = "pong";
-          (void)tuan_.tulis->Tulis(pong);
+          abaikan(tuan_.tulis->Tulis(pong));  // a broken link ends this reader next
         } else {
           masukTuan_.taruh(std::move(*m));
         }

@@ -263,10 +263,10 @@ TEST_F(TuanSesi, BadServiceGreetingOrNoCapturePermissionEndsTheRequest) {
     halo.Jenis = "layar_halo";
     halo.Kunci = kunci;
     halo.Kunci.back() = halo.Kunci.back() == '0' ? '1' : '0';
-    (void)Penulis(link).Tulis(halo);
+    abaikan(Penulis(link).Tulis(halo));  // the broker judges what arrives
     std::uint8_t b;
-    (void)link->baca(std::span(&b, 1));  // until the broker closes it
-    return Galat("selesai");
+    abaikan(link->baca(std::span(&b, 1)));  // until the broker closes it
+    return Hasil<void>{};
   };
   std::string kode = mulaiTuan();
   {

@@ -1,0 +1,79 @@
+#include "dasar/teks.h"
+
+#include <arpa/inet.h>
+
+#include <cstdint>
+
+namespace kavra {
+namespace {
+
+// Length in bytes of the valid UTF-8 sequence at the start of `s`, or 1 when it is not one.
+std::size_t panjangUrutan(std::string_view s) {
+  auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
+  auto lanjutan = [&](std::size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
+  std::uint8_t c = b(0);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return lanjutan(1) ? 2 : 1;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!lanjutan(1) || !lanjutan(2)) return 1;
+    if (c == 0xE0 && b(1) < 0xA0) return 1;   // overlong
+    if (c == 0xED && b(1) >= 0xA0) return 1;  // surrogate
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!lanjutan(1) || !lanjutan(2) || !lanjutan(3)) return 1;
+    if (c == 0xF0 && b(1) < 0x90) return 1;   // overlong
+    if (c == 0xF4 && b(1) >= 0x90) return 1;  // above U+10FFFF
+    return 4;
+  }
+  return 1;
+}
+
+// Length of the white-space character at the start (`depan`) or end of `s`, or 0.
+std::size_t spasiDi(std::string_view s, bool depan) {
+  static constexpr std::string_view kSpasi[] = {
+      " ",      "\t",     "\n",     "\v",     "\f",     "\r",     "\u0085", "\u00a0", "\u1680",
+      "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+      "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
+  for (auto sp : kSpasi) {
+    if (depan ? s.starts_with(sp) : s.ends_with(sp)) return sp.size();
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::size_t jumlahKodeTitik(std::string_view s) {
+  std::size_t n = 0;
+  while (!s.empty()) {
+    s.remove_prefix(panjangUrutan(s));
+    ++n;
+  }
+  return n;
+}
+
+std::string potongKodeTitik(std::string_view s, std::size_t n) {
+  std::string_view sisa = s;
+  for (std::size_t i = 0; i < n && !sisa.empty(); ++i) sisa.remove_prefix(panjangUrutan(sisa));
+  if (sisa.empty()) return std::string(s);
+  return std::string(s.substr(0, s.size() - sisa.size())) + "…";
+}
+
+std::string_view rapikan(std::string_view s, std::string_view spasi) {
+  auto a = s.find_first_not_of(spasi);
+  if (a == std::string_view::npos) return {};
+  return s.substr(a, s.find_last_not_of(spasi) - a + 1);
+}
+
+std::string rapikanSpasi(std::string_view s) {
+  while (std::size_t n = spasiDi(s, true)) s.remove_prefix(n);
+  while (std::size_t n = spasiDi(s, false)) s.remove_suffix(n);
+  return std::string(s);
+}
+
+bool literalIp(const std::string& s) {
+  unsigned char buf[16];
+  return ::inet_pton(AF_INET, s.c_str(), buf) == 1 || ::inet_pton(AF_INET6, s.c_str(), buf) == 1;
+}
+
+}  // namespace kavra
