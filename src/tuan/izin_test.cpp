@@ -85,7 +85,9 @@ TEST_F(IzinUji, IzinkanDanTolakMengakhiriPermintaanDanMemajukanJendela) {
 
 TEST_F(IzinUji, PermintaanKeduaDanSaatSesiBerjalanSibuk) {
   auto f = tanyaLatar("pertama", 1);
-  EXPECT_EQ(tanyaIzin("kedua", 2, 10s), JawabanIzin::Sibuk);
+  auto kedua = tanyaIzin("kedua", 2, 10s);
+  EXPECT_EQ(kedua, JawabanIzin::Sibuk);
+  EXPECT_EQ(teksJawabanIzin(kedua), kIzinSibuk) << "the text the viewer is told";
   EXPECT_EQ(cuplikanTuan().izinNama, "pertama") << "the first stays pending";
   EXPECT_EQ(cuplikanTuan().izinID, 1u);
   jawabIzin(true);
