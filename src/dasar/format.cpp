@@ -2,20 +2,10 @@
 
 #include <cstdio>
 
+#include "dasar/teks.h"
+
 namespace kavra {
 namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not valid UTF-8.
-std::size_t panjangUtf8(std::string_view s, std::size_t i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  if (n == 2 && b < 0xC2) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-  }
-  return n;
-}
 
 // Fractional part of v / satuan with trailing zeros removed, e.g. ".5".
 std::string pecahan(std::uint64_t sisa, std::uint64_t satuan) {
@@ -83,7 +73,7 @@ std::string kutip(std::string_view s) {
   std::string t = "\"";
   for (std::size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = panjangUtf8(s, i);
+    std::size_t n = panjangUtf8(s.substr(i));
     if (n > 1) {
       t.append(s.substr(i, n));
       i += n;

@@ -28,8 +28,10 @@ TEST(Format, KutipEscapesLikeAQuotedLiteral) {
       {"a\\b", "\"a\\\\b\""},
       {"baris\nbaru\t", "\"baris\\nbaru\\t\""},
       {std::string_view("\x00\x1f\x7f", 3), "\"\\x00\\x1f\\x7f\""},
-      {"é ok", "\"é ok\""},            // valid UTF-8 stays
-      {"\xff\xfe", "\"\\xff\\xfe\""},  // invalid bytes are escaped
+      {"é ok", "\"é ok\""},                     // valid UTF-8 stays
+      {"\xff\xfe", "\"\\xff\\xfe\""},           // invalid bytes are escaped
+      {"\xed\xa0\x80", "\"\\xed\\xa0\\x80\""},  // so is a surrogate
+      {"\xe0\x80\xaf", "\"\\xe0\\x80\\xaf\""},  // and an overlong sequence
   };
   for (const auto& k : kasus) EXPECT_EQ(kutip(k.masuk), k.keluar) << k.keluar;
 }

@@ -2,32 +2,15 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kavra {
 namespace {
 
-// Length in bytes of the valid UTF-8 sequence at the start of `s`, or 1 when it is not one.
-std::size_t panjangUrutan(std::string_view s) {
-  auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-  auto lanjutan = [&](std::size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
-  std::uint8_t c = b(0);
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return lanjutan(1) ? 2 : 1;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!lanjutan(1) || !lanjutan(2)) return 1;
-    if (c == 0xE0 && b(1) < 0xA0) return 1;   // overlong
-    if (c == 0xED && b(1) >= 0xA0) return 1;  // surrogate
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!lanjutan(1) || !lanjutan(2) || !lanjutan(3)) return 1;
-    if (c == 0xF0 && b(1) < 0x90) return 1;   // overlong
-    if (c == 0xF4 && b(1) >= 0x90) return 1;  // above U+10FFFF
-    return 4;
-  }
-  return 1;
-}
+// Length in bytes of the character at the start of non-empty `s`: its UTF-8 sequence when valid,
+// else 1.
+std::size_t panjangUrutan(std::string_view s) { return std::max<std::size_t>(panjangUtf8(s), 1); }
 
 // Length of the white-space character at the start (`depan`) or end of `s`, or 0.
 std::size_t spasiDi(std::string_view s, bool depan) {
@@ -42,6 +25,28 @@ std::size_t spasiDi(std::string_view s, bool depan) {
 }
 
 }  // namespace
+
+std::size_t panjangUtf8(std::string_view s) {
+  if (s.empty()) return 0;
+  auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
+  auto lanjutan = [&](std::size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
+  std::uint8_t c = b(0);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return lanjutan(1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!lanjutan(1) || !lanjutan(2)) return 0;
+    if (c == 0xE0 && b(1) < 0xA0) return 0;   // overlong
+    if (c == 0xED && b(1) >= 0xA0) return 0;  // surrogate
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!lanjutan(1) || !lanjutan(2) || !lanjutan(3)) return 0;
+    if (c == 0xF0 && b(1) < 0x90) return 0;   // overlong
+    if (c == 0xF4 && b(1) >= 0x90) return 0;  // above U+10FFFF
+    return 4;
+  }
+  return 0;
+}
 
 std::size_t jumlahKodeTitik(std::string_view s) {
   std::size_t n = 0;

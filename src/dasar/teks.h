@@ -11,6 +11,10 @@ namespace kavra {
 // form feed.
 inline constexpr std::string_view kSpasiAscii = " \t\n\r\v\f";
 
+// Length in bytes of the valid UTF-8 sequence at the start of `s`; 0 when `s` is empty or starts
+// with a sequence that is broken, overlong, a surrogate or above U+10FFFF.
+std::size_t panjangUtf8(std::string_view s);
+
 // The number of Unicode code points in UTF-8 `s`. A sequence that is not valid UTF-8 (broken,
 // overlong, a surrogate, above U+10FFFF) counts one per byte.
 std::size_t jumlahKodeTitik(std::string_view s);
