@@ -265,7 +265,10 @@ asio::awaitable<Hasil<void>> Tautan::tulisSemua(std::span<const asio::const_buff
 bool Tautan::tumbuh(std::vector<std::uint8_t>& badan, std::size_t perlu, std::size_t panjang) {
   if (badan.size() >= perlu) return true;
   if (tertutup_) return false;
-  const std::size_t baru = std::min(panjang, std::max({perlu, badan.size() * 2, kAwalBadan}));
+  std::size_t baru = std::min(panjang, std::max({perlu, badan.size() * 2, kAwalBadan}));
+  // A small rest is taken now: growing again would move the whole body for a few bytes (a
+  // 64 KiB payload with its binary head is just over a step).
+  if (panjang - baru < baru / 4) baru = panjang;
   const std::size_t tambah = baru - badan.size();
   if (!inti_.pesanMemori(tambah)) return false;
   memoriBaca_ += tambah;
