@@ -54,6 +54,7 @@ Tautan::Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::co
     : inti_(inti),
       untai_(soket.get_executor().target<Untai>() ? *soket.get_executor().target<Untai>()
                                                   : asio::make_strand(inti.io())),
+      sebenang_(jumlahBenang(inti.atur()) == 1),
       aliran_(std::in_place_index<0>, std::move(soket)),
       jenis_(jenis),
       nomor_(nomor),
@@ -93,6 +94,11 @@ void Tautan::mulai() {
       untai_, [self]() { return self->jaga(); }, asio::detached);
 }
 
+bool Tautan::diSini() const {
+  // With one I/O thread every handler already runs one at a time: no hand-over needed.
+  return sebenang_ || untai_.running_in_this_thread();
+}
+
 void Tautan::tutupAsing(const std::string& alasan) {
   asio::post(untai_, [self = shared_from_this(), alasan] { self->tutup(alasan); });
 }
@@ -113,7 +119,7 @@ void Tautan::tutup(const std::string& alasan) {
 }
 
 void Tautan::tutupSetelahKirim(const std::string& alasan) {
-  if (untai_.running_in_this_thread()) return tutupSetelahKirimDiSini(alasan);
+  if (diSini()) return tutupSetelahKirimDiSini(alasan);
   asio::post(untai_,
              [self = shared_from_this(), alasan] { self->tutupSetelahKirimDiSini(alasan); });
 }
@@ -147,7 +153,7 @@ bool Tautan::tulisLangsung(BingkaiKirim& b) {
 }
 
 void Tautan::kirim(BingkaiKirim b) {
-  if (untai_.running_in_this_thread()) return kirimDiSini(std::move(b));
+  if (diSini()) return kirimDiSini(std::move(b));
   if (tertutup_) return;
   // Counted at once, so the producer sees the backlog before the strand takes the frame.
   byteJalan_ += b.ukuran();

@@ -84,6 +84,8 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   std::uint64_t byteMasuk = 0, byteKeluar = 0;                        // on the strand
 
  private:
+  // True on this link's strand, or anywhere when the relay runs one I/O thread.
+  bool diSini() const;
   void kirimDiSini(BingkaiKirim b);
   void tutupSetelahKirimDiSini(const std::string& alasan);
   // Registers `w` to be woken when this link drains; false (nothing registered) when it is not
@@ -117,6 +119,7 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
 
   IntiRelay& inti_;
   Untai untai_;
+  const bool sebenang_;
   std::variant<SoketTcp, SoketTls> aliran_;
   JenisDengar jenis_;
   std::uint64_t nomor_;
