@@ -48,7 +48,7 @@ class IntiRelay {
   // outlives the I/O.
   void pasangSimpan(SimpanKode& s);
 
-  // Periodic upkeep on the I/O thread: prunes the look-up limiter and the remembered codes.
+  // Periodic upkeep, on any I/O thread: prunes the look-up limiter and the remembered codes.
   void rawat();
 
   // The relay-wide memory budget: a link reserves bytes before it buffers them (a frame body it
