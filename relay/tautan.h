@@ -32,7 +32,8 @@ class Tautan;
 struct Sesi {
   std::uint64_t id = 0;
   std::weak_ptr<Tautan> tuan, penonton;
-  bool hentiTerkirim = false;  // the viewer's "remote_henti" already reached the host
+  // The viewer's "remote_henti" already reached the host; on the viewer's strand only.
+  bool hentiTerkirim = false;
 };
 
 class Tautan : public std::enable_shared_from_this<Tautan> {
