@@ -111,7 +111,7 @@ struct ServerRelay::Isi {
   Hasil<void> dengar(JenisDengar jenis, const std::string& alamat);
 
   PengaturanRelay atur;
-  std::unique_ptr<SimpanKode> simpan;  // outlives the I/O thread, which writes into it
+  std::unique_ptr<SimpanKode> simpan;  // outlives the I/O threads, which write into it
   asio::io_context io;
   IntiRelay inti;
   asio::strand<asio::io_context::executor_type> kendali;
