@@ -1,6 +1,8 @@
 // Relay forwarding on loopback. Throughput of 64 KiB binary frames host -> relay -> viewer and
-// the same over a direct socket; the one-way latency of a small frame both ways (median and
-// p99 in microseconds); the resident memory of the kavra-relay program with 1,000 idle hosts.
+// the same over a direct socket, with one I/O thread and with one per core; the total throughput
+// of 8 sessions at once next to one session; the one-way latency of a small frame both ways
+// (median and p99 in microseconds); the resident memory of the kavra-relay program with 1,000
+// idle hosts.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -57,16 +59,22 @@ struct Pasangan {
   std::uint64_t id = 1;
 };
 
-Pasangan lewatRelay() {
-  Pasangan p;
+// A relay on a free loopback port with `benang` I/O threads (0: one per core).
+std::unique_ptr<ServerRelay> relayBaru(unsigned benang) {
   PengaturanRelay a;
   a.tcp = "127.0.0.1:0";
+  a.benang = benang;
   a.statistik = std::chrono::milliseconds(0);
   a.ping = std::chrono::minutes(10);
   a.diam = std::chrono::minutes(10);
-  p.relay = std::make_unique<ServerRelay>(a);
-  if (!p.relay->mulai()) std::abort();
-  auto port = p.relay->port(JenisDengar::Tcp);
+  auto r = std::make_unique<ServerRelay>(a);
+  if (!r->mulai()) std::abort();
+  return r;
+}
+
+// A host registered with the relay on `port` and a viewer paired with it.
+Pasangan pasangkan(std::uint16_t port) {
+  Pasangan p;
   p.tuan = std::make_unique<Ujung>(hubungi(port));
   abaikan(p.tuan->tulis->Tulis(halo(true, "")));  // a failed write shows as the read below failing
   auto siap = p.tuan->baca->Baca();
@@ -78,6 +86,13 @@ Pasangan lewatRelay() {
   return p;
 }
 
+Pasangan lewatRelay(unsigned benang) {
+  auto relay = relayBaru(benang);
+  Pasangan p = pasangkan(relay->port(JenisDengar::Tcp));
+  p.relay = std::move(relay);
+  return p;
+}
+
 Pasangan langsung() {
   Pasangan p;
   auto d = PendengarTcp::dengar("127.0.0.1", 0);
@@ -86,25 +101,69 @@ Pasangan langsung() {
   return p;
 }
 
-void terus(benchmark::State& state, Pasangan p) {
-  std::vector<std::uint8_t> bin(64 << 10, 0x5a);
-  constexpr int kPerPutaran = 256;
-  for (auto _ : state) {
-    std::thread penulis([&] {
-      for (int i = 0; i < kPerPutaran; ++i)
-        abaikan(p.tuan->tulis->TulisBiner("remote_layar", p.id, bin));  // seen by the reader
-    });
-    for (int i = 0; i < kPerPutaran; ++i) {
-      auto m = p.penonton->baca->Baca();
-      if (!m || m->Bin.size() != bin.size()) std::abort();
-    }
-    penulis.join();
+// `n` frames of 64 KiB from the host, each read whole by the viewer.
+void alirkan(Pasangan& p, int n) {
+  static const std::vector<std::uint8_t> bin(64 << 10, 0x5a);
+  std::thread penulis([&] {
+    for (int i = 0; i < n; ++i)
+      abaikan(p.tuan->tulis->TulisBiner("remote_layar", p.id, bin));  // seen by the reader
+  });
+  for (int i = 0; i < n; ++i) {
+    auto m = p.penonton->baca->Baca();
+    if (!m || m->Bin.size() != bin.size()) std::abort();
   }
-  state.SetBytesProcessed(state.iterations() * kPerPutaran * std::int64_t(bin.size()));
+  penulis.join();
 }
 
-void BM_Terus64KiB_Relay(benchmark::State& s) { terus(s, lewatRelay()); }
+void terus(benchmark::State& state, Pasangan p) {
+  constexpr int kPerPutaran = 256;
+  for (auto _ : state) alirkan(p, kPerPutaran);
+  state.SetBytesProcessed(state.iterations() * kPerPutaran * std::int64_t(64 << 10));
+}
+
+// Argument: I/O threads of the relay (0: one per core).
+void BM_Terus64KiB_Relay(benchmark::State& s) {
+  terus(s, lewatRelay(static_cast<unsigned>(s.range(0))));
+}
 void BM_Terus64KiB_Langsung(benchmark::State& s) { terus(s, langsung()); }
+
+// Relay and direct socket in turns within each iteration, so a busy machine weighs on both
+// alike; "nisbah" is the relay's throughput as a share of the direct socket's. Argument: I/O
+// threads of the relay (0: one per core).
+void BM_Terus64KiB_Nisbah(benchmark::State& state) {
+  auto relay = lewatRelay(static_cast<unsigned>(state.range(0)));
+  auto lurus = langsung();
+  constexpr int kPerGiliran = 64;
+  double detikRelay = 0, detikLangsung = 0;
+  for (auto _ : state) {
+    auto t0 = Jam::now();
+    alirkan(relay, kPerGiliran);
+    auto t1 = Jam::now();
+    alirkan(lurus, kPerGiliran);
+    auto t2 = Jam::now();
+    detikRelay += std::chrono::duration<double>(t1 - t0).count();
+    detikLangsung += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["nisbah"] = detikLangsung / detikRelay;
+  state.SetBytesProcessed(state.iterations() * 2 * kPerGiliran * std::int64_t(64 << 10));
+}
+
+// Arguments: I/O threads of the relay (0: one per core) and sessions streaming at once through
+// it, each with its own writing and reading thread. Bytes are the total of all sessions.
+void BM_SesiSerentak64KiB(benchmark::State& state) {
+  auto relay = relayBaru(static_cast<unsigned>(state.range(0)));
+  const auto jumlah = static_cast<int>(state.range(1));
+  std::vector<Pasangan> sesi;
+  for (int i = 0; i < jumlah; ++i) sesi.push_back(pasangkan(relay->port(JenisDengar::Tcp)));
+  constexpr int kPerSesi = 128;
+  for (auto _ : state) {
+    std::vector<std::thread> t;
+    for (auto& p : sesi) t.emplace_back([&p] { alirkan(p, kPerSesi); });
+    for (auto& x : t) x.join();
+  }
+  state.SetBytesProcessed(state.iterations() * jumlah * kPerSesi * std::int64_t(64 << 10));
+  sesi.clear();
+}
 
 // One small frame at a time; each sample is write-to-read on the same clock.
 void latensi(benchmark::State& state, Pasangan p) {
@@ -123,7 +182,9 @@ void latensi(benchmark::State& state, Pasangan p) {
   state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
 }
 
-void BM_LatensiKecil_Relay(benchmark::State& s) { latensi(s, lewatRelay()); }
+void BM_LatensiKecil_Relay(benchmark::State& s) {
+  latensi(s, lewatRelay(static_cast<unsigned>(s.range(0))));
+}
 void BM_LatensiKecil_Langsung(benchmark::State& s) { latensi(s, langsung()); }
 
 long rssKiB(pid_t pid) {
@@ -192,9 +253,30 @@ void BM_MemoriSeribuTuanDiam(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Terus64KiB_Relay)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Terus64KiB_Relay)
+    ->ArgName("benang")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Terus64KiB_Langsung)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LatensiKecil_Relay)->UseRealTime()->Iterations(20000);
+BENCHMARK(BM_Terus64KiB_Nisbah)
+    ->ArgName("benang")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SesiSerentak64KiB)
+    ->ArgNames({"benang", "sesi"})
+    ->ArgsProduct({{1, 0}, {1, 8}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LatensiKecil_Relay)
+    ->ArgName("benang")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Iterations(20000);
 BENCHMARK(BM_LatensiKecil_Langsung)->UseRealTime()->Iterations(20000);
 BENCHMARK(BM_MemoriSeribuTuanDiam)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -68,6 +68,13 @@ const std::vector<Opsi>& daftarOpsi() {
        teks(&PengaturanRelay::data)},
       {"metrics", "HOST:PORT", "Prometheus metrics on http://HOST:PORT/metrics (default off)",
        teks(&PengaturanRelay::metrik)},
+      {"threads", "N", "I/O threads (default one per core)",
+       [](PengaturanRelay& a, const std::string& v) -> Hasil<void> {
+         auto n = angka(v);
+         if (!n || *n < 1 || *n > 256) return gagal(fmtGo("%q bukan jumlah benang yang sah", v));
+         a.benang = static_cast<unsigned>(*n);
+         return {};
+       }},
       {"ping", "DURATION", "ping period on every link (default 5s)",
        durasi(&PengaturanRelay::ping)},
       {"idle", "DURATION", "close links without a complete frame this long (default 20s)",

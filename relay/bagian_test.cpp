@@ -237,7 +237,7 @@ TEST(Argumen, BarisPerintahDanLingkungan) {
   auto baca = [&](const char* n) { return lingkungan.count(n) ? lingkungan[n] : std::string(); };
   std::vector<std::string> a = {"--tcp", "127.0.0.1:0", "--idle=250ms", "--host-frame-max",
                                 "8MiB",  "--tls",       "[::1]:2100",   "--cert",
-                                "c.pem", "--key=k.pem"};
+                                "c.pem", "--key=k.pem", "--threads",    "3"};
   auto r = uraiArgumen(a, baca);
   ASSERT_TRUE(r) << r.error().teks;
   EXPECT_EQ(r->atur.tcp, "127.0.0.1:0");  // the command line wins
@@ -248,11 +248,16 @@ TEST(Argumen, BarisPerintahDanLingkungan) {
   EXPECT_EQ(r->atur.batasCari, 4);
   EXPECT_EQ(r->atur.sertifikat, "c.pem");
   EXPECT_EQ(r->atur.kunci, "k.pem");
+  EXPECT_EQ(r->atur.benang, 3u);
   EXPECT_FALSE(r->bantuan);
 
   auto kosong = [](const char*) { return std::string(); };
-  for (std::vector<std::string> salah : std::vector<std::vector<std::string>>{
-           {"--tcp"}, {"--tidak-ada", "1"}, {"tcp"}, {"--ping", "5x"}, {"--queue-max", "1T"}}) {
+  for (std::vector<std::string> salah : std::vector<std::vector<std::string>>{{"--tcp"},
+                                                                              {"--tidak-ada", "1"},
+                                                                              {"tcp"},
+                                                                              {"--ping", "5x"},
+                                                                              {"--queue-max", "1T"},
+                                                                              {"--threads", "0"}}) {
     EXPECT_FALSE(uraiArgumen(salah, kosong)) << salah[0];
   }
   EXPECT_TRUE(uraiArgumen(std::vector<std::string>{"--help"}, kosong)->bantuan);

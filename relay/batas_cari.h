@@ -1,7 +1,8 @@
 #pragma once
 // Limit on failed code look-ups per source address, so codes cannot be guessed by brute force:
 // at most `batas` failures within a sliding window. Memory stays bounded: each address keeps at
-// most `batas` times and idle addresses are dropped. Not thread-safe (the relay's I/O thread).
+// most `batas` times and idle addresses are dropped. Not thread-safe: the relay guards it with
+// its registry lock.
 #include <chrono>
 #include <deque>
 #include <string>

@@ -4,7 +4,7 @@
 // last held by the same application ID. That memory of past holders is bounded: an entry is
 // forgotten after `simpan`, and beyond `ingatMaks` entries the oldest go first. Holders are
 // known by the SHA-256 fingerprint of their application ID, which is also what goes to disk.
-// Not thread-safe: the relay's I/O thread owns it.
+// Not thread-safe: the relay guards it with its registry lock.
 #include <chrono>
 #include <cstdint>
 #include <functional>

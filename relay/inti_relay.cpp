@@ -33,9 +33,9 @@ std::size_t anggaranMemori(const PengaturanRelay& p) {
 IntiRelay::IntiRelay(asio::io_context& io, PengaturanRelay atur)
     : io_(io),
       atur_(std::move(atur)),
+      anggaran_(anggaranMemori(atur_)),
       kode_(DaftarKode::acakSejuta, atur_.simpanKode, atur_.kodeIngat),
-      cari_(atur_.batasCari, atur_.jendelaCari),
-      anggaran_(anggaranMemori(atur_)) {
+      cari_(atur_.batasCari, atur_.jendelaCari) {
   stat_.anggaran = static_cast<std::int64_t>(anggaran_);
   Pesan p;
   p.Jenis = "ping";
@@ -43,7 +43,10 @@ IntiRelay::IntiRelay(asio::io_context& io, PengaturanRelay atur)
 }
 
 void IntiRelay::masuk(const std::shared_ptr<Tautan>& t) {
-  tautan_[t->nomor()] = t;
+  {
+    std::lock_guard k(mu_);
+    tautan_[t->nomor()] = t;
+  }
   ++stat_.tautan;
   ++stat_.tautanTotal;
   ++stat_.tautanDengar[static_cast<std::size_t>(t->jenis())];
@@ -74,16 +77,21 @@ bool IntiRelay::salam(Tautan& t, const Hasil<Pesan>& p) {
 }
 
 bool IntiRelay::salamTuan(Tautan& t, const Salam& s) {
-  auto kode = kode_.daftar(t.nomor(), s.toko, s.kodeLama, std::chrono::steady_clock::now());
-  stat_.kodeIngat = static_cast<std::int64_t>(kode_.jumlahIngat());
+  Hasil<std::string> kode;
+  {
+    std::lock_guard k(mu_);
+    // Filled in before the code is registered: a viewer may find this host at once.
+    t.komputer = s.komputer;
+    t.os = s.os;
+    kode = kode_.daftar(t.nomor(), s.toko, s.kodeLama, std::chrono::steady_clock::now());
+    if (kode) t.kode = *kode;
+    stat_.kodeIngat = static_cast<std::int64_t>(kode_.jumlahIngat());
+  }
   if (!kode) {
     catatf("tautan %d: tuan ditolak: %s", t.nomor(), kode.error().teks);
     tolak(t, kode.error().teks);
     return false;
   }
-  t.kode = *kode;
-  t.komputer = s.komputer;
-  t.os = s.os;
   t.terimaSalam(s);
   ++stat_.tuan;
   Pesan p;
@@ -97,38 +105,54 @@ bool IntiRelay::salamTuan(Tautan& t, const Salam& s) {
 
 bool IntiRelay::salamPenonton(Tautan& t, const Salam& s) {
   auto kini = std::chrono::steady_clock::now();
-  if (!cari_.boleh(t.kunciAlamat(), kini)) {
+  enum { Boleh, Batas, TakDikenal } hasil = Boleh;
+  std::shared_ptr<Tautan> tuan;
+  auto sesi = std::make_shared<Sesi>();
+  Pesan siap;
+  siap.Jenis = "siap";
+  {
+    std::lock_guard k(mu_);
+    if (!cari_.boleh(t.kunciAlamat(), kini)) {
+      hasil = Batas;
+    } else {
+      if (auto nomor = kode_.cari(s.kode)) {
+        auto it = tautan_.find(*nomor);
+        if (it != tautan_.end()) tuan = it->second.lock();
+      }
+      // A host that is closing still has its code until its link is forgotten.
+      if (!tuan || tuan->tertutup()) {
+        hasil = TakDikenal;
+        if (cari_.gagalCari(t.kunciAlamat(), kini)) ++stat_.batasCariKena;
+      }
+    }
+    if (hasil == Boleh) {
+      sesi->id = idSesiBaru();
+      sesi->tuan = tuan;
+      sesi->penonton = t.weak_from_this();
+      tuan->sesiTuan[sesi->id] = sesi;
+      t.sesiPenonton = sesi;
+      t.komputer = s.komputer;
+      t.os = s.os;
+      siap.Teks = nlohmann::json{{"komputer", tuan->komputer}, {"os", tuan->os}}.dump();
+      ++stat_.sesi;
+    }
+  }
+  if (hasil == Batas) {
     catatf("tautan %d: penonton ditolak: batas kode salah dari %s", t.nomor(), t.kunciAlamat());
     tolak(t, kTolakBatasCari);
     return false;
   }
-  std::shared_ptr<Tautan> tuan;
-  if (auto nomor = kode_.cari(s.kode)) {
-    auto it = tautan_.find(*nomor);
-    if (it != tautan_.end()) tuan = it->second.lock();
-  }
-  if (!tuan || tuan->tertutup()) {
-    if (cari_.gagalCari(t.kunciAlamat(), kini)) ++stat_.batasCariKena;
+  if (hasil == TakDikenal) {
     catatf("tautan %d: penonton ditolak: kode tidak dikenal", t.nomor());
     tolak(t, fmtGo(kTolakTakDikenal, s.kode));
     return false;
   }
-  auto sesi = std::make_shared<Sesi>();
-  sesi->id = idSesiBaru();
-  sesi->tuan = tuan;
-  sesi->penonton = t.weak_from_this();
-  tuan->sesiTuan[sesi->id] = sesi;
-  t.sesiPenonton = sesi;
-  t.komputer = s.komputer;
-  t.os = s.os;
   t.terimaSalam(s);
   ++stat_.penonton;
-  ++stat_.sesi;
   ++stat_.sesiTotal;
 
-  Pesan siap;
-  siap.Jenis = "siap";
-  siap.Teks = nlohmann::json{{"komputer", tuan->komputer}, {"os", tuan->os}}.dump();
+  // The viewer's answer is queued before the host hears of the session, so nothing the host
+  // sends for it can overtake it.
   t.kirimPesan(siap);
   Pesan mulai;
   mulai.Jenis = "remote_mulai";
@@ -173,79 +197,94 @@ std::shared_ptr<Tautan> IntiRelay::dariTuan(Tautan& t, const BingkaiMasuk& b, Pe
   if (salah(jenis, {"remote_info", "remote_teks", "remote_layar", "remote_selesai"})) {
     return nullptr;
   }
-  auto it = t.sesiTuan.find(p.ID);
-  if (it == t.sesiTuan.end()) return nullptr;
-  auto sesi = it->second;
-  auto penonton = sesi->penonton.lock();
-  if (!penonton || penonton->tertutup()) return nullptr;
+  bool selesai = p.Jenis == "remote_selesai";
+  std::shared_ptr<Tautan> penonton;
+  std::uint64_t id = p.ID;
+  {
+    std::lock_guard k(mu_);
+    auto it = t.sesiTuan.find(p.ID);
+    if (it == t.sesiTuan.end()) return nullptr;
+    auto sesi = it->second;
+    penonton = sesi->penonton.lock();
+    if (!penonton || penonton->tertutup()) return nullptr;
+    if (selesai) selesai = akhiriSesi(sesi);
+  }
+  if (selesai) catatf("sesi %d selesai: tuan mengakhiri", id);
   ++stat_.bingkaiKePenonton;
   stat_.byteKePenonton += b.ukuran();
   penonton->kirim(teruskanUtuh(b));
-  if (p.Jenis == "remote_selesai") {
-    akhiriSesi(sesi, "tuan mengakhiri");
-    penonton->tutupSetelahKirim("sesi selesai");
-  }
+  if (selesai) penonton->tutupSetelahKirim("sesi selesai");
   return penonton;
 }
 
 std::shared_ptr<Tautan> IntiRelay::dariPenonton(Tautan& t, const BingkaiMasuk& b, Pesan p) {
   const char* jenis = p.Jenis.c_str();
   if (salah(jenis, {"remote_input", "remote_opsi", "remote_ack", "remote_henti"})) return nullptr;
-  auto sesi = t.sesiPenonton;
-  if (!sesi) return nullptr;
-  auto tuan = sesi->tuan.lock();
-  if (!tuan || tuan->tertutup()) return nullptr;
-  bool henti = p.Jenis == "remote_henti";
+  const bool henti = p.Jenis == "remote_henti";
+  std::shared_ptr<Tautan> tuan;
+  std::shared_ptr<Sesi> sesi;
+  {
+    std::lock_guard k(mu_);
+    sesi = t.sesiPenonton;
+    if (!sesi) return nullptr;
+    tuan = sesi->tuan.lock();
+    if (!tuan || tuan->tertutup()) return nullptr;
+  }
   auto bingkai = denganId(b, std::move(p), sesi->id);
   if (!bingkai) return nullptr;
   ++stat_.bingkaiKeTuan;
   stat_.byteKeTuan += bingkai->ukuran();
   tuan->kirim(std::move(*bingkai));
+  // Read and written on this viewer's strand only (here and in lepas).
   if (henti) sesi->hentiTerkirim = true;
   return tuan;
 }
 
-void IntiRelay::akhiriSesi(const std::shared_ptr<Sesi>& s, const char* sebab) {
-  if (!idSesi_.erase(s->id)) return;
+bool IntiRelay::akhiriSesi(const std::shared_ptr<Sesi>& s) {
+  if (!idSesi_.erase(s->id)) return false;
   --stat_.sesi;
   if (auto tuan = s->tuan.lock()) tuan->sesiTuan.erase(s->id);
   if (auto penonton = s->penonton.lock()) {
     if (penonton->sesiPenonton == s) penonton->sesiPenonton.reset();
   }
-  catatf("sesi %d selesai: %s", s->id, sebab);
+  return true;
 }
 
 void IntiRelay::lepas(Tautan& t, const std::string& alasan) {
-  tautan_.erase(t.nomor());
+  // What the other sides are told, gathered under the lock and sent after it.
+  std::vector<std::pair<std::shared_ptr<Sesi>, std::shared_ptr<Tautan>>> berakhir;
+  {
+    std::lock_guard k(mu_);
+    tautan_.erase(t.nomor());
+    if (t.peran == Peran::Tuan) {
+      kode_.lepas(t.kode);
+      auto sesi = std::move(t.sesiTuan);
+      t.sesiTuan.clear();
+      for (auto& [id, s] : sesi) {
+        if (akhiriSesi(s)) berakhir.emplace_back(s, s->penonton.lock());
+      }
+    } else if (t.peran == Peran::Penonton) {
+      if (auto s = t.sesiPenonton; s && akhiriSesi(s)) berakhir.emplace_back(s, s->tuan.lock());
+    }
+  }
   --stat_.tautan;
   --stat_.tautanDengar[static_cast<std::size_t>(t.jenis())];
-  if (t.peran == Peran::Tuan) {
-    --stat_.tuan;
-    kode_.lepas(t.kode);
-    auto sesi = std::move(t.sesiTuan);
-    t.sesiTuan.clear();
-    for (auto& [id, s] : sesi) {
-      auto penonton = s->penonton.lock();
-      akhiriSesi(s, "tuan pergi");
-      if (!penonton || penonton->tertutup()) continue;
-      Pesan p;
+  if (t.peran == Peran::Tuan) --stat_.tuan;
+  if (t.peran == Peran::Penonton) --stat_.penonton;
+  const bool tuanPergi = t.peran == Peran::Tuan;
+  for (auto& [s, lain] : berakhir) {
+    catatf("sesi %d selesai: %s", s->id, tuanPergi ? "tuan pergi" : "penonton pergi");
+    if (!lain || lain->tertutup()) continue;
+    Pesan p;
+    p.ID = s->id;
+    if (tuanPergi) {
       p.Jenis = "remote_selesai";
-      p.ID = id;
       p.Teks = kSelesaiTuanPergi;
-      penonton->kirimPesan(p);
-      penonton->tutupSetelahKirim("tuan pergi");
-    }
-  } else if (t.peran == Peran::Penonton) {
-    --stat_.penonton;
-    if (auto s = t.sesiPenonton) {
-      auto tuan = s->tuan.lock();
-      akhiriSesi(s, "penonton pergi");
-      if (tuan && !tuan->tertutup() && !s->hentiTerkirim) {
-        Pesan p;
-        p.Jenis = "remote_henti";
-        p.ID = s->id;
-        tuan->kirimPesan(p);
-      }
+      lain->kirimPesan(p);
+      lain->tutupSetelahKirim("tuan pergi");
+    } else if (!s->hentiTerkirim) {
+      p.Jenis = "remote_henti";
+      lain->kirimPesan(p);
     }
   }
   catatf("tautan %d ditutup (%s): masuk %d B, keluar %d B", t.nomor(), amanLog(alasan, 160),
@@ -254,22 +293,32 @@ void IntiRelay::lepas(Tautan& t, const std::string& alasan) {
 
 void IntiRelay::tutupSemua() {
   std::vector<std::shared_ptr<Tautan>> semua;
-  for (auto& [n, w] : tautan_) {
-    if (auto t = w.lock()) semua.push_back(t);
+  {
+    std::lock_guard k(mu_);
+    for (auto& [n, w] : tautan_) {
+      if (auto t = w.lock()) semua.push_back(t);
+    }
   }
-  for (auto& t : semua) t->tutup("relay berhenti");
+  for (auto& t : semua) t->tutupAsing("relay berhenti");
 }
 
 bool IntiRelay::pesanMemori(std::size_t n) {
-  if (n > anggaran_ - std::min(memori_, anggaran_)) return false;
-  memori_ += n;
-  stat_.memori = static_cast<std::int64_t>(memori_);
+  std::size_t kini = memori_.load(std::memory_order_relaxed);
+  do {
+    if (n > anggaran_ - std::min(kini, anggaran_)) return false;
+  } while (!memori_.compare_exchange_weak(kini, kini + n, std::memory_order_relaxed));
+  stat_.memori += static_cast<std::int64_t>(n);
   return true;
 }
 
 void IntiRelay::lepasMemori(std::size_t n) {
-  memori_ -= std::min(n, memori_);
-  stat_.memori = static_cast<std::int64_t>(memori_);
+  if (n == 0) return;
+  std::size_t kini = memori_.load(std::memory_order_relaxed);
+  std::size_t kurang = 0;
+  do {
+    kurang = std::min(n, kini);
+  } while (!memori_.compare_exchange_weak(kini, kini - kurang, std::memory_order_relaxed));
+  stat_.memori -= static_cast<std::int64_t>(kurang);
 }
 
 namespace {
@@ -285,6 +334,7 @@ void IntiRelay::pasangSimpan(SimpanKode& s) {
   const auto sekarang = detikUnix();
   const auto kini = std::chrono::steady_clock::now();
   auto baris = s.muat(sekarang - simpanDetik.count(), atur_.kodeIngat);
+  std::lock_guard k(mu_);
   if (!baris) {
     catatf("kavra-relay: %s; kode lama tidak dipulihkan", baris.error().teks);
   } else {
@@ -304,6 +354,7 @@ void IntiRelay::pasangSimpan(SimpanKode& s) {
 
 void IntiRelay::rawat() {
   const auto kini = std::chrono::steady_clock::now();
+  std::lock_guard k(mu_);
   cari_.bersihkan(kini);
   kode_.bersihkan(kini);
   stat_.kodeIngat = static_cast<std::int64_t>(kode_.jumlahIngat());

@@ -1,11 +1,15 @@
 #pragma once
 // IntiRelay: the relay's shared state and its rules: greetings, codes, pairing, forwarding in
-// order with the session-ID rules, and the notices sent when one side of a session goes. All of
-// it runs on the single I/O thread; only the counters are read from other threads.
+// order with the session-ID rules, and the notices sent when one side of a session goes. Its
+// operations run on the strands of the links they serve, on any of the I/O threads: the registry
+// (links, codes, session IDs, the look-up limit and the session fields of each link) is guarded
+// by one lock that is never held while a frame is sent; the memory budget and the counters are
+// atomic.
 #include <asio.hpp>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -44,7 +48,7 @@ class IntiRelay {
   // outlives the I/O.
   void pasangSimpan(SimpanKode& s);
 
-  // Periodic upkeep on the I/O thread: prunes the look-up limiter and the remembered codes.
+  // Periodic upkeep, on any I/O thread: prunes the look-up limiter and the remembered codes.
   void rawat();
 
   // The relay-wide memory budget: a link reserves bytes before it buffers them (a frame body it
@@ -62,20 +66,23 @@ class IntiRelay {
   void tolak(Tautan& t, const std::string& teks);
   std::shared_ptr<Tautan> dariTuan(Tautan& t, const BingkaiMasuk& b, Pesan p);
   std::shared_ptr<Tautan> dariPenonton(Tautan& t, const BingkaiMasuk& b, Pesan p);
-  void akhiriSesi(const std::shared_ptr<Sesi>& s, const char* sebab);
+  // Both with mu_ held. akhiriSesi is false when the session had already ended.
+  bool akhiriSesi(const std::shared_ptr<Sesi>& s);
   std::uint64_t idSesiBaru();
 
   asio::io_context& io_;
-  PengaturanRelay atur_;
+  const PengaturanRelay atur_;
   BingkaiKirim ping_;
-  std::uint64_t nomor_ = 0;
+  std::atomic<std::uint64_t> nomor_{0};
+  StatistikRelay stat_;
+  const std::size_t anggaran_;
+  std::atomic<std::size_t> memori_{0};
+
+  std::mutex mu_;  // guards what follows and the session fields of every link
   std::unordered_map<std::uint64_t, std::weak_ptr<Tautan>> tautan_;
   std::unordered_set<std::uint64_t> idSesi_;
   DaftarKode kode_;
   BatasCari cari_;
-  StatistikRelay stat_;
-  std::size_t anggaran_;
-  std::size_t memori_ = 0;
   SimpanKode* simpan_ = nullptr;
 };
 

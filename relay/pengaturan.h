@@ -23,6 +23,9 @@ struct PengaturanRelay {
   // Address of the Prometheus metrics listener (GET /metrics over plain HTTP); empty is off.
   std::string metrik;
 
+  // I/O threads; 0 runs one per core.
+  unsigned benang = 0;
+
   std::chrono::milliseconds ping{5000};    // "ping" period on every admitted link
   std::chrono::milliseconds diam{20000};   // a link without a complete frame this long is closed
   std::chrono::milliseconds jabat{10000};  // TLS handshake plus upgrade request
@@ -46,6 +49,9 @@ struct PengaturanRelay {
 
 // The memory budget in force: `anggaran`, or half of the physical memory when it is 0.
 std::size_t anggaranMemori(const PengaturanRelay& p);
+
+// The I/O threads in force: `benang`, or one per core when it is 0.
+unsigned jumlahBenang(const PengaturanRelay& p);
 
 // The queue level above which a link's producers stop reading until it drains.
 inline std::size_t ambangAntrian(const PengaturanRelay& p) {

@@ -2,8 +2,10 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <asio.hpp>
 #include <asio/ssl.hpp>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -60,6 +62,11 @@ Hasil<void> muatTls(asio::ssl::context& ctx, const PengaturanRelay& a) {
 
 }  // namespace
 
+unsigned jumlahBenang(const PengaturanRelay& p) {
+  if (p.benang > 0) return p.benang;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 Hasil<void> periksaPengaturan(const PengaturanRelay& a) {
   if (a.tcp.empty() && a.tls.empty() && a.https.empty() && a.http.empty()) {
     return gagal("tidak ada pendengar: beri --tcp, --tls, --https atau --http");
@@ -87,8 +94,15 @@ Hasil<void> periksaPengaturan(const PengaturanRelay& a) {
   return {};
 }
 
+// Threads: every I/O thread runs `io`. Each link has a strand of its own; the listeners, the
+// upkeep timer and the stop run on the strand `kendali`, each metrics request on a fresh one.
 struct ServerRelay::Isi {
-  explicit Isi(PengaturanRelay a) : atur(std::move(a)), inti(io, atur), rawat(io) {}
+  explicit Isi(PengaturanRelay a)
+      : atur(std::move(a)),
+        io(static_cast<int>(jumlahBenang(atur))),
+        inti(io, atur),
+        kendali(asio::make_strand(io)),
+        rawat(kendali) {}
 
   asio::awaitable<void> terimaSemua(Pendengar& d);
   asio::awaitable<void> terimaMetrik();
@@ -97,15 +111,18 @@ struct ServerRelay::Isi {
   Hasil<void> dengar(JenisDengar jenis, const std::string& alamat);
 
   PengaturanRelay atur;
-  std::unique_ptr<SimpanKode> simpan;  // outlives the I/O thread, which writes into it
-  asio::io_context io{1};
+  std::unique_ptr<SimpanKode> simpan;  // outlives the I/O threads, which write into it
+  asio::io_context io;
   IntiRelay inti;
+  asio::strand<asio::io_context::executor_type> kendali;
   std::optional<asio::ssl::context> tls;
   std::vector<std::unique_ptr<Pendengar>> pendengar;
   std::optional<tcp::acceptor> metrik;
   std::uint16_t portMetrik = 0;
   asio::steady_timer rawat;
-  std::thread benang;
+  std::vector<std::thread> benang;
+  std::atomic<unsigned> berjalan{0};  // I/O threads not yet returned
+  std::promise<void> janji;           // set by the last I/O thread to return
   std::future<void> selesai;
   bool jalan = false;
 };
@@ -161,16 +178,19 @@ asio::awaitable<void> ServerRelay::Isi::terimaMetrik() {
     tcp::socket s = co_await metrik->async_accept(asio::redirect_error(use_awaitable, ec));
     if (!metrik->is_open() || ec == asio::error::operation_aborted) break;
     if (ec) continue;
-    asio::co_spawn(io, layaniMetrik(std::move(s), inti.statistik(), atur.jabat), asio::detached);
+    asio::co_spawn(asio::make_strand(io), layaniMetrik(std::move(s), inti.statistik(), atur.jabat),
+                   asio::detached);
   }
 }
 
 asio::awaitable<void> ServerRelay::Isi::terimaSemua(Pendengar& d) {
   asio::ssl::context* konteks = tls ? &*tls : nullptr;
-  asio::steady_timer jeda(io);
+  asio::steady_timer jeda(kendali);
   while (d.penerima.is_open()) {
     asio::error_code ec;
-    tcp::socket s = co_await d.penerima.async_accept(asio::redirect_error(use_awaitable, ec));
+    // The socket comes bound to the strand its link will run on.
+    tcp::socket s = co_await d.penerima.async_accept(asio::make_strand(io),
+                                                     asio::redirect_error(use_awaitable, ec));
     if (!d.penerima.is_open() || ec == asio::error::operation_aborted) break;
     if (ec) {
       // Out of descriptors and the like: wait a little instead of spinning.
@@ -244,26 +264,31 @@ Hasil<void> ServerRelay::mulai() {
       isi.pendengar.clear();
       return ok;
     }
-    asio::co_spawn(isi.io, isi.terimaMetrik(), asio::detached);
+    asio::co_spawn(isi.kendali, isi.terimaMetrik(), asio::detached);
   }
   isi.jalan = true;
   for (auto& d : isi.pendengar) {
-    asio::co_spawn(isi.io, isi.terimaSemua(*d), asio::detached);
+    asio::co_spawn(isi.kendali, isi.terimaSemua(*d), asio::detached);
   }
-  asio::co_spawn(isi.io, isi.rawatBerkala(), asio::detached);
-  std::promise<void> janji;
-  isi.selesai = janji.get_future();
-  isi.benang = std::thread([&isi, janji = std::move(janji)]() mutable {
-    isi.io.run();
-    janji.set_value();
-  });
+  asio::co_spawn(isi.kendali, isi.rawatBerkala(), asio::detached);
+  isi.janji = {};
+  isi.selesai = isi.janji.get_future();
+  const unsigned n = jumlahBenang(isi.atur);
+  isi.berjalan = n;
+  for (unsigned i = 0; i < n; ++i) {
+    isi.benang.emplace_back([&isi] {
+      isi.io.run();
+      if (--isi.berjalan == 0) isi.janji.set_value();
+    });
+  }
+  catatf("relay berjalan dengan %d benang I/O", n);
   return {};
 }
 
 void ServerRelay::henti() {
   auto& isi = *isi_;
-  if (!isi.benang.joinable()) return;
-  asio::post(isi.io, [&isi] {
+  if (isi.benang.empty()) return;
+  asio::post(isi.kendali, [&isi] {
     isi.jalan = false;
     asio::error_code ec;
     for (auto& d : isi.pendengar) d->penerima.close(ec);
@@ -273,7 +298,8 @@ void ServerRelay::henti() {
   });
   // Every link ends promptly once closed; a straggler must not hold the stop up.
   if (isi.selesai.wait_for(std::chrono::seconds(3)) != std::future_status::ready) isi.io.stop();
-  isi.benang.join();
+  for (auto& b : isi.benang) b.join();
+  isi.benang.clear();
   if (isi.simpan) isi.simpan->tunggu();
   catat("relay berhenti");
 }

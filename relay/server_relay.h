@@ -1,7 +1,8 @@
 #pragma once
 // ServerRelay: the relay server in-process. mulai() opens the listeners (so their real ports are
-// known when it returns) and runs all I/O on one thread of its own; henti() or the destructor
-// closes every link and joins that thread. No Asio type shows here.
+// known when it returns) and runs all I/O on a pool of threads of its own (PengaturanRelay::benang,
+// one per core by default); henti() or the destructor closes every link and joins them. No Asio
+// type shows here.
 #include <cstdint>
 #include <memory>
 
@@ -20,10 +21,10 @@ class ServerRelay {
   ServerRelay& operator=(const ServerRelay&) = delete;
 
   // Checks the settings, loads the certificate, binds every configured listener and starts the
-  // I/O thread. Logs one line per listener with its actual address. Fails with a text naming
+  // I/O threads. Logs one line per listener with its actual address. Fails with a text naming
   // the listener or file at fault; nothing keeps running then.
   Hasil<void> mulai();
-  // Stops accepting, closes every link and joins the I/O thread. Idempotent; not from the I/O
+  // Stops accepting, closes every link and joins the I/O threads. Idempotent; not from the I/O
   // thread.
   void henti();
 

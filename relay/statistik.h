@@ -1,5 +1,5 @@
 #pragma once
-// Counters of the relay, written on its I/O thread and read from any thread.
+// Counters of the relay, written on its I/O threads and read from any thread.
 #include <array>
 #include <atomic>
 #include <cstdint>

@@ -52,15 +52,18 @@ const char* namaDengar(JenisDengar j) {
 Tautan::Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::context* tls,
                std::uint64_t nomor)
     : inti_(inti),
+      untai_(soket.get_executor().target<Untai>() ? *soket.get_executor().target<Untai>()
+                                                  : asio::make_strand(inti.io())),
+      sebenang_(jumlahBenang(inti.atur()) == 1),
       aliran_(std::in_place_index<0>, std::move(soket)),
       jenis_(jenis),
       nomor_(nomor),
       buf_(kUkuranBuffer),
       terakhir_(Jam::now()),
       tenggatJabat_(Jam::now() + inti.atur().jabat),
-      jaga_(inti.io()),
-      bangun_(inti.io(), Jam::time_point::max()),
-      lega_(inti.io(), Jam::time_point::max()) {
+      jaga_(untai_),
+      bangun_(untai_, Jam::time_point::max()),
+      lega_(untai_, Jam::time_point::max()) {
   asio::error_code ec;
   auto ujung = std::get<0>(aliran_).remote_endpoint(ec);
   if (!ec) {
@@ -86,14 +89,22 @@ Tautan::SoketTcp& Tautan::soket() {
 void Tautan::mulai() {
   auto self = shared_from_this();
   asio::co_spawn(
-      inti_.io(), [self]() { return self->jalankan(); }, asio::detached);
+      untai_, [self]() { return self->jalankan(); }, asio::detached);
   asio::co_spawn(
-      inti_.io(), [self]() { return self->jaga(); }, asio::detached);
+      untai_, [self]() { return self->jaga(); }, asio::detached);
+}
+
+bool Tautan::diSini() const {
+  // With one I/O thread every handler already runs one at a time: no hand-over needed.
+  return sebenang_ || untai_.running_in_this_thread();
+}
+
+void Tautan::tutupAsing(const std::string& alasan) {
+  asio::post(untai_, [self = shared_from_this(), alasan] { self->tutup(alasan); });
 }
 
 void Tautan::tutup(const std::string& alasan) {
-  if (tertutup_) return;
-  tertutup_ = true;
+  if (tertutup_.exchange(true, std::memory_order_acq_rel)) return;
   asio::error_code ec;
   soket().shutdown(asio::socket_base::shutdown_both, ec);
   soket().close(ec);
@@ -103,10 +114,17 @@ void Tautan::tutup(const std::string& alasan) {
   inti_.lepasMemori(byteAntrian_ + memoriBaca_);
   byteAntrian_ = 0;
   memoriBaca_ = 0;
+  bangunkanPenunggu();
   inti_.lepas(*this, alasan);
 }
 
 void Tautan::tutupSetelahKirim(const std::string& alasan) {
+  if (diSini()) return tutupSetelahKirimDiSini(alasan);
+  asio::post(untai_,
+             [self = shared_from_this(), alasan] { self->tutupSetelahKirimDiSini(alasan); });
+}
+
+void Tautan::tutupSetelahKirimDiSini(const std::string& alasan) {
   if (tertutup_ || akhiri_) return;
   akhiri_ = true;
   alasanAkhir_ = alasan;
@@ -135,6 +153,18 @@ bool Tautan::tulisLangsung(BingkaiKirim& b) {
 }
 
 void Tautan::kirim(BingkaiKirim b) {
+  if (diSini()) return kirimDiSini(std::move(b));
+  if (tertutup_) return;
+  // Counted at once, so the producer sees the backlog before the strand takes the frame.
+  byteJalan_ += b.ukuran();
+  asio::post(untai_, [self = shared_from_this(), b = std::move(b)]() mutable {
+    self->byteJalan_ -= b.ukuran();
+    self->kirimDiSini(std::move(b));
+    self->periksaLega();
+  });
+}
+
+void Tautan::kirimDiSini(BingkaiKirim b) {
   if (tertutup_ || akhiri_) return;
   // An idle plain-TCP link writes at once: no write is in flight while the queue is empty.
   if (antrian_.empty() && penulisJalan_ && !std::holds_alternative<SoketTls>(aliran_) &&
@@ -163,11 +193,40 @@ void Tautan::kirimPesan(const Pesan& p) {
   if (b) kirim(std::move(*b));
 }
 
-bool Tautan::penuh() const { return byteAntrian_ >= ambangAntrian(inti_.atur()); }
+bool Tautan::penuh() const { return byteAntrian_ + byteJalan_ >= ambangAntrian(inti_.atur()); }
 
-asio::awaitable<void> Tautan::tungguLega() {
+bool Tautan::daftarTunggu(const std::weak_ptr<Tautan>& w) {
+  std::lock_guard k(muTunggu_);
+  // The flag goes up before the check (see periksaLega), and both happen under the lock that
+  // bangunkanPenunggu takes, so no wake-up slips in between.
+  adaPenunggu_ = true;
+  if (tertutup_ || !penuh()) return false;
+  penunggu_.push_back(w);
+  return true;
+}
+
+void Tautan::periksaLega() {
+  // Sequentially consistent with daftarTunggu: either the producer sees the room made here, or
+  // this sees its registration.
+  if (adaPenunggu_ && !penuh()) bangunkanPenunggu();
+}
+
+void Tautan::bangunkanPenunggu() {
+  std::vector<std::weak_ptr<Tautan>> semua;
+  {
+    std::lock_guard k(muTunggu_);
+    semua.swap(penunggu_);
+    adaPenunggu_ = false;
+  }
+  for (auto& w : semua) {
+    if (auto p = w.lock()) asio::post(p->untai_, [p] { p->lega_.cancel(); });
+  }
+}
+
+asio::awaitable<void> Tautan::tungguLega(Tautan& tujuan) {
   auto self = shared_from_this();
-  while (!tertutup_ && penuh()) {
+  // The wake-up is posted to this strand, so it cannot run before the wait below has begun.
+  while (!tertutup_ && tujuan.daftarTunggu(self)) {
     asio::error_code ec;
     co_await lega_.async_wait(asio::redirect_error(use_awaitable, ec));
   }
@@ -212,7 +271,10 @@ asio::awaitable<Hasil<void>> Tautan::tulisSemua(std::span<const asio::const_buff
 bool Tautan::tumbuh(std::vector<std::uint8_t>& badan, std::size_t perlu, std::size_t panjang) {
   if (badan.size() >= perlu) return true;
   if (tertutup_) return false;
-  const std::size_t baru = std::min(panjang, std::max({perlu, badan.size() * 2, kAwalBadan}));
+  std::size_t baru = std::min(panjang, std::max({perlu, badan.size() * 2, kAwalBadan}));
+  // A small rest is taken now: growing again would move the whole body for a few bytes (a
+  // 64 KiB payload with its binary head is just over a step).
+  if (panjang - baru < baru / 4) baru = panjang;
   const std::size_t tambah = baru - badan.size();
   if (!inti_.pesanMemori(tambah)) return false;
   memoriBaca_ += tambah;
@@ -353,7 +415,7 @@ asio::awaitable<void> Tautan::jalankan() {
   try {
     if (!co_await jabatTangan()) co_return;
     asio::co_spawn(
-        inti_.io(), [self]() { return self->penulis(); }, asio::detached);
+        untai_, [self]() { return self->penulis(); }, asio::detached);
     const std::size_t batasSalam = inti_.atur().salam;
     auto salam = co_await bacaBingkai(batasSalam, batasSalam);
     if (!salam) {
@@ -374,7 +436,7 @@ asio::awaitable<void> Tautan::jalankan() {
       }
       terakhir_ = Jam::now();
       auto tujuan = inti_.terima(*this, *b);
-      if (tujuan && tujuan->penuh()) co_await tujuan->tungguLega();
+      if (tujuan && tujuan->penuh()) co_await tungguLega(*tujuan);
     }
     co_await buang();
   } catch (const std::exception& e) {
@@ -434,10 +496,8 @@ asio::awaitable<void> Tautan::penulis() {
     for (std::size_t i = 0; i < jumlah; ++i) antrian_.pop_front();
     byteAntrian_ -= total;
     inti_.lepasMemori(total);
-    if (penuhSejak_ && !penuh()) {
-      penuhSejak_.reset();
-      lega_.cancel();
-    }
+    if (penuhSejak_ && !penuh()) penuhSejak_.reset();
+    periksaLega();
   }
 }
 

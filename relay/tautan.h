@@ -1,18 +1,23 @@
 #pragma once
 // Tautan: one client link of the relay (plain TCP, TLS, or TLS after the HTTPS upgrade). It runs
-// three coroutines on the relay's single I/O thread: the reader (handshake, greeting, frames),
-// the writer (drains the byte-counted send queue) and the watchdog (handshake limit, silence,
-// ping, slow consumer). Everything here is touched only from that thread.
+// three coroutines on a strand of its own: the reader (handshake, greeting, frames), the writer
+// (drains the byte-counted send queue) and the watchdog (handshake limit, silence, ping, slow
+// consumer). Its socket, timers and queue are touched only on that strand; other links reach it
+// through kirim, tutupSetelahKirim and tutupAsing, which hand the work to the strand in call
+// order. The session fields below belong to the relay and are guarded by its registry lock.
 #include <asio.hpp>
 #include <asio/ssl.hpp>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "relay/bingkai_relay.h"
 #include "relay/jenis_dengar.h"
@@ -27,7 +32,8 @@ class Tautan;
 struct Sesi {
   std::uint64_t id = 0;
   std::weak_ptr<Tautan> tuan, penonton;
-  bool hentiTerkirim = false;  // the viewer's "remote_henti" already reached the host
+  // The viewer's "remote_henti" already reached the host; on the viewer's strand only.
+  bool hentiTerkirim = false;
 };
 
 class Tautan : public std::enable_shared_from_this<Tautan> {
@@ -35,25 +41,33 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   using SoketTcp = asio::ip::tcp::socket;
   using SoketTls = asio::ssl::stream<SoketTcp>;
   using Jam = std::chrono::steady_clock;
+  using Untai = asio::strand<asio::io_context::executor_type>;
 
-  // `tls` is used for the TLS and HTTPS kinds and must outlive the link.
+  // `soket` carries the link's strand as its executor. `tls` is used for the TLS and HTTPS kinds
+  // and must outlive the link.
   Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::context* tls,
          std::uint64_t nomor);
 
   // Starts the coroutines; the link keeps itself alive until all have ended.
   void mulai();
-  // Closes at once (idempotent); the relay forgets the link.
+  // Closes at once (idempotent); the relay forgets the link. On the link's strand only.
   void tutup(const std::string& alasan);
-  // Sends what is queued, then closes; frames that arrive meanwhile are discarded.
+  // tutup from any thread.
+  void tutupAsing(const std::string& alasan);
+  // Sends what is queued, then closes; frames that arrive meanwhile are discarded. Any thread.
   void tutupSetelahKirim(const std::string& alasan);
-  bool tertutup() const { return tertutup_; }
+  bool tertutup() const { return tertutup_.load(std::memory_order_acquire); }
 
-  // Queues a frame. A queue that would pass the configured cap closes this link.
+  // Queues a frame; from any thread, frames from one thread keep their order. A queue that would
+  // pass the configured cap closes this link.
   void kirim(BingkaiKirim b);
   void kirimPesan(const Pesan& p);
-  // True while the queue is at or above its mark; producers then wait with tungguLega.
+  // True while the queue (with frames on their way to it) is at or above its mark; producers
+  // then wait with tungguLega. Any thread.
   bool penuh() const;
-  asio::awaitable<void> tungguLega();
+  // On this link's strand: waits until `tujuan` drains below its mark, closes, or this link
+  // closes.
+  asio::awaitable<void> tungguLega(Tautan& tujuan);
 
   // Called by the relay when the greeting is accepted: pings start, the frame cap follows the role.
   void terimaSalam(const Salam& s);
@@ -63,13 +77,25 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   const std::string& alamat() const { return alamat_; }            // "ip:port" of the peer
   const std::string& kunciAlamat() const { return kunciAlamat_; }  // key of the look-up limit
   std::optional<Peran> peran;  // set once the greeting is accepted
-  std::string kode;            // host: its computer code
-  std::string komputer, os;    // from the greeting
+  // Guarded by the relay's registry lock: set before the link is registered, read by others.
+  std::string kode;                                                   // host: its computer code
+  std::string komputer, os;                                           // from the greeting
   std::unordered_map<std::uint64_t, std::shared_ptr<Sesi>> sesiTuan;  // host: sessions by ID
   std::shared_ptr<Sesi> sesiPenonton;                                 // viewer: its session
-  std::uint64_t byteMasuk = 0, byteKeluar = 0;
+  std::uint64_t byteMasuk = 0, byteKeluar = 0;                        // on the strand
 
  private:
+  // True on this link's strand, or anywhere when the relay runs one I/O thread.
+  bool diSini() const;
+  void kirimDiSini(BingkaiKirim b);
+  void tutupSetelahKirimDiSini(const std::string& alasan);
+  // Registers `w` to be woken when this link drains; false (nothing registered) when it is not
+  // full or closed.
+  bool daftarTunggu(const std::weak_ptr<Tautan>& w);
+  // Wakes every registered producer (the queue went below its mark, or the link closed).
+  void bangunkanPenunggu();
+  // bangunkanPenunggu when someone waits and the queue is below its mark.
+  void periksaLega();
   asio::awaitable<void> jalankan();
   asio::awaitable<void> penulis();
   asio::awaitable<void> jaga();
@@ -93,11 +119,13 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   std::size_t batasBingkai() const;
 
   IntiRelay& inti_;
+  Untai untai_;
+  const bool sebenang_;
   std::variant<SoketTcp, SoketTls> aliran_;
   JenisDengar jenis_;
   std::uint64_t nomor_;
   std::string alamat_, kunciAlamat_;
-  bool tertutup_ = false;
+  std::atomic<bool> tertutup_{false};
   bool akhiri_ = false;        // closing after the queue drains
   bool penulisJalan_ = false;  // the writer runs and the socket is non-blocking (plain TCP)
   std::string alasanAkhir_;
@@ -107,7 +135,11 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   std::size_t memoriBaca_ = 0;  // budget reserved by the frame body being read
 
   std::deque<BingkaiKirim> antrian_;
-  std::size_t byteAntrian_ = 0;
+  std::atomic<std::size_t> byteAntrian_{0};  // in antrian_; written on the strand
+  std::atomic<std::size_t> byteJalan_{0};    // handed over by other threads, not yet queued
+  std::mutex muTunggu_;
+  std::vector<std::weak_ptr<Tautan>> penunggu_;  // producers waiting for room (muTunggu_)
+  std::atomic<bool> adaPenunggu_{false};
   std::vector<std::uint8_t> gabung_;  // TLS: small frames joined into one record
 
   Jam::time_point terakhir_;      // last complete frame (or the accept)
@@ -115,7 +147,8 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   Jam::time_point pingBerikut_ = Jam::time_point::max();
   Jam::time_point tenggatAkhir_ = Jam::time_point::max();
   std::optional<Jam::time_point> penuhSejak_;
-  asio::steady_timer jaga_, bangun_, lega_;
+  asio::steady_timer jaga_, bangun_;
+  asio::steady_timer lega_;  // this link as a producer: woken when its target drains
 };
 
 }  // namespace kavra

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the packaging of a configured and built tree without building packages: each install
-# component puts exactly its files in place, the relay's maintainer scripts parse, and the CPack
-# configuration makes the two packages with dependencies from the shared libraries.
+# Checks the packaging of a configured and built tree: each install component puts exactly its
+# files in place, the relay's maintainer scripts parse, the CPack configuration makes the two
+# packages with dependencies from the shared libraries, and the relay package's service starts
+# (scripts/uji-layanan-relay.sh).
 # Usage: scripts/periksa-paket.sh BUILD_FOLDER
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -47,4 +48,6 @@ for want in 'CPACK_GENERATOR "DEB"' 'CPACK_DEB_COMPONENT_INSTALL "ON"' \
   'CPACK_DEBIAN_RELAY_PACKAGE_NAME "kavra-relay"' 'CPACK_PACKAGING_INSTALL_PREFIX "/usr"'; do
   grep -qF "set($want)" "$cfg" || gagal "CPack: $want missing"
 done
+# The relay package installs a service that starts: unpacked and started as its unit says.
+"$src/scripts/uji-layanan-relay.sh" "$build"
 echo "periksa-paket: ok"
