@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dasar/koneksi.h"
+#include "kodek/palet_ringkas.h"
 #include "kodek/pengatur_otomatis.h"
 #include "kodek/susun_bingkai.h"
 #include "layar/pantau_papan.h"
@@ -69,6 +70,13 @@ class LayananLayar {
   bool tungguGambar(const TingkatMutu& t, std::chrono::nanoseconds lama);
   // Brings the reference frame up to the capture buffer in the tiles just sent.
   void majukanRef();
+  // Offers the extra box codes once; takes the viewer's latest answer.
+  void tawarkanTambahan();
+  void ikutiTambahan();
+  // With copies agreed: finds them for this change, applies them to the reference frame (which
+  // then holds what the viewer will hold) and clears the tiles they completed from peta_.
+  void cariSalinan();
+  TambahanSusun tambahan();
   std::chrono::nanoseconds tunda(const TingkatMutu& t) const;
   bool adaKasar() const;
   void lupakanRiwayat();
@@ -96,6 +104,7 @@ class LayananLayar {
   bool adaRef_ = false;
   PetaUbah kasar_;           // coarse-tile map; empty when missing
   PetaUbah rugi_;            // tiles the viewer holds from a JPEG box; empty when none
+  PetaUbah kabur_;           // as rugi_, but kept after the final refresh: never copied from
   bool akhirSudah_ = false;  // the final refresh of this still period was sent
   PetaUbah peta_;            // change map scratch
   bool adaGambar_ = false;
@@ -104,6 +113,13 @@ class LayananLayar {
   int laporTerakhir_ = -1;
   PengaturOtomatis pengatur_;
   PenyusunBingkai penyusun_;
+  // Extra box codes: offered, the last answer seen, and what that answer allows.
+  bool tambahanDitawarkan_ = false;
+  std::uint32_t jawabDilihat_ = 0;
+  bool bolehSalin_ = false;
+  bool bolehRingkas_ = false;
+  PemampatRingkas ringkas_;
+  std::vector<Salinan> salin_;
   std::optional<PantauPapan> papan_;
 };
 
