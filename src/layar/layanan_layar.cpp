@@ -167,7 +167,6 @@ std::optional<Galat> LayananLayar::putaran() {
   const TingkatMutu& t = barisMutu(indeks);
   if (indeks != laporTerakhir_) laporMutu(indeks, t);
   laporTerakhir_ = indeks;
-  tawarkanTambahan();
   ikutiTambahan();
 
   if (!ikutiPilihanLayar()) return Galat("selesai");
@@ -318,6 +317,8 @@ void LayananLayar::cariSalinan() {
 }
 
 std::optional<Galat> LayananLayar::kirimBingkai(const HasilSusun& hasil) {
+  // The offer goes out with the first frame, so a viewer reads it before anything could use it.
+  if (!hasil.pesan.empty()) tawarkanTambahan();
   for (const auto& pesan : hasil.pesan) {
     if (auto tulis = w_.TulisBiner("layar", 0, pesan); !tulis) {
       kv_tangkap_henti();

@@ -70,7 +70,8 @@ class LayananLayar {
   bool tungguGambar(const TingkatMutu& t, std::chrono::nanoseconds lama);
   // Brings the reference frame up to the capture buffer in the tiles just sent.
   void majukanRef();
-  // Offers the extra box codes once; takes the viewer's latest answer.
+  // Offers the extra box codes once, just before the first frame; takes the viewer's latest
+  // answer.
   void tawarkanTambahan();
   void ikutiTambahan();
   // With copies agreed: finds them for this change, applies them to the reference frame (which
