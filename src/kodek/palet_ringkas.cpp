@@ -9,6 +9,8 @@ namespace {
 
 constexpr int kTingkatDeflate = 6;
 constexpr std::size_t kPotongan = 4096;  // output grows by this much at a time
+// How every sync flush ends; not sent.
+constexpr std::uint8_t kEkorFlush[4] = {0x00, 0x00, 0xFF, 0xFF};
 
 std::size_t panjangBaris(int w, int bit) {
   return (static_cast<std::size_t>(w) * static_cast<std::size_t>(bit) + 7) / 8;
@@ -73,6 +75,11 @@ Hasil<std::vector<std::uint8_t>> PemampatRingkas::mampat(const PaletMentah& p, i
     }
     keluar.resize(keluar.size() - z.avail_out);
   } while (z.avail_in > 0 || z.avail_out == 0);
+  if (keluar.size() < 4 || !std::equal(keluar.end() - 4, keluar.end(), kEkorFlush)) {
+    deflateReset(&z);
+    return gagal("palet ringkas: deflate gagal");
+  }
+  keluar.resize(keluar.size() - 4);
   return keluar;
 }
 
@@ -103,8 +110,10 @@ Hasil<Citra> PenguraiRingkas::urai(std::span<const std::uint8_t> isi, int w, int
   // At most: 256 colours and a byte per index; one byte more tells an overlong box apart.
   mentah_.resize(1 + 768 + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) + 1);
   z_stream& z = a_->z;
-  z.next_in = const_cast<Bytef*>(isi.data());
-  z.avail_in = static_cast<uInt>(isi.size());
+  masuk_.assign(isi.begin(), isi.end());
+  masuk_.insert(masuk_.end(), std::begin(kEkorFlush), std::end(kEkorFlush));
+  z.next_in = masuk_.data();
+  z.avail_in = static_cast<uInt>(masuk_.size());
   z.next_out = mentah_.data();
   z.avail_out = static_cast<uInt>(mentah_.size());
   const int r = inflate(&z, Z_SYNC_FLUSH);

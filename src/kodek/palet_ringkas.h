@@ -1,7 +1,9 @@
 #pragma once
 // Compact palette boxes: a palette and its packed indices deflated in one stream that lasts for
-// the session, each box's part ending with a sync flush. The host keeps one PemampatRingkas, the
-// viewer one PenguraiRingkas; both start a new stream whenever the extensions are agreed again.
+// the session, each box's part ending with a sync flush whose last four bytes (00 00 FF FF, the
+// same every time) are left off the wire and put back by the reader. The host keeps one
+// PemampatRingkas, the viewer one PenguraiRingkas; both start a new stream whenever the
+// extensions are agreed again.
 //
 // Inflated, one box is: the palette size minus one (1 byte), that many colours as red, green,
 // blue, then the rows of indices, packed most significant bits first at 1, 2, 4 or 8 bits per
@@ -61,6 +63,7 @@ class PenguraiRingkas {
   struct Aliran;
   std::unique_ptr<Aliran> a_;
   bool rusak_ = false;
+  std::vector<std::uint8_t> masuk_;  // the payload with the flush's end put back
   std::vector<std::uint8_t> mentah_;
   std::vector<std::uint8_t> indeks_;
   std::vector<WarnaRgb> palet_;
