@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kPanjangJangkar = 32;  // pixels of one anchor row segment
 constexpr int kJumlahJangkar = 8;    // anchors tried per area
-constexpr int kJangkarDuaArah = 6;   // of which searched in both directions
+constexpr int kJangkarDuaArah = 3;   // of which searched in both directions
 constexpr int kCalonMaks = 8;        // matching positions verified per anchor
 
 // The two pictures and their size; rows are lebar × 4 bytes.

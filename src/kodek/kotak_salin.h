@@ -44,7 +44,7 @@ std::vector<Salinan> cariSalin(std::span<const std::uint8_t> lama,
                                std::span<const std::uint8_t> baru, int lebar, int tinggi,
                                std::span<const Kotak> daerah, const PetaUbah& takPasti);
 
-inline constexpr int kGeserMaks = 160;
+inline constexpr int kGeserMaks = 128;  // largest shift searched in both directions
 
 // The host's step for one change: copies for the changed tiles of `peta` (one area, their
 // bounding rectangle) are found, applied to `ref` (which then holds what the viewer will hold
