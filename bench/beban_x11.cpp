@@ -5,7 +5,10 @@
 // seconds, frames, the latency from an X change to the viewer's canvas and the PSNR of the
 // canvas against the screen after 3 s still.
 //
-//   bench_beban_x11 [--fase ketik,gulir,seret,pindah,video,diam]
+//   bench_beban_x11 [--fase ketik,gulir,seret,pindah,video,diam] [--tanpa-tambahan]
+//
+// --tanpa-tambahan: the viewer does not answer the host's offer of copy and compact palette
+// boxes, as a viewer that does not know them.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -19,8 +22,12 @@
 #include <map>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "beban_ukur.h"
 #include "dasar/lingkungan.h"
+#include "kodek/bingkai.h"
+#include "platform/kejadian_mac.h"
 #include "platform/platform.h"
 #include "platform/x11/platform_x11.h"
 #include "relay/server_relay.h"
@@ -164,7 +171,8 @@ class Meja {
 // The viewer: reads frames, paints, acknowledges and counts.
 class Penonton {
  public:
-  Penonton(SambunganRelay link, Penjejak& jejak) : link_(std::move(link)), jejak_(jejak) {
+  Penonton(SambunganRelay link, Penjejak& jejak, bool tambahan)
+      : link_(std::move(link)), jejak_(jejak), tambahan_(tambahan) {
     benang_ = std::jthread([this] { jalan(); });
   }
   ~Penonton() {
@@ -177,6 +185,16 @@ class Penonton {
  private:
   void jalan() {
     while (auto p = link_.baca->Baca()) {
+      if (p->Jenis == "remote_teks" && tambahan_ &&
+          p->Teks.find(std::string("\"") + kJenisTambahan + "\"") != std::string::npos) {
+        kanvas.mulaiRingkas();
+        Pesan jawab;
+        jawab.Jenis = "remote_input";
+        jawab.Teks =
+            nlohmann::json{{"t", kJenisTambahan}, {"x", (1u << kKodeSalin) | (1u << kKodeRingkas)}}
+                .dump();
+        abaikan(link_.tulis->Tulis(jawab));  // a broken link ends the read loop
+      }
       if (p->Jenis != "remote_layar" || p->Bin.empty() || p->Bin[0] == 2) continue;
       bita += static_cast<std::int64_t>(p->Bin.size());
       ++bingkai;
@@ -189,6 +207,7 @@ class Penonton {
   }
   SambunganRelay link_;
   Penjejak& jejak_;
+  bool tambahan_;
   std::jthread benang_;
 };
 
@@ -214,9 +233,11 @@ int utama(int argc, char** argv) {
     return jalankanAnakTuan(argv[2], argv[3], argv[4]);
   }
   std::string faseDipilih = "ketik,gulir,seret,pindah,video,diam";
+  bool tambahan = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--fase" && i + 1 < argc) faseDipilih = argv[++i];
+    if (a == "--tanpa-tambahan") tambahan = false;
   }
   XvfbUji xvfb("1920x1080x24");
   if (xvfb.nama().empty()) {
@@ -263,7 +284,7 @@ int utama(int argc, char** argv) {
     std::fprintf(stderr, "viewer: %s\n", link.error().teks.c_str());
     return 1;
   }
-  Penonton penonton(std::move(*link), jejak);
+  Penonton penonton(std::move(*link), jejak, tambahan);
   tidur(4s);
 
   std::vector<Hasil> hasil;

@@ -20,6 +20,11 @@ inline constexpr int kUkuranBingkaiMaks = 16384;        // largest accepted widt
 inline constexpr std::uint8_t kKodeJpeg = 0;
 inline constexpr std::uint8_t kKodeWarna = 1;
 inline constexpr std::uint8_t kKodePng = 2;
+// Sent only to a viewer that agreed to them (older viewers skip them): a copy of a canvas
+// rectangle (kotak_salin.h) and a palette box in the session's deflate stream (palet_ringkas.h).
+inline constexpr std::uint8_t kKodeSalin = 3;
+inline constexpr std::uint8_t kKodeRingkas = 4;
+inline constexpr int kJumlahKode = 5;
 
 struct KepalaBingkai {
   std::uint8_t versi = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kodek/bingkai.h"
+#include "kodek/kotak_salin.h"
 
 namespace kavra {
 namespace {
@@ -123,28 +124,48 @@ Hasil<void> Kanvas::gambar(std::span<const std::uint8_t> pesan) {
     auto ada = pembaca->berikut(r);
     if (!ada) return gagal(ada.error());
     if (!*ada) break;
-    terapkan(r.x, r.y, r.w, r.h, r.kode, r.isi);
+    if (auto t = terapkan(r.x, r.y, r.w, r.h, r.kode, r.isi); !t) return gagal(t.error());
   }
   nomor.tambah(1);
   return {};
 }
 
-// Decodes and paints one box; undecodable payloads and unknown codes are skipped. Images larger
-// than the box, or than the canvas, are refused before they are decoded.
-void Kanvas::terapkan(int x, int y, int w, int h, std::uint8_t kode,
-                      std::span<const std::uint8_t> isi) {
+// Copies a rectangle of the canvas; refused whole when either side leaves the canvas.
+Hasil<void> Kanvas::salin(int x, int y, int w, int h, std::span<const std::uint8_t> isi) {
+  auto s = bacaSalin(x, y, w, h, isi);
+  if (!s) return gagal(s.error());
+  std::lock_guard<std::mutex> kunci(mu);
+  auto t = terapkanSalin(piksel, lebar, tinggi, *s);
+  if (!t) return t;
+  catatUbahan(s->tujuan);
+  return {};
+}
+
+// Decodes and paints one box; undecodable JPEG and PNG payloads and unknown codes are skipped.
+// Images larger than the box, or than the canvas, are refused before they are decoded.
+Hasil<void> Kanvas::terapkan(int x, int y, int w, int h, std::uint8_t kode,
+                             std::span<const std::uint8_t> isi) {
   if (kode == kKodeWarna) {
     if (isi.size() >= 3) isiWarna(x, y, w, h, isi[0], isi[1], isi[2]);
-    return;
+    return {};
   }
-  if (kode != kKodeJpeg && kode != kKodePng) return;
-  if (w < 1 || h < 1) return;
+  if (kode == kKodeSalin) return salin(x, y, w, h, isi);
+  if (kode == kKodeRingkas) {
+    // The stream moves on with every box, so a box outside the canvas is still inflated.
+    auto citra = ringkas_.urai(isi, w, h, static_cast<long long>(lebar) * tinggi);
+    if (!citra) return gagal(citra.error());
+    tempel(*citra, x, y, w, h);
+    return {};
+  }
+  if (kode != kKodeJpeg && kode != kKodePng) return {};
+  if (w < 1 || h < 1) return {};
   // A box of an honest frame lies inside the picture, so its image is never larger than the
   // canvas either. Only this task writes the size, so it may read it without `mu`.
   const int maksW = std::min(w, lebar), maksH = std::min(h, tinggi);
   const auto citra =
       kode == kKodeJpeg ? jpeg_.urai(isi, maksW, maksH) : png_.urai(isi, maksW, maksH);
   if (citra) tempel(*citra, x, y, w, h);
+  return {};
 }
 
 void Kanvas::isiWarna(int x, int y, int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {

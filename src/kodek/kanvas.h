@@ -10,6 +10,7 @@
 #include "dasar/atom.h"
 #include "dasar/galat.h"
 #include "kodek/citra.h"
+#include "kodek/palet_ringkas.h"
 #include "kodek/petak.h"
 #include "kodek/urai_jpeg.h"
 #include "kodek/urai_png.h"
@@ -32,9 +33,17 @@ class Kanvas {
 
   // Applies one frame message: resizes the canvas when the picture size changed, then paints
   // every box in order, taking `mu` per box. Errors: "pendek", "ukuran %dx%d",
-  // "kotak terpotong", "isi terpotong"; boxes painted before an error stay and `nomor` only
-  // advances on success. Payloads that do not decode are skipped. One task at a time.
+  // "kotak terpotong", "isi terpotong", a copy box that reads or writes outside the canvas
+  // ("salin di luar kanvas", "salin: isi %d byte") and a compact box that does not inflate
+  // ("palet ringkas rusak"); boxes painted before an error stay and `nomor` only advances on
+  // success. JPEG and PNG payloads that do not decode are skipped. One task at a time.
   Hasil<void> gambar(std::span<const std::uint8_t> pesan);
+
+  // Starts the compact boxes' stream afresh: call when the extensions are agreed (again), before
+  // the first frame that may use them. Same task as gambar.
+  void mulaiRingkas() { ringkas_.mulaiUlang(); }
+  // The compact stream failed and stays unusable until mulaiRingkas.
+  bool ringkasRusak() const { return ringkas_.rusak(); }
 
   // Fills the part of the rectangle inside the canvas with one colour (alpha 255). Takes `mu`.
   void isiWarna(int x, int y, int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b);
@@ -57,11 +66,14 @@ class Kanvas {
   void catatUbahan(const Kotak& k);
   void ubahUkuran(int w, int h);
   std::uint32_t* awalBaris(int x, int y);  // canvas pixel (x, y), which must lie inside
-  void terapkan(int x, int y, int w, int h, std::uint8_t kode, std::span<const std::uint8_t> isi);
+  Hasil<void> terapkan(int x, int y, int w, int h, std::uint8_t kode,
+                       std::span<const std::uint8_t> isi);
+  Hasil<void> salin(int x, int y, int w, int h, std::span<const std::uint8_t> isi);
 
   // Decoder state, used only by the task running gambar.
   UraiJpeg jpeg_;
   UraiPng png_;
+  PenguraiRingkas ringkas_;
   // Column map of a stretched paint, used under `mu`.
   std::vector<std::uint32_t> kolom_;
   // Painted since the last ambilUbahan; under `mu`.

@@ -81,8 +81,13 @@ void isiIndeks(const std::uint16_t* slot, std::size_t n, const TabelWarna& t, st
 
 }  // namespace
 
-Hasil<HasilPalet> kodePalet(std::span<const std::uint8_t> gambar, int lebar, Kotak r, bool abu,
-                            int batas) {
+namespace {
+
+// Counts the colours of r, builds the palette and writes one index per pixel to `indeks` (room
+// for the box's area). Returns whether colours were merged.
+Hasil<bool> bangunPalet(std::span<const std::uint8_t> gambar, int lebar, Kotak r, bool abu,
+                        int batas, std::array<std::uint8_t, 768>& palet, int& jumlah,
+                        std::uint8_t* indeks) {
   if (r.kosong()) return gagal("palet: kotak kosong");
   batas = std::clamp(batas, 1, kBatasWarnaPalet);
   PinjamanTabel t = pinjamTabelWarna();
@@ -93,14 +98,36 @@ Hasil<HasilPalet> kodePalet(std::span<const std::uint8_t> gambar, int lebar, Kot
   if (slot.size() < luas) slot.resize(luas);
   std::uint16_t* slot16 = slot.data();
   if (!hitungWarna(gambar, lebar, r, abu, *t, slot16)) return gagal("palet: warna terlalu banyak");
+  jumlah = susunPalet(*t, batas, palet);
+  isiIndeks(slot16, luas, *t, indeks);
+  return static_cast<int>(t->daftar.size()) > batas;
+}
+
+}  // namespace
+
+Hasil<HasilPalet> kodePalet(std::span<const std::uint8_t> gambar, int lebar, Kotak r, bool abu,
+                            int batas) {
+  if (r.kosong()) return gagal("palet: kotak kosong");
   std::array<std::uint8_t, 768> palet{};
-  const int n = susunPalet(*t, batas, palet);
+  int n = 0;
   PenyanggaPNG indeks;
-  indeks->resize(luas);
-  isiIndeks(slot16, luas, *t, indeks->data());
+  indeks->resize(static_cast<std::size_t>(r.lebar()) * static_cast<std::size_t>(r.tinggi()));
+  auto kira = bangunPalet(gambar, lebar, r, abu, batas, palet, n, indeks->data());
+  if (!kira) return gagal(kira.error());
   auto png = penulisPNG().tulis(indeks->data(), r.lebar(), r.tinggi(), palet.data(), n);
   if (!png) return gagal(png.error());
-  return HasilPalet{std::move(*png), static_cast<int>(t->daftar.size()) > batas};
+  return HasilPalet{std::move(*png), *kira};
+}
+
+Hasil<void> paletMentah(std::span<const std::uint8_t> gambar, int lebar, Kotak r, bool abu,
+                        int batas, PaletMentah& keluar) {
+  if (r.kosong()) return gagal("palet: kotak kosong");
+  keluar.indeks.resize(static_cast<std::size_t>(r.lebar()) * static_cast<std::size_t>(r.tinggi()));
+  auto kira =
+      bangunPalet(gambar, lebar, r, abu, batas, keluar.palet, keluar.jumlah, keluar.indeks.data());
+  if (!kira) return gagal(kira.error());
+  keluar.kira = *kira;
+  return {};
 }
 
 }  // namespace kavra

@@ -1,5 +1,6 @@
 #pragma once
 // Palette encoding of one box as an indexed-colour PNG.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -22,5 +23,16 @@ struct HasilPalet {
 // or the PNG cannot be written. The caller ensures r lies inside the picture.
 Hasil<HasilPalet> kodePalet(std::span<const std::uint8_t> gambar, int lebar, Kotak r, bool abu,
                             int batas);
+
+// The palette and indices kodePalet would write, before any container: `jumlah` colours as
+// red, green, blue in `palet`, one index byte per pixel of r, rows top to bottom.
+struct PaletMentah {
+  std::array<std::uint8_t, 768> palet{};
+  int jumlah = 0;
+  std::vector<std::uint8_t> indeks;
+  bool kira = false;
+};
+Hasil<void> paletMentah(std::span<const std::uint8_t> gambar, int lebar, Kotak r, bool abu,
+                        int batas, PaletMentah& keluar);
 
 }  // namespace kavra

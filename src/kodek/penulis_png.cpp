@@ -89,6 +89,8 @@ bool tulisMentah(png_structp png, png_infop info, std::vector<std::uint8_t>* kel
                  const std::uint8_t* indeks, int lebar, int tinggi, const png_color* palet, int n) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, keluar, tulisKe, nullptr);
+  // Boxes are small and sent at once: the best compression costs little time here.
+  png_set_compression_level(png, 9);
   png_set_IHDR(png, info, static_cast<png_uint_32>(lebar), static_cast<png_uint_32>(tinggi),
                kedalamanBit(n), PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "kodek/bingkai.h"
 #include "kodek/kolam_kerja.h"
+#include "kodek/palet_ringkas.h"
 #include "kodek/pangkas.h"
 #include "kodek/tulis_bingkai.h"
 
@@ -26,11 +28,39 @@ void tandaiPetakPenuh(const Kotak& r, int lebar, int tinggi, PetaUbah& peta) {
   }
 }
 
+// Palette boxes up to this many pixels become compact boxes, up to this many pixels a frame: the
+// shared stream is written on one task, so large boxes keep their parallel PNG.
+constexpr long long kLuasRingkasMaks = 65536;
+constexpr long long kLuasRingkasBingkai = 262144;
+
 }  // namespace
+
+bool PenyusunBingkai::jadikanRingkas(std::span<const std::uint8_t> gambar, int lebar, bool halus,
+                                     const TingkatMutu& tingkat, PemampatRingkas& ringkas) {
+  long long sisa = kLuasRingkasBingkai;
+  for (const auto* d : {&urutan_.pertama, &urutan_.kedua}) {
+    for (std::uint32_t i : *d) {
+      KotakJadi& k = jadi_[i];
+      const long long luas = 1LL * k.r.lebar() * k.r.tinggi();
+      if (k.kode != kKodePng || luas > kLuasRingkasMaks || luas > sisa) continue;
+      // The same palette the PNG holds: same box, same colour limit.
+      const int batas = halus ? kBatasWarnaPalet : tingkat.palet;
+      if (!paletMentah(gambar, lebar, k.r, tingkat.abu, batas, mentah_)) continue;
+      auto isi = ringkas.mampat(mentah_, k.r.lebar(), k.r.tinggi());
+      if (!isi) return false;
+      // Sent even when the PNG was smaller: the viewer's stream must read every part written.
+      k.kode = kKodeRingkas;
+      k.isi = std::move(*isi);
+      sisa -= luas;
+    }
+  }
+  return true;
+}
 
 HasilSusun PenyusunBingkai::susun(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
                                   const PetaUbah& peta, bool halus, const TingkatMutu& tingkat,
-                                  int kursorX, int kursorY, std::span<const std::uint8_t> sebelum) {
+                                  int kursorX, int kursorY, std::span<const std::uint8_t> sebelum,
+                                  const TambahanSusun& tambahan) {
   HasilSusun hasil;
   hasil.kasar.assign(peta.size(), 0);
   hasil.penuh.assign(peta.size(), 0);
@@ -64,12 +94,23 @@ HasilSusun PenyusunBingkai::susun(std::span<const std::uint8_t> gambar, int leba
   }
   jadi_.resize(tulis);
   bagiPesan(jadi_, kursorX, kursorY, urutan_);
+  if (tambahan.ringkas && !jadikanRingkas(gambar, lebar, halus, tingkat, *tambahan.ringkas)) {
+    hasil.ringkasGagal = true;
+  }
+  // Copies read the canvas as the viewer holds it, so they go first, in their order.
+  for (std::size_t s = 0; s < tambahan.salin.size(); ++s) {
+    const Salinan& c = tambahan.salin[s];
+    const auto isi = isiSalin(c);
+    jadi_.push_back(KotakJadi{c.tujuan, kKodeSalin, {isi.begin(), isi.end()}, false});
+    urutan_.pertama.insert(urutan_.pertama.begin() + static_cast<std::ptrdiff_t>(s),
+                           static_cast<std::uint32_t>(jadi_.size() - 1));
+  }
   for (const auto* d : {&urutan_.pertama, &urutan_.kedua}) {
     if (d->empty() && !hasil.pesan.empty()) continue;
     daftar_.clear();
     for (std::uint32_t i : *d) {
       daftar_.push_back(&jadi_[i]);
-      if (jadi_[i].kode < 3) ++hasil.jumlahKode[jadi_[i].kode];
+      if (jadi_[i].kode < kJumlahKode) ++hasil.jumlahKode[jadi_[i].kode];
     }
     hasil.pesan.push_back(tulisBingkai(lebar, tinggi, daftar_));
   }
@@ -79,9 +120,10 @@ HasilSusun PenyusunBingkai::susun(std::span<const std::uint8_t> gambar, int leba
 
 HasilSusun susunBingkai(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
                         const PetaUbah& peta, bool halus, const TingkatMutu& tingkat, int kursorX,
-                        int kursorY, std::span<const std::uint8_t> sebelum) {
+                        int kursorY, std::span<const std::uint8_t> sebelum,
+                        const TambahanSusun& tambahan) {
   PenyusunBingkai p;
-  return p.susun(gambar, lebar, tinggi, peta, halus, tingkat, kursorX, kursorY, sebelum);
+  return p.susun(gambar, lebar, tinggi, peta, halus, tingkat, kursorX, kursorY, sebelum, tambahan);
 }
 
 }  // namespace kavra

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "kodek/bagi_pesan.h"
+#include "kodek/bingkai.h"
+#include "kodek/kode_palet.h"
 #include "kodek/kodekan.h"
+#include "kodek/kotak_salin.h"
 #include "kodek/mutu.h"
 #include "kodek/petak.h"
 #include "kodek/rencana.h"
@@ -24,8 +27,21 @@ struct HasilSusun {
   PetaUbah penuh;
   // One flag per tile: touched by a written JPEG box (the viewer's copy is lossy there).
   PetaUbah jpeg;
-  // Boxes written, by frame box code (0 JPEG, 1 solid, 2 PNG).
-  int jumlahKode[3] = {0, 0, 0};
+  // Boxes written, by frame box code (0 JPEG, 1 solid, 2 PNG, 3 copy, 4 compact palette).
+  int jumlahKode[kJumlahKode] = {};
+  // The compact stream failed and was restarted: send no more compact boxes until the viewer
+  // restarts its stream too.
+  bool ringkasGagal = false;
+};
+
+class PemampatRingkas;
+
+// What a viewer that agreed to the extensions may also receive.
+struct TambahanSusun {
+  // Copies to apply before anything else; `sebelum` must already hold their result.
+  std::span<const Salinan> salin;
+  // When set, small palette boxes go out as compact boxes in this stream.
+  PemampatRingkas* ringkas = nullptr;
 };
 
 // Composes frames for one screen service. It keeps its scratch from call to call, so steady
@@ -38,19 +54,27 @@ class PenyusunBingkai {
   // the pixels that differ from it (pangkasKotak); never in refinement.
   HasilSusun susun(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
                    const PetaUbah& peta, bool halus, const TingkatMutu& tingkat, int kursorX,
-                   int kursorY, std::span<const std::uint8_t> sebelum = {});
+                   int kursorY, std::span<const std::uint8_t> sebelum = {},
+                   const TambahanSusun& tambahan = {});
 
  private:
+  // Turns the small palette boxes of the ordered messages into compact boxes, in send order.
+  // False when the stream failed (it was restarted; boxes after the failure stayed PNG).
+  bool jadikanRingkas(std::span<const std::uint8_t> gambar, int lebar, bool halus,
+                      const TingkatMutu& tingkat, PemampatRingkas& ringkas);
+
   std::vector<RencanaKotak> rencana_;
   std::vector<KotakJadi> jadi_;
   std::vector<std::uint8_t> gagal_;  // per box: encoding failed
   UrutanPesan urutan_;
   std::vector<const KotakJadi*> daftar_;
+  PaletMentah mentah_;
 };
 
 // One-off composing with a fresh composer; see PenyusunBingkai::susun.
 HasilSusun susunBingkai(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
                         const PetaUbah& peta, bool halus, const TingkatMutu& tingkat, int kursorX,
-                        int kursorY, std::span<const std::uint8_t> sebelum = {});
+                        int kursorY, std::span<const std::uint8_t> sebelum = {},
+                        const TambahanSusun& tambahan = {});
 
 }  // namespace kavra

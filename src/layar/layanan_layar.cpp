@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "dasar/format.h"
+#include "kodek/bingkai.h"
+#include "kodek/kotak_salin.h"
 #include "kodek/mutu.h"
 #include "kodek/peta_ubah.h"
 #include "layar/teks_layar.h"
@@ -126,7 +128,35 @@ void LayananLayar::lupakanRiwayat() {
   adaRef_ = false;
   kasar_.clear();
   rugi_.clear();
+  kabur_.clear();
   akhirSudah_ = false;
+}
+
+namespace {
+constexpr std::uint32_t kTawaranTambahan = (1u << kKodeSalin) | (1u << kKodeRingkas);
+}  // namespace
+
+void LayananLayar::tawarkanTambahan() {
+  if (!atur_.tambahan || tambahanDitawarkan_) return;
+  tambahanDitawarkan_ = true;
+  kirimTeksMac(w_, {{"jenis", kJenisTambahan}, {"kode", {kKodeSalin, kKodeRingkas}}});
+}
+
+void LayananLayar::ikutiTambahan() {
+  const std::uint32_t n = b_.jawabTambahan.load(std::memory_order_acquire);
+  if (n == jawabDilihat_) return;
+  jawabDilihat_ = n;
+  // An answer to an offer never made (or made while switched off) allows nothing.
+  const std::uint32_t kode =
+      tambahanDitawarkan_ ? b_.kodeTambahan.load(std::memory_order_acquire) & kTawaranTambahan : 0;
+  bolehSalin_ = (kode & (1u << kKodeSalin)) != 0;
+  bolehRingkas_ = (kode & (1u << kKodeRingkas)) != 0;
+  // The viewer started a fresh stream before it answered.
+  ringkas_.mulaiUlang();
+}
+
+TambahanSusun LayananLayar::tambahan() {
+  return TambahanSusun{salin_, bolehRingkas_ ? &ringkas_ : nullptr};
 }
 
 LayananLayar::Akhir LayananLayar::putaran() {
@@ -137,6 +167,7 @@ LayananLayar::Akhir LayananLayar::putaran() {
   const TingkatMutu& t = barisMutu(indeks);
   if (indeks != laporTerakhir_) laporMutu(indeks, t);
   laporTerakhir_ = indeks;
+  ikutiTambahan();
 
   if (!ikutiPilihanLayar()) return Hasil<void>{};
   papan_->langkah(Jam::now());
@@ -215,7 +246,10 @@ bool LayananLayar::susunUbah(const TingkatMutu& t, int kx, int ky, HasilSusun& h
 
   std::span<const std::uint8_t> sebelum;
   if (adaRef_ && ref_.size() == buf_.size()) sebelum = ref_;
-  hasil = penyusun_.susun(buf_, lebar_, tinggi_, peta_, false, t, kx, ky, sebelum);
+  salin_.clear();
+  if (bolehSalin_ && !sebelum.empty()) cariSalinan();
+  hasil = penyusun_.susun(buf_, lebar_, tinggi_, peta_, false, t, kx, ky, sebelum, tambahan());
+  if (hasil.ringkasGagal) bolehRingkas_ = false;
   if (kasar_.size() != peta_.size()) kasar_.assign(peta_.size(), 0);
   for (std::size_t i = 0; i < peta_.size() && i < hasil.kasar.size(); ++i) {
     // A tile only partly sent again keeps what it still awaits.
@@ -232,7 +266,9 @@ bool LayananLayar::susunHalus(const TingkatMutu& t, int kx, int ky, HasilSusun& 
   if (Jam::now() - ubahTerakhir_ <= tunda(t)) return false;
   if (!adaRef_ || ref_.size() != buf_.size()) return false;
   if (kasar_.size() != static_cast<std::size_t>(gridPetak(lebar_, tinggi_).jumlah())) return false;
-  hasil = penyusun_.susun(ref_, lebar_, tinggi_, kasar_, true, t, kx, ky);
+  salin_.clear();
+  hasil = penyusun_.susun(ref_, lebar_, tinggi_, kasar_, true, t, kx, ky, {}, tambahan());
+  if (hasil.ringkasGagal) bolehRingkas_ = false;
   catatRugi(kasar_, hasil);
   kasar_.clear();
   return true;
@@ -250,7 +286,9 @@ bool LayananLayar::susunAkhir(const TingkatMutu& t, int kx, int ky, HasilSusun& 
   akhir.skala = 100;
   akhir.diam = atur_.mutuAkhir;
   akhir.chromaPenuh = true;
-  hasil = penyusun_.susun(ref_, lebar_, tinggi_, rugi_, true, akhir, kx, ky);
+  salin_.clear();
+  hasil = penyusun_.susun(ref_, lebar_, tinggi_, rugi_, true, akhir, kx, ky, {}, tambahan());
+  if (hasil.ringkasGagal) bolehRingkas_ = false;
   // Once per still period: what is left lossy now stays until the next change.
   rugi_.clear();
   akhirSudah_ = true;
@@ -259,16 +297,28 @@ bool LayananLayar::susunAkhir(const TingkatMutu& t, int kx, int ky, HasilSusun& 
 
 void LayananLayar::catatRugi(const PetaUbah& peta, const HasilSusun& hasil) {
   if (rugi_.size() != peta.size()) rugi_.assign(peta.size(), 0);
+  if (kabur_.size() != peta.size()) kabur_.assign(peta.size(), 0);
   for (std::size_t i = 0; i < rugi_.size() && i < hasil.jpeg.size(); ++i) {
     if (hasil.jpeg[i]) {
-      rugi_[i] = 1;
+      rugi_[i] = kabur_[i] = 1;
     } else if (peta[i] && hasil.penuh[i]) {
-      rugi_[i] = 0;
+      rugi_[i] = kabur_[i] = 0;
     }
   }
 }
 
+void LayananLayar::cariSalinan() {
+  // Never copy what the viewer holds approximately.
+  PetaUbah takPasti(peta_.size(), 0);
+  for (const PetaUbah* m : {&kasar_, &rugi_, &kabur_}) {
+    for (std::size_t i = 0; i < m->size() && i < takPasti.size(); ++i) takPasti[i] |= (*m)[i];
+  }
+  salin_ = siapkanSalin(ref_, buf_, lebar_, tinggi_, peta_, takPasti);
+}
+
 std::optional<Galat> LayananLayar::kirimBingkai(const HasilSusun& hasil) {
+  // The offer goes out with the first frame, so a viewer reads it before anything could use it.
+  if (!hasil.pesan.empty()) tawarkanTambahan();
   for (const auto& pesan : hasil.pesan) {
     if (auto tulis = w_.TulisBiner("layar", 0, pesan); !tulis) {
       kv_tangkap_henti();

@@ -12,6 +12,7 @@
 
 #include "dasar/galat.h"
 #include "dasar/koneksi.h"
+#include "kodek/palet_ringkas.h"
 #include "kodek/pengatur_otomatis.h"
 #include "kodek/susun_bingkai.h"
 #include "layar/pantau_papan.h"
@@ -73,6 +74,14 @@ class LayananLayar {
   bool tungguGambar(const TingkatMutu& t, std::chrono::nanoseconds lama);
   // Brings the reference frame up to the capture buffer in the tiles just sent.
   void majukanRef();
+  // Offers the extra box codes once, just before the first frame; takes the viewer's latest
+  // answer.
+  void tawarkanTambahan();
+  void ikutiTambahan();
+  // With copies agreed: finds them for this change, applies them to the reference frame (which
+  // then holds what the viewer will hold) and clears the tiles they completed from peta_.
+  void cariSalinan();
+  TambahanSusun tambahan();
   std::chrono::nanoseconds tunda(const TingkatMutu& t) const;
   bool adaKasar() const;
   void lupakanRiwayat();
@@ -100,6 +109,7 @@ class LayananLayar {
   bool adaRef_ = false;
   PetaUbah kasar_;           // coarse-tile map; empty when missing
   PetaUbah rugi_;            // tiles the viewer holds from a JPEG box; empty when none
+  PetaUbah kabur_;           // as rugi_, but kept after the final refresh: never copied from
   bool akhirSudah_ = false;  // the final refresh of this still period was sent
   PetaUbah peta_;            // change map scratch
   bool adaGambar_ = false;
@@ -108,6 +118,13 @@ class LayananLayar {
   int laporTerakhir_ = -1;
   PengaturOtomatis pengatur_;
   PenyusunBingkai penyusun_;
+  // Extra box codes: offered, the last answer seen, and what that answer allows.
+  bool tambahanDitawarkan_ = false;
+  std::uint32_t jawabDilihat_ = 0;
+  bool bolehSalin_ = false;
+  bool bolehRingkas_ = false;
+  PemampatRingkas ringkas_;
+  std::vector<Salinan> salin_;
   std::optional<PantauPapan> papan_;
 };
 

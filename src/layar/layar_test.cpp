@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -649,6 +650,76 @@ TEST_F(Layanan, FinalRefreshBringsAPhotoAreaToTheBoundOnce) {
     EXPECT_TRUE(terimaBingkai(300ms).Jenis.empty()) << "only once per still period";
     p.titik(0, 0, 0x123456);  // a change: a new still period follows
     p.isi({64, 32, 128, 64}, 0x808080);
+  }
+}
+
+// Lines of two-colour text on a white field, scrolled `geser` rows up.
+Piksel gambarTeks(int geser) {
+  Piksel p(kW, kH, 0x334455);
+  const Kotak r{4, 4, kW - 4, kH - 4};
+  p.isi(r, 0xFFFFFF);
+  for (int y = r.atas; y < r.bawah; ++y) {
+    const int baris = (y - r.atas + geser) / 10, dalam = (y - r.atas + geser) % 10;
+    if (dalam >= 7) continue;
+    for (int x = r.kiri; x < r.kanan; ++x) {
+      const unsigned h = static_cast<unsigned>(baris * 131 + (x - r.kiri) / 6 * 31) * 2654435761u;
+      if ((x - r.kiri) % 6 < 4 && ((h >> (dalam + (x - r.kiri) % 6)) & 1)) p.titik(x, y, 0x101010);
+    }
+  }
+  return p;
+}
+
+// The copy and compact box codes reach only a viewer that was offered them and answered; every
+// frame paints the picture exactly either way.
+TEST_F(Layanan, ExtraBoxCodesFlowOnlyWhenOfferedAndAnswered) {
+  struct Kasus {
+    const char* nama;
+    bool tawar;  // the host's setting
+    bool jawab;  // the viewer answers (unasked, when nothing was offered)
+  };
+  for (const Kasus k : {Kasus{"viewer that never answers", true, false},
+                        Kasus{"host setting off", false, true}, Kasus{"agreed", true, true}}) {
+    SCOPED_TRACE(k.nama);
+    PengaturanLayar atur = aturCepat();
+    atur.tambahan = k.tawar;
+    mulai("otomatis", atur);
+    lewatiMulai();
+    Kanvas kanvas;
+    const auto jawab = [&] {
+      kanvas.mulaiRingkas();
+      kirim("input", R"({"t":"layar_tambahan","x":24})");
+    };
+    if (k.jawab && !k.tawar) jawab();
+    bool ditawarkan = false;
+    std::set<int> kode;
+    for (int langkah = 0; langkah < 6; ++langkah) {
+      Piksel p = gambarTeks(3 * langkah);
+      p.isi({langkah * 9, kH - 3, langkah * 9 + 3, kH - 1}, 0xCC2211);
+      ASSERT_TRUE(uji->lukis(p.span()));
+      Pesan f;
+      for (f = terima(); f.Jenis == "teks" || f.Jenis == "info"; f = terima()) {
+        if (f.Jenis != "teks" || json::parse(f.Teks).value("jenis", "") != "layar_tambahan")
+          continue;
+        EXPECT_EQ(f.Teks, R"({"jenis":"layar_tambahan","kode":[3,4]})");
+        ditawarkan = true;
+        if (k.jawab) jawab();
+      }
+      ASSERT_EQ(f.Jenis, "layar") << f.Teks;
+      auto g = kanvas.gambar(f.Bin.span());
+      ASSERT_TRUE(g) << g.error().teks;
+      kirim("ack");
+      for (int c : kodeKotak(f.Bin)) kode.insert(c);
+      EXPECT_TRUE(samaDenganKanvas(kanvas, p)) << langkah;
+    }
+    EXPECT_EQ(ditawarkan, k.tawar);
+    const bool baru = kode.count(kKodeSalin) + kode.count(kKodeRingkas) > 0;
+    EXPECT_EQ(baru, k.tawar && k.jawab);
+    if (k.tawar && k.jawab) {
+      EXPECT_TRUE(kode.count(kKodeSalin));
+      EXPECT_TRUE(kode.count(kKodeRingkas));
+    }
+    broker->tutup();
+    EXPECT_EQ(tungguAkhir().teks, "selesai");
   }
 }
 

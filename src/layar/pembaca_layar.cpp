@@ -24,6 +24,11 @@ void tanganiPesanLayar(const Pesan& p, Penulis& w, BersamaLayar& b) {
         b.pilihLayar.store(a.layar, std::memory_order_release);
         b.sinyal.bangunkan();
         break;
+      case AkibatKejadian::Jenis::Tambahan:
+        b.kodeTambahan.store(a.kode, std::memory_order_release);
+        b.jawabTambahan.fetch_add(1, std::memory_order_acq_rel);
+        b.sinyal.bangunkan();
+        break;
       case AkibatKejadian::Jenis::Disuntik:
         b.masukan.taruh(std::move(*k));
         break;

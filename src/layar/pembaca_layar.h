@@ -25,6 +25,10 @@ struct BersamaLayar {
   AngkaAtom batasMasukan{0};
   // Last text pasted from the viewer.
   TeksAtom tempelTerakhir;
+  // Box codes the viewer said it reads (bit n for code n), and how many such answers came; the
+  // loop reads the count first, so a new count always comes with its answer.
+  std::atomic<std::uint32_t> kodeTambahan{0};
+  std::atomic<std::uint32_t> jawabTambahan{0};
   // Decoded events waiting for injection.
   AntrianMasukan masukan;
 };

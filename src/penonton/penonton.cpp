@@ -8,6 +8,7 @@
 #include "dasar/log.h"
 #include "dasar/nama.h"
 #include "dasar/teks.h"
+#include "kodek/bingkai.h"
 #include "penonton/rapi_kode.h"
 #include "sambung/jaga_diam.h"
 
@@ -193,7 +194,21 @@ void Penonton::layar(const Bita& isi) {
   }
   byteDetik.tambah(static_cast<std::int64_t>(isi.size()));
   fpsDetik.tambah(1);
-  if (auto r = kanvas.gambar(isi.span()); !r) catatf("bingkai rusak: %v", r.error().teks);
+  if (auto r = kanvas.gambar(isi.span()); !r) {
+    catatf("bingkai rusak: %v", r.error().teks);
+    if (kanvas.ringkasRusak() && !ringkasDilepas) {
+      // The compact stream cannot be trusted again: go on without it and ask for a whole
+      // picture, which repaints whatever the lost boxes held.
+      ringkasDilepas = true;
+      jawabTambahan(1u << kKodeSalin);
+      std::string opsi;
+      {
+        std::lock_guard k(mu);
+        opsi = mutu;
+      }
+      aturMutu(opsi);
+    }
+  }
   if (!ujiFile) mulaiUjiFile();
   tulisJenis("remote_ack");
   ubah();

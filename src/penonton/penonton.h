@@ -79,6 +79,8 @@ class Penonton {
   int fps = 0;             // frames in the last full second
   bool ditutup = false;    // the local user closed the session
   bool ujiFile = false;    // the test file send has run (message-loop task only)
+  // Compact boxes were given up after their stream broke (message-loop task only).
+  bool ringkasDilepas = false;
 
   // Callbacks, set before jalankan() starts and not changed afterwards. Called without `mu`,
   // from the message loop and helper tasks, never assumed to be on a UI thread.
@@ -128,6 +130,8 @@ class Penonton {
   // Handles one received message; false when it ends the session (teksAkhir then set).
   bool terima(const Pesan& p, std::string& teksAkhir);
   void layar(const Bita& isi);
+  // The host offered extra box codes: start a fresh compact stream and say which codes we read.
+  void jawabTambahan(std::uint32_t kodeBaca);
   void tugasStatistik(std::stop_token henti);
   void ingatkanNanti();
   void mulaiUjiFile();

@@ -1,7 +1,10 @@
 // Penonton::teks: the remote's text notices.
 #include "dasar/log.h"
 #include "dasar/teks.h"
+#include "kodek/bingkai.h"
 #include "penonton/penonton.h"
+#include "penonton/rapi_kode.h"
+#include "platform/kejadian_mac.h"
 
 namespace kavra {
 
@@ -9,7 +12,11 @@ void Penonton::teks(std::string_view isi) {
   auto t = uraiTeksRemote(isi);
   if (!t) return;
   if (teksFile(isi, t->jenis)) return;
-  if (t->jenis == "mutu") {
+  if (t->jenis == kJenisTambahan) {
+    if (atur_.tambahan && !ringkasDilepas) {
+      jawabTambahan((1u << kKodeSalin) | (1u << kKodeRingkas));
+    }
+  } else if (t->jenis == "mutu") {
     {
       std::lock_guard k(mu);
       mutuNama = t->nama;
@@ -45,6 +52,11 @@ void Penonton::teks(std::string_view isi) {
     }
     ubah();
   }
+}
+
+void Penonton::jawabTambahan(std::uint32_t kodeBaca) {
+  kanvas.mulaiRingkas();
+  kirim({{"t", kJenisTambahan}, {"x", kodeBaca}});
 }
 
 }  // namespace kavra

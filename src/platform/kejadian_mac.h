@@ -23,6 +23,10 @@ struct KejadianMac {
   std::string Teks;     // "teks": text to paste
 };
 
+// The kind of the viewer's answer to the host's offer of extra box codes ("x": one bit per box
+// code the viewer reads), and the "jenis" of that offer among the host's notices.
+inline constexpr const char* kJenisTambahan = "layar_tambahan";
+
 // Longest event text read: room for a pasted text ("tempel"); every other kind needs a few
 // hundred bytes. Longer texts are refused before any parsing.
 inline constexpr std::size_t kPanjangKejadianMaks = 1 << 20;

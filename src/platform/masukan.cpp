@@ -54,6 +54,9 @@ AkibatKejadian golongkanKejadian(const KejadianMac& k) {
     return {AkibatKejadian::Jenis::TolakFile, k.ID, 0};
   }
   if (k.T == "layar") return {AkibatKejadian::Jenis::PilihLayar, 0, jenuh(k.X)};
+  if (k.T == kJenisTambahan) {
+    return {AkibatKejadian::Jenis::Tambahan, 0, 0, static_cast<std::uint32_t>(k.X & 0xFFFFFFFF)};
+  }
   return {AkibatKejadian::Jenis::Disuntik, 0, 0};
 }
 

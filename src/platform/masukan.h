@@ -18,10 +18,13 @@ struct AkibatKejadian {
     PilihLayar,  // a display choice: store `layar` as the chosen index and wake the loop
     Disuntik,    // reached injection (also when nothing was posted): set the input-active
                  // deadline and wake the loop
+    Tambahan,    // the viewer's answer to the offer of extra box codes: `kode` holds one bit per
+                 // box code it reads (bit n for code n)
   };
   Jenis jenis = Jenis::Dibuang;
   std::int64_t id = 0;
   std::int32_t layar = 0;
+  std::uint32_t kode = 0;
 };
 
 // Decodes and dispatches one event. A "tempel" text is stored in `tempelTerakhir` (when given)

@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the viewer's frame decoder. Canvases above 65536 pixels are only
-// walked by the record reader, so each input stays cheap; everything else is painted for real.
+// Feeds arbitrary bytes to the viewer's frame decoder, copy boxes and compact palette boxes
+// included. Canvases above 65536 pixels are only walked by the record reader, so each input stays
+// cheap; everything else is painted for real.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -23,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kavra::Kanvas k;
   // Any result is fine; only a fault counts.
   kavra::abaikan(k.gambar(pesan));
-  // A second message onto the same canvas exercises reuse of the decoder's buffers.
+  // A second message onto the same canvas exercises reuse of the decoder's buffers and reads its
+  // compact boxes further on in the stream; a third, after a restart, from a fresh stream.
+  kavra::abaikan(k.gambar(pesan));
+  k.mulaiRingkas();
   kavra::abaikan(k.gambar(pesan));
   return 0;
 }

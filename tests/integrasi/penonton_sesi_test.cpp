@@ -11,6 +11,8 @@
 #include "dasar/antrian.h"
 #include "dasar/format.h"
 #include "dasar/nama.h"
+#include "kodek/bantu_uji.h"
+#include "kodek/bingkai.h"
 #include "kodek/peta_ubah.h"
 #include "kodek/susun_bingkai.h"
 #include "penonton/penonton.h"
@@ -461,6 +463,47 @@ TEST_F(PenontonSesi, PenjagaDiamMenutupLinkSepi) {
   auto mulai = Jam::now();
   EXPECT_EQ(akhir_.ambil(10s), "Sambungan ke server Kavra terputus");
   EXPECT_GE(Jam::now() - mulai, 150ms);
+}
+
+}  // namespace
+}  // namespace kavra
+
+namespace kavra {
+namespace {
+
+// The viewer takes up the host's offer of copy and compact boxes; once the compact stream breaks
+// it goes on without compact boxes and asks for a whole picture.
+TEST_F(PenontonSesi, TawaranTambahanDijawabDanRingkasDilepasSaatRusak) {
+  mulaiSesi();
+  kirimTuan("remote_teks", R"({"jenis":"layar_tambahan","kode":[3,4]})");
+  Pesan jawab = bacaTuan();
+  EXPECT_EQ(jawab.Jenis, "remote_input");
+  EXPECT_EQ(jawab.Teks, R"({"t":"layar_tambahan","x":24})");
+
+  const std::vector<std::uint8_t> sampah = {9, 9, 9, 9, 9};
+  kirimLayar(uji::RakitBingkai(64, 32, 1).kotak(0, 0, 8, 8, kKodeRingkas, sampah).b);
+  Pesan lepas = bacaTuan();
+  EXPECT_EQ(lepas.Jenis, "remote_input");
+  EXPECT_EQ(lepas.Teks, R"({"t":"layar_tambahan","x":8})");
+  Pesan opsi = bacaTuan();
+  EXPECT_EQ(opsi.Jenis, "remote_opsi");
+  EXPECT_EQ(opsi.Teks, "otomatis");
+
+  // The session goes on: frames still paint, and a later broken box asks for nothing more.
+  kirimLayar(uji::RakitBingkai(64, 32, 1).kotak(0, 0, 8, 8, kKodeRingkas, sampah).b);
+  Gambar g = desktop(800, 600);
+  kirimGambar(g);
+  cocokKanvas(g);
+  p_->kirim({{"t", "layar"}, {"x", 0}});
+  EXPECT_EQ(bacaTuan().Teks, R"({"t":"layar","x":0})");
+}
+
+TEST_F(PenontonSesi, TawaranTambahanTidakDijawabBilaDimatikan) {
+  atur_.tambahan = false;
+  mulaiSesi();
+  kirimTuan("remote_teks", R"({"jenis":"layar_tambahan","kode":[3,4]})");
+  p_->kirim({{"t", "layar"}, {"x", 0}});
+  EXPECT_EQ(bacaTuan().Teks, R"({"t":"layar","x":0})");
 }
 
 }  // namespace

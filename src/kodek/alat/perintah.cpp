@@ -12,6 +12,8 @@
 #include "dasar/format.h"
 #include "kodek/bingkai.h"
 #include "kodek/kanvas.h"
+#include "kodek/kotak_salin.h"
+#include "kodek/palet_ringkas.h"
 #include "kodek/peta_ubah.h"
 #include "kodek/susun_bingkai.h"
 
@@ -20,13 +22,15 @@ namespace {
 
 constexpr const char* kPakaiKodekan =
     "pakai: kavra-kodek kodekan [--tingkat N] [--sebelum SEBELUM.png] [--kursor X,Y] "
-    "GAMBAR.png KELUAR";
+    "[--tambahan] GAMBAR.png KELUAR";
+// The messages of one kodekan run share one compact stream; KELUAR.0.bin starts a new one.
 constexpr const char* kPakaiGambar = "pakai: kavra-kodek gambar PESAN.bin... KELUAR.png";
 
 struct OpsiKodekan {
   int tingkat = 1;
   std::string sebelum;
   int kursorX = 0, kursorY = 0;
+  bool tambahan = false;  // copy boxes and compact palette boxes, as to a viewer that agreed
   std::string gambar, keluar;
 };
 
@@ -43,6 +47,10 @@ Hasil<OpsiKodekan> bacaOpsiKodekan(const std::vector<std::string>& arg) {
   std::vector<std::string> posisi;
   for (std::size_t i = 0; i < arg.size(); ++i) {
     const std::string& a = arg[i];
+    if (a == "--tambahan") {
+      o.tambahan = true;
+      continue;
+    }
     const bool bernilai = a == "--tingkat" || a == "--sebelum" || a == "--kursor";
     if (!bernilai) {
       if (a.starts_with("--")) return gagal(fmtGo("opsi tidak dikenal %q", a));
@@ -105,6 +113,10 @@ nlohmann::ordered_json ringkasan(const OpsiKodekan& o, const GambarBerkas& g, co
   j["kotak"] = {{"jpeg", h.jumlahKode[kKodeJpeg]},
                 {"warna", h.jumlahKode[kKodeWarna]},
                 {"png", h.jumlahKode[kKodePng]}};
+  if (o.tambahan) {
+    j["kotak"]["salin"] = h.jumlahKode[kKodeSalin];
+    j["kotak"]["ringkas"] = h.jumlahKode[kKodeRingkas];
+  }
   std::size_t total = 0;
   j["pesan"] = nlohmann::ordered_json::array();
   for (std::size_t i = 0; i < h.pesan.size(); ++i) {
@@ -134,10 +146,20 @@ int perintahKodekan(const std::vector<std::string>& arg, std::ostream& keluar,
     // A previous picture of another size counts as none: every tile is sent.
     if (s->lebar == g->lebar && s->tinggi == g->tinggi) sebelum = std::move(s->piksel);
   }
-  const PetaUbah peta = petaUbah(sebelum, g->piksel, g->lebar, g->tinggi);
+  PetaUbah peta = petaUbah(sebelum, g->piksel, g->lebar, g->tinggi);
+  const PetaUbah petaAwal = peta;
   const auto mulai = std::chrono::steady_clock::now();
-  HasilSusun h = susunBingkai(g->piksel, g->lebar, g->tinggi, peta, false, tingkatMutu[o->tingkat],
-                              o->kursorX, o->kursorY);
+  std::vector<Salinan> salin;
+  PemampatRingkas ringkas;
+  TambahanSusun tambahan;
+  if (o->tambahan) {
+    // `sebelum` becomes what the viewer holds after the copies.
+    if (!sebelum.empty()) salin = siapkanSalin(sebelum, g->piksel, g->lebar, g->tinggi, peta, {});
+    tambahan = {salin, &ringkas};
+  }
+  HasilSusun h =
+      susunBingkai(g->piksel, g->lebar, g->tinggi, peta, false, tingkatMutu[o->tingkat], o->kursorX,
+                   o->kursorY, o->tambahan ? sebelum : std::vector<std::uint8_t>{}, tambahan);
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - mulai).count();
   std::vector<std::string> berkas;
@@ -150,7 +172,7 @@ int perintahKodekan(const std::vector<std::string>& arg, std::ostream& keluar,
   // A second message left by an earlier run would be applied by mistake.
   std::error_code ec;
   if (h.pesan.size() < 2) std::filesystem::remove(fmtGo("%s.1.bin", o->keluar), ec);
-  keluar << ringkasan(*o, *g, peta, h, berkas, ms).dump(2) << "\n";
+  keluar << ringkasan(*o, *g, petaAwal, h, berkas, ms).dump(2) << "\n";
   return 0;
 }
 
@@ -164,6 +186,7 @@ int perintahGambar(const std::vector<std::string>& arg, std::ostream& keluar, st
   for (std::size_t i = 0; i + 1 < arg.size(); ++i) {
     auto isi = bacaBerkas(arg[i]);
     if (!isi) return galat << "kavra-kodek: " << isi.error().teks << "\n", 1;
+    if (arg[i].ends_with(".0.bin")) k.mulaiRingkas();
     if (auto h = k.gambar(*isi); !h) {
       galat << "kavra-kodek: " << arg[i] << ": bingkai rusak: " << h.error().teks << "\n";
       ++rusak;

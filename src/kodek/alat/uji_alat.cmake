@@ -53,6 +53,23 @@ if(NOT keluar MATCHES "\"petak_berubah\": 0")
 endif()
 harus_berhasil(gambar rt1.0.bin nol.0.bin sama.png)
 
+# Copy and compact palette boxes: a picture, then the same picture scrolled up five rows (seeds
+# written by kodekan --tambahan). Encoding them again gives a copy box and compact boxes, and
+# painting the new messages gives the same pictures.
+harus_berhasil(gambar ${KORPUS}/tambahan_awal.0.bin awal.png)
+harus_berhasil(gambar ${KORPUS}/tambahan_awal.0.bin ${KORPUS}/tambahan_gulir.0.bin gulir.png)
+harus_berhasil(kodekan --tambahan --tingkat 0 awal.png ta)
+harus_berhasil(kodekan --tambahan --tingkat 0 --sebelum awal.png gulir.png tg)
+if(NOT keluar MATCHES "\"salin\": 1" OR NOT keluar MATCHES "\"ringkas\": [1-9]")
+  message(FATAL_ERROR "kodekan --tambahan: tanpa kotak salin atau ringkas: ${keluar}")
+endif()
+harus_berhasil(gambar ta.0.bin tg.0.bin gulir_rt.png)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${KERJA}/gulir.png ${KERJA}/gulir_rt.png
+                RESULT_VARIABLE beda)
+if(NOT beda EQUAL 0)
+  message(FATAL_ERROR "kodekan --tambahan: gambar pulang-pergi berbeda")
+endif()
+
 harus_gagal("tidak bisa dibuka|bukan PNG" kodekan tidak_ada.png x)
 harus_gagal("tingkat" kodekan --tingkat 7 warna.png x)
 harus_gagal("kursor" kodekan --kursor 5 warna.png x)
