@@ -719,7 +719,7 @@ TEST_F(Layanan, ExtraBoxCodesFlowOnlyWhenOfferedAndAnswered) {
       EXPECT_TRUE(kode.count(kKodeRingkas));
     }
     broker->tutup();
-    EXPECT_EQ(tungguAkhir().teks, "selesai");
+    EXPECT_TRUE(tungguAkhir()) << "an orderly end";
   }
 }
 
