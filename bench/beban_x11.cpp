@@ -19,6 +19,7 @@
 #include <map>
 #include <thread>
 
+#include "bantu/tunggu_uji.h"
 #include "beban_ukur.h"
 #include "dasar/lingkungan.h"
 #include "platform/platform.h"
@@ -48,7 +49,9 @@ int jalankanAnakTuan(const char* tampilan, const char* relay, const char* folder
   }
   pasangPlatform(*p);
   std::jthread tuan([](std::stop_token st) { jalankanTuan(st); });
-  while (cuplikanTuan().status != "siap") std::this_thread::sleep_for(20ms);
+  if (!tungguSampai([] { return cuplikanTuan().status == "siap"; }, std::chrono::minutes(2))) {
+    return 1;
+  }
   std::printf("%s\n", cuplikanTuan().kode.c_str());
   std::fflush(stdout);
   // Ends with the parent: its pipe closes or it kills us.

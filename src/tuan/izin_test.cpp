@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bantu/tunggu_uji.h"
 #include "dasar/jembatan_ui.h"
 #include "dasar/lingkungan.h"
 #include "tuan/tampilan_tuan.h"
@@ -20,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Izin : public ::testing::Test {
+class IzinUji : public ::testing::Test {
  protected:
   void SetUp() override {
     aturModeUji(false);
@@ -40,8 +41,7 @@ class Izin : public ::testing::Test {
   std::future<std::string> tanyaLatar(const std::string& nama, std::uint64_t id,
                                       std::chrono::milliseconds batas = 10s) {
     auto f = std::async(std::launch::async, [=] { return tanyaIzin(nama, id, batas); });
-    for (int i = 0; i < 2000 && cuplikanTuan().izinNama != nama; ++i)
-      std::this_thread::sleep_for(1ms);
+    tungguSampai([&] { return cuplikanTuan().izinNama == nama; }, 2s, 1ms);
     EXPECT_EQ(cuplikanTuan().izinNama, nama);
     return f;
   }
@@ -65,7 +65,7 @@ class Izin : public ::testing::Test {
   std::shared_ptr<RekamDepan> rekam_ = std::make_shared<RekamDepan>();
 };
 
-TEST_F(Izin, AllowAndDenyEndThePromptAndRaiseTheWindow) {
+TEST_F(IzinUji, IzinkanDanTolakMengakhiriPermintaanDanMenaikkanJendela) {
   for (bool izinkan : {true, false}) {
     auto mulai = Jam::now();
     auto f = tanyaLatar("meja-budi", 77);
@@ -83,7 +83,7 @@ TEST_F(Izin, AllowAndDenyEndThePromptAndRaiseTheWindow) {
   EXPECT_GE(kait_.load(), 6) << "shown, answered and ended, twice";
 }
 
-TEST_F(Izin, SecondRequestAndRequestDuringSessionAreBusy) {
+TEST_F(IzinUji, PermintaanKeduaDanSelamaSesiSibuk) {
   auto f = tanyaLatar("pertama", 1);
   EXPECT_EQ(tanyaIzin("kedua", 2, 10s), kIzinSibuk);
   EXPECT_EQ(cuplikanTuan().izinNama, "pertama") << "the first stays pending";
@@ -97,7 +97,7 @@ TEST_F(Izin, SecondRequestAndRequestDuringSessionAreBusy) {
   terapkanRemoteNama(2, "");
 }
 
-TEST_F(Izin, TimeOutRemovesThePromptAndLateAnswerChangesNothing) {
+TEST_F(IzinUji, WaktuHabisMenghapusPermintaanDanJawabanTerlambatTidakMengubahApaPun) {
   auto f = tanyaLatar("lambat", 5, 60ms);
   EXPECT_EQ(f.get(), kIzinHabis);
   EXPECT_EQ(cuplikanTuan().izinNama, "");
@@ -111,7 +111,7 @@ TEST_F(Izin, TimeOutRemovesThePromptAndLateAnswerChangesNothing) {
   EXPECT_EQ(g.get(), "");
 }
 
-TEST_F(Izin, CancelDeniesOnlyTheMatchingRequest) {
+TEST_F(IzinUji, BatalHanyaMenolakPermintaanYangCocok) {
   auto f = tanyaLatar("batal", 9);
   EXPECT_FALSE(batalIzinUntuk(8));
   EXPECT_EQ(cuplikanTuan().izinNama, "batal");
@@ -125,7 +125,7 @@ TEST_F(Izin, CancelDeniesOnlyTheMatchingRequest) {
   batalIzin();  // nothing pending: harmless
 }
 
-TEST_F(Izin, TestModeGrantsOnlyForExactlyOne) {
+TEST_F(IzinUji, ModeUjiMengizinkanHanyaUntukTepatSatu) {
   struct Kasus {
     bool modeUji;
     const char* nilai;

@@ -20,8 +20,8 @@ ProsesUji::ProsesUji(const std::vector<std::string>& argv, const std::vector<std
   pid_ = fork();
   if (pid_ != 0) return;
   for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-  const int fd = open(keluaran.empty() ? "/dev/null" : keluaran.c_str(),
-                      O_WRONLY | O_CREAT | O_APPEND, 0600);
+  const int fd =
+      open(keluaran.empty() ? "/dev/null" : keluaran.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   if (fd >= 0) {
     dup2(fd, 1);
     dup2(fd, 2);
@@ -76,8 +76,9 @@ std::unique_ptr<ProsesUji> mulaiRelay(const std::string& program, const std::str
                                       std::string& alamat) {
   const std::string port = std::to_string(portBebas());
   alamat = "tcp://127.0.0.1:" + port;
-  return std::make_unique<ProsesUji>(std::vector<std::string>{program, "--tcp", "127.0.0.1:" + port},
-                                     std::vector<std::string>{}, log);
+  return std::make_unique<ProsesUji>(
+      std::vector<std::string>{program, "--tcp", "127.0.0.1:" + port}, std::vector<std::string>{},
+      log);
 }
 
 std::string isiBerkas(const std::filesystem::path& p) {

@@ -19,9 +19,9 @@
 namespace kavra {
 
 // Sets environment variables for one test and puts the old values back afterwards.
-class EnvUji {
+class LingkunganUji {
  public:
-  ~EnvUji() {
+  ~LingkunganUji() {
     for (auto& [nama, lama] : lama_) {
       if (lama) {
         ::setenv(nama.c_str(), lama->c_str(), 1);
@@ -42,7 +42,7 @@ class EnvUji {
   std::map<std::string, std::optional<std::string>> lama_;
 };
 
-class UjiSambung : public ::testing::Test {
+class SambungUji : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { sert_ = new SertifikatUji(); }
   static void TearDownTestSuite() {
@@ -75,7 +75,7 @@ class UjiSambung : public ::testing::Test {
   static const SertifikatUji& sert() { return *sert_; }
 
   static inline SertifikatUji* sert_ = nullptr;
-  EnvUji env_;
+  LingkunganUji env_;
   std::string kosong_;
   PengaturanSambung p_;
 };
