@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the relay-link tests: one set of test certificates per program, the trust
-// environment (system roots = the test CA, or none at all), a data folder, and fast limits.
+// environment (system roots = the test CA, or none at all), a data folder, fast limits, and
+// reading a link past the relay's pings.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -15,6 +16,7 @@
 #include "protokol/pembaca.h"
 #include "protokol/penulis.h"
 #include "sambung/pengaturan_sambung.h"
+#include "sambung/sambung_tamu.h"
 
 namespace kavra {
 
@@ -86,6 +88,14 @@ struct BingkaiSisi {
   Penulis tulis;
   Pembaca baca;
 };
+
+// Reads the next frame of a relay link that is not the relay's "ping".
+inline Hasil<Pesan> bacaBukanPing(SambunganRelay& s) {
+  for (;;) {
+    auto p = s.baca->Baca();
+    if (!p || p->Jenis != "ping") return p;
+  }
+}
 
 inline Pesan pesanJenis(std::string jenis, std::string teks = {}) {
   Pesan p;

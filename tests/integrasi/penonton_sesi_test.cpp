@@ -365,9 +365,9 @@ TEST_F(PenontonSesiUji, StatistikPerDetak) {
   EXPECT_EQ(p_->fps, 0);
 }
 
-class SelesaiDariTuanUji : public PenontonSesiUji,
-                        public ::testing::WithParamInterface<std::pair<const char*, const char*>> {
-};
+class SelesaiDariTuanUji
+    : public PenontonSesiUji,
+      public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
 
 TEST_P(SelesaiDariTuanUji, TeksAkhir) {
   const auto [pesan, teks] = GetParam();

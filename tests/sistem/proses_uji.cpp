@@ -13,6 +13,8 @@
 #include <iterator>
 #include <thread>
 
+#include "bantu/port_uji.h"
+
 namespace kavra {
 
 ProsesUji::ProsesUji(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -84,21 +86,6 @@ std::unique_ptr<ProsesUji> mulaiRelay(const std::string& program, const std::str
 std::string isiBerkas(const std::filesystem::path& p) {
   std::ifstream f(p);
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-int portBebas() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-    port = ntohs(a.sin_port);
-  }
-  close(s);
-  return port;
 }
 
 }  // namespace kavra

@@ -37,9 +37,6 @@ class ProsesUji {
 // Runs `perintah` with /bin/sh and returns its standard output and exit status.
 std::pair<std::string, int> jalankanSh(const std::string& perintah);
 
-// A free TCP port on 127.0.0.1 at the time of the call.
-int portBebas();
-
 // Starts the relay `program` on a free loopback TCP port, its output in `log`; `alamat` gets the
 // address the programs are given ("tcp://127.0.0.1:PORT").
 std::unique_ptr<ProsesUji> mulaiRelay(const std::string& program, const std::string& log,
