@@ -18,7 +18,7 @@
 
 #include "bantu/psnr_uji.h"
 #include "bantu/tunggu_uji.h"
-#include "proses_uji.h"
+#include "bantu/proses_uji.h"
 #include "x_uji.h"
 #include "xvfb_uji.h"
 

@@ -23,7 +23,7 @@
 #include "bantu/tunggu_uji.h"
 #include "dasar/nama.h"
 #include "penonton/penonton.h"
-#include "proses_uji.h"
+#include "bantu/proses_uji.h"
 #include "ui/qt/kv_utama.h"
 #include "ui/qt/lukis.h"
 #include "x_uji.h"

@@ -18,7 +18,7 @@
 
 #include "bantu/tunggu_uji.h"
 #include "platform/platform.h"
-#include "proses_uji.h"
+#include "bantu/proses_uji.h"
 #include "ui/qt/papan_qt.h"
 #include "xvfb_uji.h"
 

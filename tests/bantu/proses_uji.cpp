@@ -1,4 +1,4 @@
-#include "proses_uji.h"
+#include "bantu/proses_uji.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
