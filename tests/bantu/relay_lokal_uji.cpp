@@ -43,9 +43,13 @@ bool RelayLokalUji::mulaiRelay(std::chrono::milliseconds ping) {
   r.statistik = std::chrono::milliseconds(0);
   server_ = std::make_unique<ServerRelay>(r);
   if (!server_->mulai()) return false;
-  const std::string alamat = "tcp://127.0.0.1:" + std::to_string(server_->port(JenisDengar::Tcp));
-  ::setenv("REMOTE_KAVRA_RELAY", alamat.c_str(), 1);
+  ::setenv("REMOTE_KAVRA_RELAY", alamat().c_str(), 1);
   return true;
+}
+
+std::string RelayLokalUji::alamat() const {
+  if (!server_) return {};
+  return "tcp://127.0.0.1:" + std::to_string(server_->port(JenisDengar::Tcp));
 }
 
 void RelayLokalUji::henti() {

@@ -43,6 +43,8 @@ class RelayLokalUji {
   const std::filesystem::path& folder() const { return folder_; }
   std::filesystem::path data() const { return folder_ / "data"; }
   ServerRelay& server() { return *server_; }
+  // The address the programs are given ("tcp://127.0.0.1:PORT"); empty while no relay runs.
+  std::string alamat() const;
 
  private:
   std::filesystem::path folder_;
