@@ -20,7 +20,6 @@ namespace kavra::beban {
 
 using Jam = std::chrono::steady_clock;
 
-
 // A child process running `argv` with its stdout on a pipe; killed by the destructor.
 class Anak {
  public:

@@ -24,6 +24,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bantu/relay_lokal_uji.h"
+#include "bantu/tunggu_uji.h"
 #include "beban_ukur.h"
 #include "dasar/lingkungan.h"
 #include "kodek/bingkai.h"
@@ -55,7 +57,9 @@ int jalankanAnakTuan(const char* tampilan, const char* relay, const char* folder
   }
   pasangPlatform(*p);
   std::jthread tuan([](std::stop_token st) { jalankanTuan(st); });
-  while (cuplikanTuan().status != "siap") std::this_thread::sleep_for(20ms);
+  if (!tungguSampai([] { return cuplikanTuan().status == "siap"; }, std::chrono::minutes(2))) {
+    return 1;
+  }
   std::printf("%s\n", cuplikanTuan().kode.c_str());
   std::fflush(stdout);
   // Ends with the parent: its pipe closes or it kills us.
@@ -245,23 +249,16 @@ int utama(int argc, char** argv) {
     return 1;
   }
   ::setenv("DISPLAY", xvfb.nama().c_str(), 1);
-  const auto folder =
-      std::filesystem::temp_directory_path() / ("kavra-beban-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder / "tuan");
-  std::filesystem::create_directories(folder / "penonton");
-  ::setenv("REMOTE_KAVRA_DATA", (folder / "penonton").c_str(), 1);
-  aturModeUji(true);
-
-  PengaturanRelay r;
-  r.tcp = "127.0.0.1:0";
-  r.statistik = 0ms;
-  ServerRelay relay(r);
-  if (auto m = relay.mulai(); !m) {
-    std::fprintf(stderr, "relay: %s\n", m.error().teks.c_str());
+  // The viewer's data folder is the relay helper's; the host child gets folder/tuan.
+  RelayLokalUji relay;
+  if (!relay.mulai(
+          {.awalan = "kavra-beban", .ping = 5s, .izinOtomatis = false, .bukaLog = false})) {
+    std::fprintf(stderr, "relay could not be started\n");
     return 1;
   }
-  const std::string alamat = "tcp://127.0.0.1:" + std::to_string(relay.port(JenisDengar::Tcp));
-  ::setenv("REMOTE_KAVRA_RELAY", alamat.c_str(), 1);
+  const auto folder = relay.folder();
+  std::filesystem::create_directories(folder / "tuan");
+  const std::string alamat = relay.alamat();
 
   Meja meja(xvfb.nama());
   const pid_t xterm = mulaikan("exec xterm -geometry 100x30+40+40 -bg white -fg black -e /bin/sh");
@@ -379,7 +376,6 @@ int utama(int argc, char** argv) {
   }
   kill(xterm, SIGTERM);
   waitpid(xterm, nullptr, 0);
-  std::filesystem::remove_all(folder);
   return 0;
 }
 

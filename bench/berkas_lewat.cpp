@@ -12,6 +12,8 @@
 #include <fstream>
 #include <thread>
 
+#include "bantu/relay_lokal_uji.h"
+#include "bantu/tunggu_uji.h"
 #include "berkas/pengaturan_berkas.h"
 #include "berkas/urus_file_penonton.h"
 #include "dasar/lingkungan.h"
@@ -83,52 +85,40 @@ class PlatformDiam : public PlatformAsli {
 
 // The whole system, started once for every benchmark.
 struct Sistem {
-  fs::path f = fs::temp_directory_path() / ("kavra-bench-berkas-" + std::to_string(::getpid()));
-  std::unique_ptr<ServerRelay> relay;
+  RelayLokalUji relay;
+  fs::path f;
   std::jthread tuan, loop;
   std::shared_ptr<Penonton> p;
 
   Sistem() {
-    fs::create_directories(f / "data");
-    if (!logBuka((f / "data" / "remote-kavra.log").string())) std::abort();
-    ::setenv("REMOTE_KAVRA_DATA", (f / "data").c_str(), 1);
-    ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
-    aturModeUji(true);
+    if (!relay.mulai({.awalan = "kavra-bench-berkas", .ping = 5s})) std::abort();
+    f = relay.folder();
     PengaturanBerkas b;
     b.desktop = (f / "meja").string();
     b.areaTempel = (f / "area").string();
     b.sementara = (f / "sementara").string();
     aturPengaturanBerkas(b);
-    PengaturanRelay r;
-    r.tcp = "127.0.0.1:0";
-    r.statistik = 0ms;
-    relay = std::make_unique<ServerRelay>(r);
-    if (!relay->mulai()) std::abort();
-    ::setenv("REMOTE_KAVRA_RELAY",
-             ("tcp://127.0.0.1:" + std::to_string(relay->port(JenisDengar::Tcp))).c_str(), 1);
     pasangPlatform(std::make_shared<PlatformDiam>());
     tuan = std::jthread([](std::stop_token st) { jalankanTuan(st, {}); });
-    while (cuplikanTuan().status != "siap") std::this_thread::sleep_for(5ms);
+    if (!tungguSampai([] { return cuplikanTuan().status == "siap"; })) std::abort();
     auto s = sambungPenonton(cuplikanTuan().kode);
     if (!s) std::abort();
     p = *s;
     loop = std::jthread([v = p] { v->jalankan(); });
-    for (;;) {
-      {
-        std::lock_guard k(p->mu);
-        if (p->kanvas.lebar > 0) break;
-      }
-      std::this_thread::sleep_for(5ms);
-    }
+    const bool hidup = tungguSampai([&] {
+      std::lock_guard k(p->mu);
+      return p->kanvas.lebar > 0;
+    });
+    if (!hidup) std::abort();
   }
   ~Sistem() {
     tuan = {};
     p->s.mentah->tutup();
     loop = {};
     p.reset();
-    relay.reset();
+    relay.hentiRelay();
     pasangPlatform(nullptr);
-    fs::remove_all(f);
+    relay.henti();
   }
 };
 

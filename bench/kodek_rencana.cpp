@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "gambar_uji.h"
+#include "gambar_bangku.h"
 #include "kodek/kodekan.h"
 #include "kodek/kolam_kerja.h"
 #include "kodek/peta_ubah.h"

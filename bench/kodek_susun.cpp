@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gambar_uji.h"
+#include "gambar_bangku.h"
 #include "kodek/kanvas.h"
 #include "kodek/peta_ubah.h"
 #include "kodek/susun_bingkai.h"

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "bantu/xvfb_uji.h"
-#include "gambar_uji.h"
+#include "gambar_bangku.h"
 #include "ui/qt/jembatan_qt.h"
 #include "ui/qt/jendela_layar.h"
 #include "ui/qt/lukis.h"
@@ -76,7 +76,7 @@ std::shared_ptr<const GambarBaru> petak(int i) {
   g->nomor = 2;  // renumbered when sent
   const int kolom = kLebar / 64, baris = kTinggi / 32;
   g->kotak = {{(i * 7 % kolom) * 64, (i * 3 % baris) * 32, 64, 32}};
-  bangku::Acak a(std::uint32_t(i) + 1);
+  uji::Acak a(std::uint32_t(i) + 1);
   g->piksel.resize(64 * 32 * 4);
   for (auto& b : g->piksel) b = std::uint8_t(a());
   return g;

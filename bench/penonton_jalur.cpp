@@ -18,8 +18,9 @@
 #include <mutex>
 #include <thread>
 
+#include "bantu/relay_lokal_uji.h"
 #include "dasar/nama.h"
-#include "gambar_uji.h"
+#include "gambar_bangku.h"
 #include "kodek/peta_ubah.h"
 #include "kodek/susun_bingkai.h"
 #include "penonton/penonton.h"
@@ -35,8 +36,7 @@ using bangku::kTinggi;
 
 // A relay, a scripted host and a viewer whose loop runs on a thread of its own.
 struct Jalur {
-  std::filesystem::path data;
-  std::unique_ptr<ServerRelay> relay;
+  RelayLokalUji relay;
   SambunganRelay tuan;
   std::uint64_t id = 0;
   std::shared_ptr<Penonton> p;
@@ -47,19 +47,13 @@ struct Jalur {
   std::int64_t belumAck = 0;  // messages sent and not yet acknowledged, under mu
 
   Jalur() {
-    data = std::filesystem::temp_directory_path() /
-           ("kavra-bench-penonton-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(data);
-    ::setenv("REMOTE_KAVRA_DATA", data.c_str(), 1);
-    PengaturanRelay a;
-    a.tcp = "127.0.0.1:0";
-    a.ping = 10min;
-    a.diam = 10min;
-    a.statistik = 0ms;
-    relay = std::make_unique<ServerRelay>(a);
-    if (!relay->mulai()) std::abort();
-    std::string alamat = "tcp://127.0.0.1:" + std::to_string(relay->port(JenisDengar::Tcp));
-    ::setenv("REMOTE_KAVRA_RELAY", alamat.c_str(), 1);
+    const bool siap = relay.mulai({.awalan = "kavra-bench-penonton",
+                                   .ping = 10min,
+                                   .diam = 10min,
+                                   .izinOtomatis = false,
+                                   .modeUji = false,
+                                   .bukaLog = false});
+    if (!siap) std::abort();
 
     auto info = infoKomputer();
     info["kode_lama"] = "";
@@ -93,8 +87,7 @@ struct Jalur {
     tuan.mentah->tutup();
     pembacaTuan.join();
     p.reset();
-    relay.reset();
-    std::filesystem::remove_all(data);
+    relay.henti();
   }
 
   // Sends the composed messages; returns their bytes.

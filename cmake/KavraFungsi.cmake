@@ -29,11 +29,13 @@ function(kavra_pustaka nama)
   endif()
 endfunction()
 
-# kavra_uji(NAME SOURCES ... [DEPS ...]): a GoogleTest program registered with CTest.
+# kavra_uji(NAME SOURCES ... [DEPS ...]): a GoogleTest program registered with CTest; it sees the
+#   test helpers of tests/bantu.
 function(kavra_uji nama)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${nama} ${A_SOURCES})
-  target_link_libraries(${nama} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main kavra_opsi)
+  target_link_libraries(${nama} PRIVATE ${A_DEPS} kavra_bantu_uji GTest::gmock GTest::gtest_main
+    kavra_opsi)
   gtest_discover_tests(${nama} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
@@ -47,9 +49,9 @@ function(kavra_fuzz nama)
   endif()
 endfunction()
 
-# kavra_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program.
+# kavra_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program; it sees tests/bantu too.
 function(kavra_bench nama)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${nama} ${A_SOURCES})
-  target_link_libraries(${nama} PRIVATE ${A_DEPS} benchmark::benchmark kavra_opsi)
+  target_link_libraries(${nama} PRIVATE ${A_DEPS} kavra_bantu_uji benchmark::benchmark kavra_opsi)
 endfunction()

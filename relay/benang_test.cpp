@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "relay/server_relay.h"
-#include "relay/uji_klien.h"
+#include "bantu/klien_relay_uji.h"
 
 namespace kavra {
 namespace {
@@ -38,18 +38,18 @@ class RelayBenang : public ::testing::Test {
   }
 
   struct Pasangan {
-    std::unique_ptr<KlienUji> tuan, penonton;
+    std::unique_ptr<KlienRelayUji> tuan, penonton;
     std::uint64_t id = 0;
   };
 
   Pasangan pasangan(int nomor) {
     Pasangan p;
     auto port = server_->port(JenisDengar::Tcp);
-    p.tuan = KlienUji::tcp(port);
+    p.tuan = KlienRelayUji::tcp(port);
     auto siap = p.tuan->salamTuan("KAVR!benang" + std::to_string(nomor));
     EXPECT_TRUE(siap);
     auto kode = siap ? nlohmann::json::parse(*siap).value("kode", "") : "";
-    p.penonton = KlienUji::tcp(port);
+    p.penonton = KlienRelayUji::tcp(port);
     EXPECT_TRUE(p.penonton->salamPenonton(kode));
     auto m = p.tuan->baca();
     EXPECT_TRUE(m && m->Jenis == "remote_mulai");

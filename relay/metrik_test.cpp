@@ -10,11 +10,11 @@
 #include <regex>
 #include <sstream>
 
+#include "bantu/klien_relay_uji.h"
 #include "protokol/bingkai.h"
 #include "relay/salam.h"
 #include "relay/server_relay.h"
 #include "relay/statistik.h"
-#include "relay/uji_klien.h"
 
 namespace kavra {
 namespace {
@@ -65,11 +65,11 @@ TEST(Metrik, PencacahSetelahSesiDanPenolakan) {
   const auto port = server.port(JenisDengar::Tcp);
   ASSERT_NE(server.portMetrik(), 0);
 
-  auto tuan = KlienUji::tcp(port);
+  auto tuan = KlienRelayUji::tcp(port);
   auto siap = tuan->salamTuan("KAVR!metrik");
   ASSERT_TRUE(siap);
   auto kode = nlohmann::json::parse(*siap).value("kode", "");
-  auto penonton = KlienUji::tcp(port);
+  auto penonton = KlienRelayUji::tcp(port);
   ASSERT_TRUE(penonton->salamPenonton(kode));
   auto mulai = tuan->baca();
   ASSERT_TRUE(mulai);
@@ -85,7 +85,7 @@ TEST(Metrik, PencacahSetelahSesiDanPenolakan) {
   ASSERT_TRUE(tuan->baca());
   // Two unknown codes use up the allowance; the third look-up is refused by the limit.
   std::string salah = kode == "000000" ? "000001" : "000000";
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(KlienUji::tcp(port)->salamPenonton(salah));
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(KlienRelayUji::tcp(port)->salamPenonton(salah));
 
   auto jawab = http(server.portMetrik(), "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
   ASSERT_TRUE(jawab.starts_with("HTTP/1.1 200 OK\r\n")) << jawab;

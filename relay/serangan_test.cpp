@@ -13,12 +13,13 @@
 #include <string>
 #include <thread>
 
+#include "bantu/klien_relay_uji.h"
+#include "bantu/tunggu_uji.h"
 #include "dasar/log.h"
 #include "protokol/bingkai.h"
 #include "protokol/gzip.h"
 #include "relay/salam.h"
 #include "relay/server_relay.h"
-#include "relay/uji_klien.h"
 
 namespace kavra {
 namespace {
@@ -61,7 +62,7 @@ std::vector<std::uint8_t> bomGzip(std::size_t n, char c) {
   return v;
 }
 
-class Serangan : public ::testing::Test {
+class SeranganUji : public ::testing::Test {
  protected:
   void mulai(const std::function<void(PengaturanRelay&)>& ubah = {}) {
     PengaturanRelay a;
@@ -75,14 +76,14 @@ class Serangan : public ::testing::Test {
     port_ = server_->port(JenisDengar::Tcp);
   }
 
-  std::unique_ptr<KlienUji> sambung() {
-    auto k = KlienUji::tcp(port_);
+  std::unique_ptr<KlienRelayUji> sambung() {
+    auto k = KlienRelayUji::tcp(port_);
     EXPECT_TRUE(k);
     return k;
   }
 
-  std::unique_ptr<KlienUji> tuan(std::string* kode, const std::string& toko,
-                                 const std::string& komputer = "tuan-pc") {
+  std::unique_ptr<KlienRelayUji> tuan(std::string* kode, const std::string& toko,
+                                      const std::string& komputer = "tuan-pc") {
     auto k = sambung();
     auto siap = k->salamTuan(toko, {}, komputer);
     EXPECT_TRUE(siap) << (siap ? "" : siap.error().teks);
@@ -91,7 +92,7 @@ class Serangan : public ::testing::Test {
   }
 
   struct Pasangan {
-    std::unique_ptr<KlienUji> tuan, penonton;
+    std::unique_ptr<KlienRelayUji> tuan, penonton;
     std::uint64_t id = 0;
   };
 
@@ -107,12 +108,7 @@ class Serangan : public ::testing::Test {
 
   // Waits until the relay has read at least `n` bytes in all.
   bool tungguMasuk(std::uint64_t n, ms batas = ms(10000)) {
-    const auto akhir = Jam::now() + batas;
-    while (server_->statistik().byteMasuk < n) {
-      if (Jam::now() > akhir) return false;
-      std::this_thread::sleep_for(ms(5));
-    }
-    return true;
+    return tungguSampai([&] { return server_->statistik().byteMasuk >= n; }, batas, ms(5));
   }
 
   std::unique_ptr<ServerRelay> server_;
@@ -123,7 +119,7 @@ class Serangan : public ::testing::Test {
 // viewer's side records the longest gap between arrivals.
 class SesiSaksi {
  public:
-  explicit SesiSaksi(std::unique_ptr<KlienUji> tuan, std::unique_ptr<KlienUji> penonton,
+  explicit SesiSaksi(std::unique_ptr<KlienRelayUji> tuan, std::unique_ptr<KlienRelayUji> penonton,
                      std::uint64_t id)
       : tuan_(std::move(tuan)), penonton_(std::move(penonton)) {
     auto b = *bingkaiJson(pesan("remote_info", id, "detak"));
@@ -151,11 +147,11 @@ class SesiSaksi {
   }
 
  private:
-  std::unique_ptr<KlienUji> tuan_, penonton_;
+  std::unique_ptr<KlienRelayUji> tuan_, penonton_;
   std::jthread penulis_;
 };
 
-TEST_F(Serangan, BomGzipTidakMemakanMemoriAtauMembekukanSesiLain) {
+TEST_F(SeranganUji, BomGzipTidakMemakanMemoriAtauMembekukanSesiLain) {
   // Made before the relay starts: compressing takes a while under the sanitizers.
   const auto bomTuan = bomGzip(16 << 20, '[');
   const auto bomSalam = bomGzip(1 << 20, '[');
@@ -183,20 +179,18 @@ TEST_F(Serangan, BomGzipTidakMemakanMemoriAtauMembekukanSesiLain) {
   auto tolak = tamu->baca(ms(60000));
   ASSERT_TRUE(tolak);
   EXPECT_EQ(tolak->Teks, kTolakBaca);
-  for (int i = 0; i < 100 && server_->statistik().dibuang < dibuang + 2; ++i) {
-    std::this_thread::sleep_for(ms(10));
-  }
+  tungguSampai([&] { return server_->statistik().dibuang >= dibuang + 2; }, ms(1000), ms(10));
   EXPECT_EQ(server_->statistik().dibuang, dibuang + 2);
   // The host that sent the bombs is still admitted.
   ASSERT_TRUE(jahat->kirim(pesan("pong")));
   EXPECT_FALSE(jahat->tungguTutup(ms(100)));
 }
 
-TEST_F(Serangan, UkuranYangDiumumkanTidakDipesanSebelumBitaTiba) {
+TEST_F(SeranganUji, UkuranYangDiumumkanTidakDipesanSebelumBitaTiba) {
   mulai();
   std::string kode;
   auto t = tuan(&kode, "KAVR!tuan");
-  std::vector<std::unique_ptr<KlienUji>> penonton, tuanLain;
+  std::vector<std::unique_ptr<KlienRelayUji>> penonton, tuanLain;
   for (int i = 0; i < 16; ++i) {
     penonton.push_back(sambung());
     ASSERT_TRUE(penonton.back()->salamPenonton(kode));
@@ -224,7 +218,7 @@ TEST_F(Serangan, UkuranYangDiumumkanTidakDipesanSebelumBitaTiba) {
   std::printf("kepala besar: +%ld KiB\n", tambah);
 }
 
-TEST_F(Serangan, AnggaranMemoriMenutupTautanYangMelewatinya) {
+TEST_F(SeranganUji, AnggaranMemoriMenutupTautanYangMelewatinya) {
   mulai([](PengaturanRelay& a) { a.anggaran = 4 << 20; });
   auto saksi = pasangan();
   std::string kode;
@@ -240,7 +234,7 @@ TEST_F(Serangan, AnggaranMemoriMenutupTautanYangMelewatinya) {
   EXPECT_EQ(info->Teks, "masih");
 }
 
-TEST_F(Serangan, IdAplikasiPanjangDitolakDanKodeLamaTerbatas) {
+TEST_F(SeranganUji, IdAplikasiPanjangDitolakDanKodeLamaTerbatas) {
   mulai([](PengaturanRelay& a) { a.kodeIngat = 5; });
   // An ID that fits the greeting but not the ID limit is refused; nothing is kept for it.
   auto k = sambung();
@@ -256,7 +250,7 @@ TEST_F(Serangan, IdAplikasiPanjangDitolakDanKodeLamaTerbatas) {
   EXPECT_EQ(server_->statistik().kodeIngat, 5);
 }
 
-TEST_F(Serangan, NamaPanjangDipotongDiLog) {
+TEST_F(SeranganUji, NamaPanjangDipotongDiLog) {
   const auto jalur = std::filesystem::temp_directory_path() /
                      ("kavra_relay_log_" + std::to_string(::getpid()) + ".log");
   std::filesystem::remove(jalur);
@@ -271,9 +265,7 @@ TEST_F(Serangan, NamaPanjangDipotongDiLog) {
   ASSERT_TRUE(t->baca());
   v.reset();
   t.reset();
-  for (int i = 0; i < 200 && server_->statistik().tautan > 0; ++i) {
-    std::this_thread::sleep_for(ms(10));
-  }
+  tungguSampai([&] { return server_->statistik().tautan == 0; }, ms(2000), ms(10));
   server_->henti();
   logTutup();
   std::ifstream f(jalur);

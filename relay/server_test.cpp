@@ -11,11 +11,12 @@
 #include <random>
 #include <thread>
 
+#include "bantu/klien_relay_uji.h"
+#include "bantu/tunggu_uji.h"
 #include "dasar/format.h"
 #include "protokol/bingkai.h"
 #include "relay/salam.h"
 #include "relay/server_relay.h"
-#include "relay/uji_klien.h"
 
 namespace kavra {
 namespace {
@@ -51,15 +52,15 @@ class RelayUji : public ::testing::Test {
     port_ = server_->port(JenisDengar::Tcp);
   }
 
-  std::unique_ptr<KlienUji> sambung(const std::string& dari = {}) {
-    auto k = KlienUji::tcp(port_, dari);
+  std::unique_ptr<KlienRelayUji> sambung(const std::string& dari = {}) {
+    auto k = KlienRelayUji::tcp(port_, dari);
     EXPECT_TRUE(k);
     return k;
   }
 
   // A registered host; `kode` receives its code.
-  std::unique_ptr<KlienUji> tuan(std::string* kode, const std::string& toko = "KAVR!tuan",
-                                 const std::string& kodeLama = {}) {
+  std::unique_ptr<KlienRelayUji> tuan(std::string* kode, const std::string& toko = "KAVR!tuan",
+                                      const std::string& kodeLama = {}) {
     auto k = sambung();
     auto siap = k->salamTuan(toko, kodeLama);
     EXPECT_TRUE(siap) << (siap ? "" : siap.error().teks);
@@ -68,12 +69,12 @@ class RelayUji : public ::testing::Test {
   }
 
   struct Pasangan {
-    std::unique_ptr<KlienUji> tuan, penonton;
+    std::unique_ptr<KlienRelayUji> tuan, penonton;
     std::uint64_t id = 0;
   };
 
   // A viewer paired with `t` (code `kode`); reads the host's "remote_mulai".
-  Pasangan pasangkan(std::unique_ptr<KlienUji> t, const std::string& kode) {
+  Pasangan pasangkan(std::unique_ptr<KlienRelayUji> t, const std::string& kode) {
     Pasangan p{std::move(t), sambung()};
     auto siap = p.penonton->salamPenonton(kode);
     EXPECT_TRUE(siap);
@@ -139,8 +140,7 @@ TEST_F(RelayUji, KodeLamaKembaliHanyaKeAplikasiYangSama) {
   a2.reset();
   // The relay notices the closed links; another application offering the code gets a new one.
   std::string lain;
-  for (int i = 0; i < 100 && server_->statistik().tuan > 0; ++i)
-    std::this_thread::sleep_for(ms(10));
+  tungguSampai([&] { return server_->statistik().tuan == 0; }, ms(1000), ms(10));
   auto b = tuan(&lain, "KAVR!bbbb", kode);
   EXPECT_NE(lain, kode);
   std::string lagi;

@@ -10,9 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "bantu/klien_relay_uji.h"
+#include "bantu/tunggu_uji.h"
 #include "relay/server_relay.h"
 #include "relay/simpan_kode.h"
-#include "relay/uji_klien.h"
 
 namespace kavra {
 namespace {
@@ -47,7 +48,7 @@ class SimpanUji : public ::testing::Test {
 
   // Registers a host; returns its code, or "" on failure. The link stays in `simpan`.
   std::string daftar(const std::string& toko, const std::string& kodeLama = {}) {
-    auto k = KlienUji::tcp(server_->port(JenisDengar::Tcp));
+    auto k = KlienRelayUji::tcp(server_->port(JenisDengar::Tcp));
     if (!k) return {};
     auto siap = k->salamTuan(toko, kodeLama);
     if (!siap) return {};
@@ -57,13 +58,12 @@ class SimpanUji : public ::testing::Test {
 
   void tutupSemua() {
     tautan_.clear();
-    for (int i = 0; i < 200 && server_->statistik().tuan > 0; ++i)
-      std::this_thread::sleep_for(ms(5));
+    tungguSampai([&] { return server_->statistik().tuan == 0; }, ms(1000), ms(5));
   }
 
   fs::path folder_;
   std::unique_ptr<ServerRelay> server_;
-  std::vector<std::unique_ptr<KlienUji>> tautan_;
+  std::vector<std::unique_ptr<KlienRelayUji>> tautan_;
 };
 
 TEST_F(SimpanUji, SetelahMulaiUlangSetiapTuanMendapatKodenya) {

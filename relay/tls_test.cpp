@@ -3,11 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bantu/klien_relay_uji.h"
 #include "bantu/sertifikat_uji.h"
 #include "dasar/versi.h"
 #include "protokol/bingkai.h"
 #include "relay/server_relay.h"
-#include "relay/uji_klien.h"
 
 namespace kavra {
 namespace {
@@ -45,13 +45,13 @@ class RelayTlsUji : public ::testing::Test {
 };
 
 TEST_F(RelayTlsUji, TuanLewatTlsPenontonLewatUpgrade) {
-  auto t = KlienUji::tls(server_->port(JenisDengar::Tls), sertifikat().akarBerkas());
+  auto t = KlienRelayUji::tls(server_->port(JenisDengar::Tls), sertifikat().akarBerkas());
   ASSERT_TRUE(t);
   auto siap = t->salamTuan("KAVR!tls");
   ASSERT_TRUE(siap);
   std::string kode = nlohmann::json::parse(*siap)["kode"];
 
-  auto v = KlienUji::tls(server_->port(JenisDengar::Https), sertifikat().akarBerkas());
+  auto v = KlienRelayUji::tls(server_->port(JenisDengar::Https), sertifikat().akarBerkas());
   ASSERT_TRUE(v);
   // The request and the greeting in one write; the answer frame may follow the 101 at once.
   Pesan halo;
@@ -113,7 +113,7 @@ TEST_F(RelayTlsUji, PermintaanLainDitolakDanDitutup) {
       {std::string(9000, 'a'), "HTTP/1.1 431 "},
   };
   for (const auto& k : kasus) {
-    auto v = KlienUji::tls(server_->port(JenisDengar::Https), sertifikat().akarBerkas());
+    auto v = KlienRelayUji::tls(server_->port(JenisDengar::Https), sertifikat().akarBerkas());
     ASSERT_TRUE(v);
     ASSERT_TRUE(v->kirimTeks(k.permintaan));
     auto kepala = v->bacaKepalaHttp();

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "bantu/tunggu_uji.h"
+
 extern char** environ;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -45,7 +47,6 @@ int jalankanSampai(const fs::path& data, int baris) {
   char* argv[] = {prog, nullptr};
   pid_t pid;
   EXPECT_EQ(::posix_spawn(&pid, prog, nullptr, nullptr, argv, envp.data()), 0);
-  auto batas = std::chrono::steady_clock::now() + 30s;
   // Only start lines count: the host loop writes lines of its own meanwhile.
   auto hitung = [&] {
     std::string t = baca(data / "remote-kavra.log");
@@ -56,16 +57,14 @@ int jalankanSampai(const fs::path& data, int baris) {
     }
     return n;
   };
-  while (hitung() < baris && std::chrono::steady_clock::now() < batas) {
-    std::this_thread::sleep_for(10ms);
-  }
+  kavra::tungguSampai([&] { return hitung() >= baris; }, 30s, 10ms);
   ::kill(pid, SIGTERM);
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(Mulai, StartLineAndApplicationIdSurviveRestarts) {
+TEST(Mulai, BarisMulaiDanIdAplikasiBertahanSetelahMulaiUlang) {
   fs::path data = fs::temp_directory_path() / ("kavra-mulai-" + std::to_string(::getpid()));
   fs::remove_all(data);
 

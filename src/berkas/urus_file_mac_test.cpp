@@ -7,7 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "berkas/bantu_uji.h"
+#include "bantu/berkas_uji.h"
 #include "berkas/perintah_file_mac.h"
 #include "berkas/potongan_file.h"
 #include "berkas/teks_file.h"
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
-class UrusFileTes : public ::testing::Test {
+class UrusFileUji : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(f_);
@@ -89,7 +89,7 @@ class UrusFileTes : public ::testing::Test {
   std::unique_ptr<UrusFileMac> u_;
 };
 
-TEST_F(UrusFileTes, UploadsLandOnTheDesktopWithoutReplacingAnything) {
+TEST_F(UrusFileUji, UnggahanMendaratDiDesktopTanpaMenggantiApaPun) {
   const fs::path meja = atur_.desktop;
   uji::tulisFile(meja / "a.txt", "lama");
   std::string isi(500000, 'x');
@@ -109,7 +109,7 @@ TEST_F(UrusFileTes, UploadsLandOnTheDesktopWithoutReplacingAnything) {
   EXPECT_EQ(jawab(), (Json{{"jenis", "file_desktop"}, {"path", meja.string()}}));
 }
 
-TEST_F(UrusFileTes, BadCommandsEndOnlyTheirOwnTransfer) {
+TEST_F(UrusFileUji, PerintahBurukHanyaMengakhiriTransfernyaSendiri) {
   const fs::path meja = atur_.desktop;
   // Over the limit: refused before anything is made.
   perintah({{"t", "file_kirim"}, {"id", 1}, {"nama", "besar"}, {"ukuran", kMaksUnggah + 1}});
@@ -159,7 +159,7 @@ TEST_F(UrusFileTes, BadCommandsEndOnlyTheirOwnTransfer) {
   EXPECT_TRUE(fs::is_empty(meja));
 }
 
-TEST_F(UrusFileTes, CancelAndSessionEndDeletePartialFiles) {
+TEST_F(UrusFileUji, BatalDanAkhirSesiMenghapusFileSetengahJadi) {
   const fs::path meja = atur_.desktop;
   for (int id : {1, 2}) {
     perintah({{"t", "file_kirim"}, {"id", id}, {"nama", "sebagian"}, {"ukuran", 10}});
@@ -176,7 +176,7 @@ TEST_F(UrusFileTes, CancelAndSessionEndDeletePartialFiles) {
 
 // A write that fails (here: over the file size limit, as a full disk would) deletes the partial
 // file, keeps the file of the same name that was there, and forgets the upload.
-TEST_F(UrusFileTes, FailedWriteLosesNothingThatWasThere) {
+TEST_F(UrusFileUji, TulisGagalTidakMenghilangkanYangSudahAda) {
   const fs::path meja = atur_.desktop;
   uji::tulisFile(meja / "penuh.bin", "lama");
   perintah({{"t", "file_kirim"}, {"id", 1}, {"nama", "penuh.bin"}, {"ukuran", kUkuranPotong}});
@@ -198,7 +198,7 @@ TEST_F(UrusFileTes, FailedWriteLosesNothingThatWasThere) {
   EXPECT_EQ(berikut(100ms).Jenis, "") << "the upload is forgotten";
 }
 
-TEST_F(UrusFileTes, PasteTakesOnlyRememberedUploads) {
+TEST_F(UrusFileUji, TempelHanyaMengambilUnggahanYangDiingat) {
   auto plat = std::make_shared<PlatformUji>();
   auto papan = std::make_shared<PapanUji>();
   pasangPlatform(plat);
@@ -229,7 +229,7 @@ TEST_F(UrusFileTes, PasteTakesOnlyRememberedUploads) {
   (void)a;
 }
 
-TEST_F(UrusFileTes, FolderUploadIsUnpackedBesideAndHostileOneLeavesNothing) {
+TEST_F(UrusFileUji, UnggahanFolderDibongkarDiSampingDanYangJahatTidakMeninggalkanApaPun) {
   uji::buatPohon(f_ / "asal" / "Docs");
   std::string zip;
   ASSERT_TRUE(tulisZipFolder(f_ / "asal" / "Docs", [&](std::span<const std::uint8_t> b) {
@@ -279,7 +279,7 @@ TEST_F(UrusFileTes, FolderUploadIsUnpackedBesideAndHostileOneLeavesNothing) {
   EXPECT_FALSE(fs::exists(fs::path(atur_.desktop).parent_path() / "x"));
 }
 
-TEST_F(UrusFileTes, FetchKeepsFourChunksInFlight) {
+TEST_F(UrusFileUji, AmbilMenjagaEmpatPotonganDalamPerjalanan) {
   std::string isi(5 * kUkuranPotong, '\0');
   for (std::size_t i = 0; i < isi.size(); ++i) isi[i] = static_cast<char>(i * 13 % 256);
   uji::tulisFile(f_ / "lima.bin", isi);
@@ -309,7 +309,7 @@ TEST_F(UrusFileTes, FetchKeepsFourChunksInFlight) {
   EXPECT_EQ(terima, isi);
 }
 
-TEST_F(UrusFileTes, FetchEndings) {
+TEST_F(UrusFileUji, AkhirPengambilan) {
   uji::tulisFile(f_ / "kosong", "");
   uji::tulisFile(f_ / "sisa.bin", std::string(500000, 'k'));
   uji::tulisFile(f_ / "besar.bin", std::string(6 * kUkuranPotong, 'b'));

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "berkas/bantu_uji.h"
+#include "bantu/berkas_uji.h"
 #include "berkas/perintah_file_mac.h"
 #include "berkas/potongan_file.h"
 #include "berkas/teks_file.h"
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
-class KirimFiles : public ::testing::Test {
+class KirimFileUji : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(f_);
@@ -71,7 +71,7 @@ class KirimFiles : public ::testing::Test {
   std::unique_ptr<UrusFilePenonton> u_;
 };
 
-TEST_F(KirimFiles, BatchUploadsPacksCollectsFailuresAndPastes) {
+TEST_F(KirimFileUji, UnggahanKelompokMengemasMengumpulkanKegagalanDanMenempel) {
   uji::tulisFile(f_ / "a.bin", uji::acakan(1 << 20));
   uji::tulisFile(f_ / "diam.bin", "lima!");
   uji::buatPohon(f_ / "Docs");
@@ -110,7 +110,7 @@ TEST_F(KirimFiles, BatchUploadsPacksCollectsFailuresAndPastes) {
   EXPECT_TRUE(fs::is_empty(atur_.sementara)) << "the temporary archive is removed";
 }
 
-TEST_F(KirimFiles, RefusedChunkCancelsAndRefusedPasteIsReported) {
+TEST_F(KirimFileUji, PotonganDitolakMembatalkanDanTempelDitolakDilaporkan) {
   uji::tulisFile(f_ / "kosong.txt", "");
   uji::tulisFile(f_ / "isi.txt", "isi");
   tempelDitolak_ = true;
@@ -126,7 +126,7 @@ TEST_F(KirimFiles, RefusedChunkCancelsAndRefusedPasteIsReported) {
   EXPECT_EQ(jenis().back(), "file_batal");
 }
 
-TEST_F(KirimFiles, SessionEndStopsEveryWait) {
+TEST_F(KirimFileUji, AkhirSesiMenghentikanSetiapTunggu) {
   u_->tutup();
   const auto awal = Jam::now();
   uji::tulisFile(f_ / "diam.bin", "x");
@@ -136,7 +136,7 @@ TEST_F(KirimFiles, SessionEndStopsEveryWait) {
   EXPECT_LT(Jam::now() - awal, 90ms) << "no wait after the end";
 }
 
-TEST(JalurPapanFile, KeepsFetchablePathsOnly) {
+TEST(JalurPapanFile, HanyaMenyimpanJalurYangBisaDiambil) {
   struct Kasus {
     const char* json;
     std::vector<std::string> jalur;
@@ -153,7 +153,7 @@ TEST(JalurPapanFile, KeepsFetchablePathsOnly) {
 
 // A fetch batch against a scripted host that answers each "file_ambil" at once: a missing path,
 // and the same unsafe name twice, with a second batch tried while the first runs.
-TEST(AmbilSemua, SafeUniqueNamesFailuresCollectedOneBatchAtATime) {
+TEST(AmbilSemua, NamaUnikAmanKegagalanTerkumpulSatuKelompokSekaligus) {
   const fs::path f = fs::temp_directory_path() / ("kavra-ambil-" + std::to_string(::getpid()));
   PengaturanBerkas atur;
   atur.batasAmbil = atur.batasAmbilSelesai = 2s;

@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "berkas/bantu_uji.h"
+#include "bantu/berkas_uji.h"
 
 namespace kavra {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ZipFolder : public ::testing::Test {
+class ZipFolderUji : public ::testing::Test {
  protected:
   fs::path f = fs::temp_directory_path() / ("kavra-zip-" + std::to_string(::getpid()));
   std::size_t panggil_ = 0;
@@ -35,7 +35,7 @@ class ZipFolder : public ::testing::Test {
   }
 };
 
-TEST_F(ZipFolder, TreeRoundTripsWithEmptyFoldersAndNames) {
+TEST_F(ZipFolderUji, PohonPulangPergiDenganFolderKosongDanNama) {
   uji::buatPohon(f / "Proyek Ü");
   const std::size_t n = kemas(f / "Proyek Ü", f / "p.zip");
   EXPECT_GT(panggil_, n / 65536) << "the archive streams out while it is written";
@@ -46,7 +46,7 @@ TEST_F(ZipFolder, TreeRoundTripsWithEmptyFoldersAndNames) {
   EXPECT_EQ(uji::isiPohon(f / "keluar").size(), uji::isiPohon(f / "Proyek Ü").size() + 1);
 }
 
-TEST_F(ZipFolder, LinksAreNotPackedAndAFolderWithOnlyAnEmptyFolderKeepsIt) {
+TEST_F(ZipFolderUji, TautanTidakDikemasDanFolderBerisiFolderKosongTetapAda) {
   fs::create_directories(f / "a" / "b");
   fs::create_symlink("/etc/passwd", f / "a" / "tautan");
   kemas(f / "a", f / "a.zip");
@@ -55,7 +55,7 @@ TEST_F(ZipFolder, LinksAreNotPackedAndAFolderWithOnlyAnEmptyFolderKeepsIt) {
   EXPECT_EQ(uji::isiPohon(f / "k"), (std::map<std::string, std::string>{{"a", "/"}, {"a/b", "/"}}));
 }
 
-TEST_F(ZipFolder, HostileEntriesAreRefusedAndNothingLandsOutside) {
+TEST_F(ZipFolderUji, EntriJahatDitolakDanTidakAdaYangMendaratDiLuar) {
   const std::string luar = "kavra-luar-" + std::to_string(::getpid());
   const std::pair<std::vector<uji::EntriZip>, std::string> kasus[] = {
       {{{"../" + luar, "x", ""}}, "nama entri zip tidak aman"},
@@ -78,7 +78,7 @@ TEST_F(ZipFolder, HostileEntriesAreRefusedAndNothingLandsOutside) {
   }
 }
 
-TEST_F(ZipFolder, DamagedArchiveAndFailingSinkGiveErrors) {
+TEST_F(ZipFolderUji, ArsipRusakDanTujuanGagalMemberiGalat) {
   uji::tulisFile(f / "rusak.zip", "PK\x03\x04 bukan arsip");
   fs::create_directories(f / "k");
   EXPECT_FALSE(bukaZipAman(f / "rusak.zip", f / "k"));

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "kodek/bantu_uji.h"
+#include "bantu/kodek_uji.h"
 
 namespace kavra {
 namespace {
@@ -22,7 +22,7 @@ std::uint32_t piksel(const Kanvas& k, int x, int y) {
 const Bita kMerah{0xFF, 0x00, 0x00};
 const Bita kBiru{0x00, 0x00, 0xFF};
 
-TEST(Kanvas, FirstFrameAllocatesBlackCanvasAndReportsSizeOnce) {
+TEST(Kanvas, BingkaiPertamaMembuatKanvasHitamDanMelaporkanUkuranSekali) {
   Kanvas k;
   std::vector<std::pair<int, int>> ukuran;
   k.ukuranLyr = [&](int w, int h) {
@@ -41,7 +41,7 @@ TEST(Kanvas, FirstFrameAllocatesBlackCanvasAndReportsSizeOnce) {
   EXPECT_EQ(k.nomor.muat(), 3);
 }
 
-TEST(Kanvas, HeaderErrorsLeaveCanvasAlone) {
+TEST(Kanvas, GalatKepalaTidakMenyentuhKanvas) {
   struct Kasus {
     Bita pesan;
     const char* galat;
@@ -66,7 +66,7 @@ TEST(Kanvas, HeaderErrorsLeaveCanvasAlone) {
   EXPECT_TRUE(k.gambar(RakitBingkai(16384, 1, 0).b));
 }
 
-TEST(Kanvas, WorkedExampleFrameFillsSolidBox) {
+TEST(Kanvas, ContohBingkaiMengisiKotakPolos) {
   const Bita pesan{0x03, 0xA0, 0x05, 0x84, 0x03, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40,
                    0x00, 0x20, 0x00, 0x01, 0x03, 0x00, 0x00, 0x00, 0x33, 0x66, 0x99};
   Kanvas k;
@@ -78,7 +78,7 @@ TEST(Kanvas, WorkedExampleFrameFillsSolidBox) {
   EXPECT_EQ(piksel(k, 0, 32), 0u);
 }
 
-TEST(Kanvas, UnknownCodesAndShortColoursAreSkipped) {
+TEST(Kanvas, KodeTakDikenalDanWarnaPendekDilewati) {
   const Bita sepuluh(10, 0xAB);
   const Bita pendek{0xFF, 0xFF};
   auto r = RakitBingkai(100, 100, 3)
@@ -93,7 +93,7 @@ TEST(Kanvas, UnknownCodesAndShortColoursAreSkipped) {
   EXPECT_EQ(k.nomor.muat(), 1);
 }
 
-TEST(Kanvas, PayloadMayEndExactlyAtMessageEnd) {
+TEST(Kanvas, IsiBolehBerakhirTepatDiAkhirPesan) {
   auto r = RakitBingkai(100, 100, 1).kotak(0, 0, 4, 4, 1, kMerah);
   Kanvas k;
   EXPECT_TRUE(k.gambar(r.b));
@@ -106,7 +106,7 @@ TEST(Kanvas, PayloadMayEndExactlyAtMessageEnd) {
   EXPECT_EQ(k.nomor.muat(), 1);
 }
 
-TEST(Kanvas, CutInsideThirdRecordKeepsFirstTwoBoxes) {
+TEST(Kanvas, TerpotongDiCatatanKetigaMenyimpanDuaKotakPertama) {
   auto r = RakitBingkai(100, 100, 3)
                .kotak(0, 0, 10, 10, 1, kMerah)
                .kotak(10, 0, 10, 10, 1, kBiru)
@@ -124,7 +124,7 @@ TEST(Kanvas, CutInsideThirdRecordKeepsFirstTwoBoxes) {
   EXPECT_EQ(k.gambar(RakitBingkai(100, 100, 1).b).error().teks, "kotak terpotong");
 }
 
-TEST(Kanvas, CorruptJpegIsSkippedAndOtherBoxesPaint) {
+TEST(Kanvas, JpegRusakDilewatiDanKotakLainTerlukis) {
   const Bita abu(16 * 16, 0x80);
   Bita rusak = uji::jpeg(16, 16, abu, 90, true);
   rusak.resize(rusak.size() / 2);
@@ -140,7 +140,7 @@ TEST(Kanvas, CorruptJpegIsSkippedAndOtherBoxesPaint) {
   EXPECT_EQ(k.nomor.muat(), 1);
 }
 
-TEST(Kanvas, OlderLayoutReadsTwelveByteRecordsAsJpeg) {
+TEST(Kanvas, TataLamaMembacaCatatanDuaBelasBitaSebagaiJpeg) {
   const Bita abu(16 * 8, 200);
   const Bita j = uji::jpeg(16, 8, abu, 95, true);
   auto r = RakitBingkai(64, 32, 2, 1).kotak(0, 0, 16, 8, 0, j).kotak(16, 8, 16, 8, 0, j);
@@ -154,7 +154,7 @@ TEST(Kanvas, OlderLayoutReadsTwelveByteRecordsAsJpeg) {
   EXPECT_EQ(piksel(k, 40, 20), 0u);
 }
 
-TEST(Kanvas, StretchedImageUsesNearestNeighbour) {
+TEST(Kanvas, GambarDiregangkanMemakaiTetanggaTerdekat) {
   // Each image pixel's colour names its column and row, so the mapping can be read back.
   const auto f = [](int x, int y) {
     return std::uint32_t(x * 7) << 16 | std::uint32_t(y * 15) << 8;
@@ -172,7 +172,7 @@ TEST(Kanvas, StretchedImageUsesNearestNeighbour) {
   EXPECT_EQ(piksel(k, 10, 53), 0u);
 }
 
-TEST(Kanvas, StretchedJpegFillsItsRectangle) {
+TEST(Kanvas, JpegDiregangkanMengisiPersegiNya) {
   const Bita rgb = uji::gambarRgb(33, 17, [](int, int) { return 0x4080C0u; });
   Kanvas k;
   ASSERT_TRUE(
@@ -186,7 +186,7 @@ TEST(Kanvas, StretchedJpegFillsItsRectangle) {
   EXPECT_EQ(piksel(k, 65, 0), 0u);
 }
 
-TEST(Kanvas, BoxesReachingPastTheCanvasAreClipped) {
+TEST(Kanvas, KotakMelewatiKanvasDipotong) {
   const auto f = [](int x, int y) { return 0x010000u * (x + 1) + 0x100u * (y + 1); };
   const Bita png = uji::pngRgb(64, 32, uji::gambarRgb(64, 32, f));
   auto r = RakitBingkai(100, 50, 3)
@@ -204,7 +204,7 @@ TEST(Kanvas, BoxesReachingPastTheCanvasAreClipped) {
   EXPECT_EQ(piksel(k, 5, 5), 0u);
 }
 
-TEST(Kanvas, IndexedPngUsesItsPalette) {
+TEST(Kanvas, PngBerindeksMemakaiPaletnya) {
   // 4 x 2 pixels over a 3-entry palette; index 5 lies past the palette and paints black.
   const Bita palet{0x10, 0x20, 0x30, 0xFF, 0xEE, 0xDD, 0x00, 0x80, 0x00};
   const Bita indeks{0, 1, 2, 1, 2, 1, 0, 0};
@@ -228,7 +228,7 @@ TEST(Kanvas, IndexedPngUsesItsPalette) {
   EXPECT_EQ(piksel(k, 0, 0), 0xFF000000u);
 }
 
-TEST(Kanvas, ImagesLargerThanTheirBoxAreRefused) {
+TEST(Kanvas, GambarLebihBesarDariKotaknyaDitolak) {
   const Bita rgb = uji::gambarRgb(64, 32, [](int, int) { return 0xFFFFFFu; });
   auto r = RakitBingkai(100, 100, 2)
                .kotak(0, 0, 32, 32, 2, uji::pngRgb(64, 32, rgb))
@@ -243,7 +243,7 @@ TEST(Kanvas, ImagesLargerThanTheirBoxAreRefused) {
   EXPECT_EQ(piksel(k, 0, 0), 0u);
 }
 
-TEST(Kanvas, DamagedMessagesNeverReadOrWriteOutOfBounds) {
+TEST(Kanvas, PesanRusakTidakPernahMembacaAtauMenulisDiLuarBatas) {
   const Bita rgb = uji::gambarRgb(24, 20, [](int x, int y) { return 0x123456u * (x ^ y); });
   const Bita palet{1, 2, 3, 4, 5, 6};
   const Bita indeks(24 * 20, 1);
@@ -264,7 +264,7 @@ TEST(Kanvas, DamagedMessagesNeverReadOrWriteOutOfBounds) {
   }
 }
 
-TEST(Kanvas, ChangesAreRecordedAsClippedRectanglesUntilTaken) {
+TEST(Kanvas, PerubahanDicatatSebagaiPersegiTerpotongSampaiDiambil) {
   Kanvas k;
   ASSERT_TRUE(k.gambar(RakitBingkai(640, 480, 0).b));
   {

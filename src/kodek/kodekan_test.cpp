@@ -6,17 +6,18 @@
 
 #include <cmath>
 
+#include "bantu/gambar_uji.h"
+#include "bantu/psnr_uji.h"
 #include "kodek/ambil_gambar.h"
 #include "kodek/kode_jpeg.h"
 #include "kodek/kode_palet.h"
 #include "kodek/kolam_kerja.h"
 #include "kodek/peta_ubah.h"
-#include "kodek/uji_piksel.h"
 
 namespace kavra {
 namespace {
 
-using uji::Piksel;
+using uji::GambarUji;
 
 // A PNG read back with libpng: size, palette entries and R G B pixels.
 struct PngTerbaca {
@@ -65,23 +66,19 @@ std::uint32_t rgbDi(const std::vector<std::uint8_t>& rgb, int lebar, int x, int 
   return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
 }
 
-double psnr(const Piksel& asli, Kotak r, const JpegTerbaca& j) {
-  double galat = 0;
-  for (int y = 0; y < r.tinggi(); ++y)
-    for (int x = 0; x < r.lebar(); ++x) {
-      std::uint32_t a = asli.rgb(r.kiri + x, r.atas + y), b = rgbDi(j.rgb, j.lebar, x, y);
-      for (int s = 0; s < 24; s += 8) {
-        double d = static_cast<double>((a >> s) & 0xFF) - static_cast<double>((b >> s) & 0xFF);
-        galat += d * d;
-      }
-    }
-  galat /= 3.0 * r.lebar() * r.tinggi();
-  return galat == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / galat);
+// The rectangle r of the source against the whole decoded picture; 0 when it did not decode.
+double psnr(const GambarUji& asli, Kotak r, const JpegTerbaca& j) {
+  if (j.rgb.size() < static_cast<std::size_t>(j.lebar) * j.tinggi * 3) return 0;
+  GambarUji terbaca(j.lebar, j.tinggi);
+  for (int y = 0; y < j.tinggi; ++y)
+    for (int x = 0; x < j.lebar; ++x) terbaca.titik(x, y, rgbDi(j.rgb, j.lebar, x, y));
+  return uji::psnrKotak({asli.data, asli.lebar, r.kiri, r.atas}, {terbaca.data, terbaca.lebar},
+                        r.lebar(), r.tinggi());
 }
 
 // A smooth picture: gradients with a soft circle, like a photo.
-Piksel foto(int w, int h) {
-  Piksel p(w, h);
+GambarUji foto(int w, int h) {
+  GambarUji p(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       int d = (x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2);
@@ -93,8 +90,8 @@ Piksel foto(int w, int h) {
   return p;
 }
 
-TEST(Kodekan, SolidBoxIsThreeBytes) {
-  Piksel p(64, 32, 0x123456);
+TEST(Kodekan, KotakPolosTigaBita) {
+  GambarUji p(64, 32, 0x123456);
   auto k = kodekan(p.span(), 64, false, {{0, 0, 64, 32}, kKelasPolos, 0x123456}, tingkatMutu[1]);
   ASSERT_TRUE(k);
   EXPECT_EQ(k->kode, 1);
@@ -103,9 +100,9 @@ TEST(Kodekan, SolidBoxIsThreeBytes) {
   EXPECT_EQ(k->r, (Kotak{0, 0, 64, 32}));
 }
 
-TEST(Kodekan, PaletteLimitKeepsMostFrequentColours) {
+TEST(Kodekan, BatasPaletMenyimpanWarnaTersering) {
   // 100 colours: colour i covers 100 + i pixels, so the 64 most frequent are 36..99.
-  Piksel p(200, 80, 0);
+  GambarUji p(200, 80, 0);
   int n = 0;
   for (int i = 0; i < 100; ++i)
     for (int j = 0; j < 100 + i; ++j, ++n) p.titik(n % 200, n / 200, 0x010000u * i + 0x80);
@@ -138,9 +135,9 @@ TEST(Kodekan, PaletteLimitKeepsMostFrequentColours) {
     for (int x = 0; x < 200; ++x) ASSERT_EQ(rgbDi(hb.rgb, 200, x, y), p.rgb(x, y));
 }
 
-TEST(Kodekan, PaletteRoundTripIsExactForFewColours) {
+TEST(Kodekan, PaletPulangPergiTepatUntukSedikitWarna) {
   for (int warna : {2, 3, 4, 5, 16, 17, 200, 256}) {
-    Piksel p(70, 33, 0);
+    GambarUji p(70, 33, 0);
     p.warnaWarni({0, 0, 70, 33}, warna, 0x123456);
     auto h = kodePalet(p.span(), 70, {3, 1, 70, 33}, false, 256);
     ASSERT_TRUE(h) << warna;
@@ -153,8 +150,8 @@ TEST(Kodekan, PaletteRoundTripIsExactForFewColours) {
   }
 }
 
-TEST(Kodekan, TooManyColoursGoesToJpeg) {
-  Piksel p(64, 32, 0);
+TEST(Kodekan, TerlaluBanyakWarnaMenjadiJpeg) {
+  GambarUji p(64, 32, 0);
   p.warnaWarni({0, 0, 64, 32}, 300);
   EXPECT_FALSE(kodePalet(p.span(), 64, {0, 0, 64, 32}, false, 256));
   auto k = kodekan(p.span(), 64, false, {{0, 0, 64, 32}, kKelasPalet, 0}, tingkatMutu[1]);
@@ -164,11 +161,11 @@ TEST(Kodekan, TooManyColoursGoesToJpeg) {
   EXPECT_EQ(bacaJpeg(k->isi).lebar, 64);
 }
 
-TEST(Kodekan, PngAgainstJpegFollowsBias) {
+TEST(Kodekan, PngLawanJpegMengikutiCondong) {
   // Pictures whose PNG is large and compresses badly, and small ones.
-  std::vector<std::pair<Piksel, Kotak>> kasus;
+  std::vector<std::pair<GambarUji, Kotak>> kasus;
   for (int w : {16, 40, 128, 256}) {
-    Piksel p(w, 64, 0);
+    GambarUji p(w, 64, 0);
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < w; ++x)
         p.titik(x, y, ((x * 7 + y * 13) % 120) * 0x000101u + ((x / 8 + y / 4) % 2) * 0x400000u);
@@ -198,8 +195,8 @@ TEST(Kodekan, PngAgainstJpegFollowsBias) {
   EXPECT_GT(lebihPanjang, 0);  // below 100 % bias a somewhat longer JPEG still wins
 }
 
-TEST(Kodekan, JpegScalingAndRefinement) {
-  Piksel p = foto(65, 33);
+TEST(Kodekan, SkalaJpegDanPenghalusan) {
+  GambarUji p = foto(65, 33);
   RencanaKotak rk{{0, 0, 65, 33}, kKelasFoto, 0};
   auto k = kodekan(p.span(), 65, false, rk, tingkatMutu[3]);
   ASSERT_TRUE(k);
@@ -216,7 +213,7 @@ TEST(Kodekan, JpegScalingAndRefinement) {
   auto diam = kodeJpegKotak(p.span(), 65, rk.r, 100, tingkatMutu[3].diam, false);
   EXPECT_EQ(h->isi, *diam);
 
-  Piksel satu(1, 1, 0x808080);
+  GambarUji satu(1, 1, 0x808080);
   auto s = kodekan(satu.span(), 1, false, {{0, 0, 1, 1}, kKelasFoto, 0}, tingkatMutu[4]);
   ASSERT_TRUE(s);
   EXPECT_EQ(bacaJpeg(s->isi).lebar, 1);
@@ -230,8 +227,8 @@ TEST(Kodekan, JpegScalingAndRefinement) {
   EXPECT_EQ(ndh->isi, *kodeJpegKotak(p.span(), 65, rk.r, 100, tanpaDiam.jpeg, false));
 }
 
-TEST(Kodekan, JpegRoundTripAtEveryLevel) {
-  Piksel p = foto(300, 200);
+TEST(Kodekan, JpegPulangPergiDiSetiapTingkat) {
+  GambarUji p = foto(300, 200);
   Kotak r{10, 20, 290, 180};
   for (const TingkatMutu& t : tingkatMutu) {
     for (bool halus : {false, true}) {
@@ -249,8 +246,8 @@ TEST(Kodekan, JpegRoundTripAtEveryLevel) {
   }
 }
 
-TEST(Kodekan, GreyModeGivesGreyPaletteAndOneComponent) {
-  Piksel p(64, 32, 0x0000FF);
+TEST(Kodekan, ModeAbuMemberiPaletAbuDanSatuKomponen) {
+  GambarUji p(64, 32, 0x0000FF);
   p.isi({0, 0, 20, 32}, 0xFF0000);
   const TingkatMutu& t = tingkatMutu[4];
   auto k = kodekan(p.span(), 64, true, {{0, 0, 64, 32}, kKelasPalet, 0}, t);
@@ -263,9 +260,9 @@ TEST(Kodekan, GreyModeGivesGreyPaletteAndOneComponent) {
   EXPECT_TRUE(bacaJpeg(j->isi).abu);
 }
 
-TEST(AmbilGambar, AveragesCoveredPixelsExactly) {
+TEST(AmbilGambar, MeratakanPikselTertutupDenganTepat) {
   // 3 x 3 at 50 %: 2 x 2; rows/columns {0} and {1, 2}.
-  Piksel p(4, 3, 0);
+  GambarUji p(4, 3, 0);
   const std::uint32_t w[3][3] = {{10, 20, 30}, {40, 50, 60}, {70, 80, 91}};
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 3; ++x) p.titik(x + 1, y, w[y][x] << 16 | w[y][x] << 8 | 255);
@@ -295,7 +292,7 @@ TEST(AmbilGambar, AveragesCoveredPixelsExactly) {
 }
 
 // The averaging written plainly, as a reference for ambilGambar.
-std::vector<std::uint8_t> rataRujukan(const Piksel& p, Kotak r, int skala, bool abu) {
+std::vector<std::uint8_t> rataRujukan(const GambarUji& p, Kotak r, int skala, bool abu) {
   int W = r.lebar(), H = r.tinggi(), w = ukuranSkala(W, skala), h = ukuranSkala(H, skala);
   std::vector<std::uint8_t> o;
   for (int i = 0; i < h; ++i) {
@@ -323,8 +320,8 @@ std::vector<std::uint8_t> rataRujukan(const Piksel& p, Kotak r, int skala, bool 
   return o;
 }
 
-TEST(AmbilGambar, MatchesPlainAveragingAtEveryScale) {
-  Piksel p(700, 300);
+TEST(AmbilGambar, SamaDenganRataRataBiasaDiSetiapSkala) {
+  GambarUji p(700, 300);
   std::uint32_t a = 99;
   for (int y = 0; y < 300; ++y)
     for (int x = 0; x < 700; ++x) {
@@ -342,11 +339,11 @@ TEST(AmbilGambar, MatchesPlainAveragingAtEveryScale) {
       }
 }
 
-TEST(Kodekan, ParallelEncodingMatchesSequential) {
+TEST(Kodekan, PengodeanParalelSamaDenganBerurutan) {
   // A screen of text-like palette tiles, flat areas and a photo window.
-  Piksel p(640, 320, 0x336699);
+  GambarUji p(640, 320, 0x336699);
   p.warnaWarni({0, 0, 640, 64}, 6, 0x101010);
-  Piksel f = foto(300, 200);
+  GambarUji f = foto(300, 200);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 300; ++x) p.titik(300 + x, 100 + y, f.rgb(x, y));
   for (const TingkatMutu& t : tingkatMutu) {
@@ -367,8 +364,8 @@ TEST(Kodekan, ParallelEncodingMatchesSequential) {
   }
 }
 
-TEST(Kodekan, BoxOutsidePictureFails) {
-  Piksel p(64, 32, 0);
+TEST(Kodekan, KotakDiLuarGambarGagal) {
+  GambarUji p(64, 32, 0);
   EXPECT_FALSE(kodekan(p.span(), 64, false, {{0, 0, 65, 32}, kKelasFoto, 0}, tingkatMutu[1]));
   EXPECT_FALSE(kodekan(p.span(), 64, false, {{0, 16, 64, 33}, kKelasPalet, 0}, tingkatMutu[1]));
   EXPECT_FALSE(kodekan(p.span(), 64, false, {{5, 5, 5, 9}, kKelasFoto, 0}, tingkatMutu[1]));

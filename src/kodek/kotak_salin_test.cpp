@@ -7,19 +7,19 @@
 #include <functional>
 #include <string>
 
-#include "kodek/bantu_uji.h"
+#include "bantu/kodek_uji.h"
 #include "kodek/bingkai.h"
 #include "kodek/kanvas.h"
 #include "kodek/mutu.h"
 #include "kodek/palet_ringkas.h"
 #include "kodek/peta_ubah.h"
 #include "kodek/susun_bingkai.h"
-#include "kodek/uji_piksel.h"
+#include "bantu/gambar_uji.h"
 
 namespace kavra {
 namespace {
 
-using uji::Piksel;
+using uji::GambarUji;
 
 // Not a multiple of the tile size, so the last tile column and row are cut.
 constexpr int kW = 300;
@@ -27,7 +27,7 @@ constexpr int kH = 200;
 constexpr std::uint32_t kLatar = 0x2E5A88;
 
 // Text lines in two colours; line n always looks the same, wherever it is drawn.
-void tulisBaris(Piksel& p, Kotak area, int pertama, int geserY = 0) {
+void tulisBaris(GambarUji& p, Kotak area, int pertama, int geserY = 0) {
   p.isi(area, 0xFFFFFF);
   for (int y = area.atas; y < area.bawah; ++y) {
     const int baris = (y - area.atas + geserY) / 12 + pertama;
@@ -43,8 +43,8 @@ void tulisBaris(Piksel& p, Kotak area, int pertama, int geserY = 0) {
   }
 }
 
-Piksel jendela(int x, int y) {
-  Piksel p(kW, kH, kLatar);
+GambarUji jendela(int x, int y) {
+  GambarUji p(kW, kH, kLatar);
   p.isi({x, y, x + 110, y + 8}, 0xDDDDDD);
   tulisBaris(p, {x, y + 8, x + 110, y + 80}, 3);
   return p;
@@ -52,7 +52,7 @@ Piksel jendela(int x, int y) {
 
 struct Kasus {
   std::string nama;
-  std::function<Piksel()> lama, baru;
+  std::function<GambarUji()> lama, baru;
   bool salin;  // a copy box must carry the change
 };
 
@@ -60,7 +60,7 @@ std::vector<Kasus> kasus() {
   const Kotak term{10, 10, 260, 190};
   const auto terminal = [term](int pertama, int geser) {
     return [=] {
-      Piksel p(kW, kH, kLatar);
+      GambarUji p(kW, kH, kLatar);
       tulisBaris(p, term, pertama, geser);
       return p;
     };
@@ -68,7 +68,7 @@ std::vector<Kasus> kasus() {
   return {
       {"glyph", terminal(0, 0),
        [=] {
-         Piksel p = terminal(0, 0)();
+         GambarUji p = terminal(0, 0)();
          p.isi({100, 40, 104, 47}, 0x101010);
          p.titik(102, 43, 0xFFFFFF);
          return p;
@@ -84,7 +84,7 @@ std::vector<Kasus> kasus() {
   };
 }
 
-::testing::AssertionResult sama(Kanvas& k, const Piksel& p) {
+::testing::AssertionResult sama(Kanvas& k, const GambarUji& p) {
   std::lock_guard l(k.mu);
   if (k.lebar != p.lebar || k.tinggi != p.tinggi) return ::testing::AssertionFailure() << "size";
   for (std::size_t i = 0; i < p.data.size(); i += 4) {
@@ -106,7 +106,7 @@ TEST(TambahanKawat, ChangesSentWithCopiesAndCompactBoxesPaintTheNewPicture) {
   };
   for (const Kasus& k : kasus()) {
     SCOPED_TRACE(k.nama);
-    const Piksel lama = k.lama(), baru = k.baru();
+    const GambarUji lama = k.lama(), baru = k.baru();
     const PetaUbah semua(static_cast<std::size_t>(gridPetak(kW, kH).jumlah()), 1);
     kirim(penyusun.susun(lama.span(), kW, kH, semua, false, t, 0, 0, {}, {{}, &ringkas}));
     ASSERT_TRUE(sama(kanvas, lama));
@@ -132,7 +132,7 @@ TEST(TambahanKawat, ChangesSentWithCopiesAndCompactBoxesPaintTheNewPicture) {
 }
 
 TEST(TambahanKawat, NoCopyReadsTilesTheViewerHoldsLossy) {
-  const Piksel lama = jendela(40, 30), baru = jendela(67, 41);
+  const GambarUji lama = jendela(40, 30), baru = jendela(67, 41);
   PetaUbah takPasti(static_cast<std::size_t>(gridPetak(kW, kH).jumlah()), 1);
   std::vector<std::uint8_t> ref = lama.data;
   PetaUbah peta = petaUbah(ref, baru.span(), kW, kH);

@@ -5,15 +5,15 @@
 #include <functional>
 #include <string>
 
+#include "bantu/gambar_uji.h"
 #include "kodek/kanvas.h"
 #include "kodek/peta_ubah.h"
 #include "kodek/susun_bingkai.h"
-#include "kodek/uji_piksel.h"
 
 namespace kavra {
 namespace {
 
-using uji::Piksel;
+using uji::GambarUji;
 
 constexpr int kW = 300, kH = 150;  // partial tiles at the right and bottom edges
 
@@ -21,7 +21,7 @@ constexpr int kW = 300, kH = 150;  // partial tiles at the right and bottom edge
 constexpr TingkatMutu kTepat{"uji", 100, 45, 80, 256, 1'000'000, 30, false, 350};
 
 // Text-like content: a light background with dark strokes and a blue word now and then.
-void tulisTeks(Piksel& p, Kotak r, int benih) {
+void tulisTeks(GambarUji& p, Kotak r, int benih) {
   for (int y = r.atas; y < r.bawah; ++y) {
     for (int x = r.kiri; x < r.kanan; ++x) {
       const int baris = (y + benih) / 12, dlm = (y + benih) % 12;
@@ -32,14 +32,14 @@ void tulisTeks(Piksel& p, Kotak r, int benih) {
   }
 }
 
-Piksel layarTeks() {
-  Piksel p(kW, kH, 0xfbfbfb);
+GambarUji layarTeks() {
+  GambarUji p(kW, kH, 0xfbfbfb);
   tulisTeks(p, {0, 0, kW, kH}, 0);
   return p;
 }
 
 // A frame of the tiles that differ, cropped against `sebelum` when asked.
-HasilSusun susunBeda(const Piksel& sebelum, const Piksel& kini, bool pangkas) {
+HasilSusun susunBeda(const GambarUji& sebelum, const GambarUji& kini, bool pangkas) {
   const PetaUbah peta = petaUbah(sebelum.span(), kini.span(), kW, kH);
   return susunBingkai(kini.span(), kW, kH, peta, false, kTepat, 0, 0,
                       pangkas ? sebelum.span() : std::span<const std::uint8_t>{});
@@ -53,36 +53,36 @@ std::size_t ukuran(const HasilSusun& h) {
 
 struct Kasus {
   std::string nama;
-  std::function<void(Piksel&)> ubah;
+  std::function<void(GambarUji&)> ubah;
 };
 
-TEST(PangkasKotak, CroppedFramesPaintTheSameCanvasAsTheWholePicture) {
+TEST(PangkasKotak, BingkaiTerpangkasMelukisKanvasSamaDenganGambarUtuh) {
   const std::vector<Kasus> kasus = {
       {"glyph",
-       [](Piksel& p) {
+       [](GambarUji& p) {
          p.isi({101, 41, 106, 50}, 0x202020);
        }},
       {"glyph and cursor apart",
-       [](Piksel& p) {
+       [](GambarUji& p) {
          p.isi({10, 70, 15, 79}, 0x202020);
          p.isi({250, 70, 256, 80}, 0x000000);
        }},
       {"scroll by three rows",
-       [](Piksel& p) {
-         Piksel q = p;
+       [](GambarUji& p) {
+         GambarUji q = p;
          for (int y = 0; y < kH - 3; ++y) {
            for (int x = 0; x < kW; ++x) p.titik(x, y, q.rgb(x, y + 3));
          }
          p.isi({0, kH - 3, kW, kH}, 0xfbfbfb);
        }},
       {"window moved",
-       [](Piksel& p) {
+       [](GambarUji& p) {
          tulisTeks(p, {40, 30, 160, 110}, 0);  // uncover the old place
          p.isi({43, 32, 163, 42}, 0x2d2d30);
          tulisTeks(p, {43, 42, 163, 112}, 5);
        }},
       {"screen edges",
-       [](Piksel& p) {
+       [](GambarUji& p) {
          p.isi({0, 0, 3, 4}, 0x1060c0);
          p.isi({kW - 4, kH - 5, kW, kH}, 0x202020);
          p.titik(kW - 1, 0, 0x000000);
@@ -90,12 +90,12 @@ TEST(PangkasKotak, CroppedFramesPaintTheSameCanvasAsTheWholePicture) {
   };
   for (const auto& k : kasus) {
     SCOPED_TRACE(k.nama);
-    Piksel sebelum = layarTeks();
+    GambarUji sebelum = layarTeks();
     if (k.nama == "window moved") {
       sebelum.isi({40, 30, 160, 40}, 0x2d2d30);
       tulisTeks(sebelum, {40, 40, 160, 110}, 5);
     }
-    Piksel kini = sebelum;
+    GambarUji kini = sebelum;
     k.ubah(kini);
 
     Kanvas kanvas;
@@ -113,9 +113,9 @@ TEST(PangkasKotak, CroppedFramesPaintTheSameCanvasAsTheWholePicture) {
   }
 }
 
-TEST(PangkasKotak, OneGlyphSendsAFewPixelsAndFarChangesSplit) {
-  const Piksel sebelum = layarTeks();
-  Piksel kini = sebelum;
+TEST(PangkasKotak, SatuGlifMengirimSedikitPikselDanPerubahanJauhTerpisah) {
+  const GambarUji sebelum = layarTeks();
+  GambarUji kini = sebelum;
   kini.isi({101, 41, 106, 50}, 0x202020);
   std::vector<RencanaKotak> k{{{64, 32, 128, 64}, kKelasPalet, 0}};
   pangkasKotak(sebelum.span(), kini.span(), kW, k);
@@ -142,9 +142,9 @@ TEST(PangkasKotak, OneGlyphSendsAFewPixelsAndFarChangesSplit) {
   EXPECT_EQ(tetap, salinan);
 }
 
-TEST(PetaUbahDalam, ComparesOnlyTilesUnderTheRectanglesAndCopiesFlaggedTiles) {
-  const Piksel a = layarTeks();
-  Piksel b = a;
+TEST(PetaUbahDalam, HanyaMembandingkanPetakDiBawahPersegiDanMenyalinPetakBertanda) {
+  const GambarUji a = layarTeks();
+  GambarUji b = a;
   b.titik(5, 5, 0xff0000);      // tile 0, named
   b.titik(200, 100, 0xff0000);  // tile (3, 3), not named: the caller vouched it is unchanged
   PetaUbah peta;
@@ -158,7 +158,7 @@ TEST(PetaUbahDalam, ComparesOnlyTilesUnderTheRectanglesAndCopiesFlaggedTiles) {
   petaUbahDalam(std::span(a.data).first(40), b.span(), kW, kH, ubah, peta);
   EXPECT_EQ(std::count(peta.begin(), peta.end(), 1), g.jumlah());
 
-  Piksel ref = a;
+  GambarUji ref = a;
   PetaUbah satu(static_cast<std::size_t>(g.jumlah()), 0);
   satu[0] = 1;
   salinPetak(b.span(), ref.data, kW, kH, satu);

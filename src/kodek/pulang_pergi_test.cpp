@@ -5,7 +5,9 @@
 #include <cstring>
 #include <set>
 
-#include "kodek/bantu_uji.h"
+#include "bantu/gambar_uji.h"
+#include "bantu/kodek_uji.h"
+#include "bantu/psnr_uji.h"
 #include "kodek/bingkai.h"
 #include "kodek/kanvas.h"
 #include "kodek/peta_ubah.h"
@@ -40,7 +42,7 @@ struct Kasus {
   double psnrMin;
 };
 
-class PulangPergi : public ::testing::TestWithParam<Kasus> {
+class PulangPergiUji : public ::testing::TestWithParam<Kasus> {
  protected:
   // Paints the messages in order and checks every exact box: solid boxes and palette boxes
   // whose box holds no more colours than the palette limit must match the picture exactly.
@@ -76,7 +78,7 @@ class PulangPergi : public ::testing::TestWithParam<Kasus> {
   Kanvas kanvas;
 };
 
-TEST_P(PulangPergi, WholePictureThenChangeThenRefinement) {
+TEST_P(PulangPergiUji, GambarUtuhLaluPerubahanLaluPenghalusan) {
   const int lebar = 640, tinggi = 400;
   const TingkatMutu& t = tingkatMutu[GetParam().tingkat];
   const Bita awal = uji::gambarDesktop(lebar, tinggi, 300, 100, 260, 200);
@@ -113,7 +115,7 @@ TEST_P(PulangPergi, WholePictureThenChangeThenRefinement) {
   }
 }
 
-TEST_P(PulangPergi, LargeChangeSplitIntoTwoMessagesKeepsExactBoxes) {
+TEST_P(PulangPergiUji, PerubahanBesarDibagiDuaPesanTetapTepat) {
   // A wide photo window with a hole of text next to the pointer: the photo region covers the
   // hole's exact boxes, which must be painted after it even when it travels in the second
   // message.
@@ -135,7 +137,7 @@ TEST_P(PulangPergi, LargeChangeSplitIntoTwoMessagesKeepsExactBoxes) {
   EXPECT_GE(psnr(g), GetParam().psnrMin - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(SetiapTingkat, PulangPergi,
+INSTANTIATE_TEST_SUITE_P(SetiapTingkat, PulangPergiUji,
                          ::testing::Values(Kasus{0, 30}, Kasus{1, 28}, Kasus{2, 18}, Kasus{3, 19},
                                            Kasus{4, 20}),
                          [](const auto& i) { return "tingkat" + std::to_string(i.param.tingkat); });

@@ -5,19 +5,19 @@
 #include <atomic>
 #include <thread>
 
+#include "bantu/gambar_uji.h"
 #include "kodek/kolam_kerja.h"
 #include "kodek/peta_ubah.h"
 #include "kodek/tabel_warna.h"
-#include "kodek/uji_piksel.h"
 
 namespace kavra {
 namespace {
 
-using uji::Piksel;
+using uji::GambarUji;
 
 Kotak petak(int c, int r) { return {c * 64, r * 32, c * 64 + 64, r * 32 + 32}; }
 
-TEST(Petak, GridOfOddPicture) {
+TEST(Petak, KisiGambarGanjil) {
   GridPetak g = gridPetak(1366, 768);
   EXPECT_EQ(g.kolom, 22);
   EXPECT_EQ(g.baris, 24);
@@ -28,8 +28,8 @@ TEST(Petak, GridOfOddPicture) {
   EXPECT_EQ(kotakKe(23, g.kolom, 1366, 768), (Kotak{64, 32, 128, 64}));
 }
 
-TEST(PetaUbah, NoneOrOtherSizeMarksAllTiles) {
-  Piksel a(1366, 768), b(1366, 767);
+TEST(PetaUbah, TanpaAtauLainUkuranMenandaiSemuaPetak) {
+  GambarUji a(1366, 768), b(1366, 767);
   PetaUbah p = petaUbah({}, a.span(), 1366, 768);
   ASSERT_EQ(p.size(), 22u * 24);
   EXPECT_EQ(std::count(p.begin(), p.end(), 1), 22 * 24);
@@ -38,12 +38,12 @@ TEST(PetaUbah, NoneOrOtherSizeMarksAllTiles) {
   EXPECT_TRUE(petaUbah({}, b.span(), 1366, 768).empty());  // picture too small
 }
 
-TEST(PetaUbah, OneByteMarksExactlyItsTile) {
-  Piksel a(1366, 768, 0x203040);
+TEST(PetaUbah, SatuBitaMenandaiTepatPetaknya) {
+  GambarUji a(1366, 768, 0x203040);
   const std::pair<int, int> titik[] = {{0, 0}, {1365, 767}, {64, 31}, {700, 400}, {1343, 32}};
   for (auto [x, y] : titik) {
     for (int bita = 0; bita < 4; ++bita) {
-      Piksel b = a;
+      GambarUji b = a;
       b.data[(static_cast<std::size_t>(y) * 1366 + x) * 4 + bita] ^= 1;
       PetaUbah p = petaUbah(a.span(), b.span(), 1366, 768);
       ASSERT_EQ(std::count(p.begin(), p.end(), 1), 1);
@@ -54,11 +54,11 @@ TEST(PetaUbah, OneByteMarksExactlyItsTile) {
   EXPECT_EQ(std::count(p.begin(), p.end(), 1), 0);
 }
 
-TEST(PetaUbah, ManyChangesMatchTileByTileComparison) {
-  Piksel a(1000, 300, 0x445566);
+TEST(PetaUbah, BanyakPerubahanSamaDenganPerbandinganPerPetak) {
+  GambarUji a(1000, 300, 0x445566);
   std::uint32_t acak = 7;
   for (int putaran = 0; putaran < 20; ++putaran) {
-    Piksel b = a;
+    GambarUji b = a;
     int n = 1 + putaran * 3;
     for (int i = 0; i < n; ++i) {
       acak = acak * 1103515245u + 12345u;
@@ -78,7 +78,7 @@ TEST(PetaUbah, ManyChangesMatchTileByTileComparison) {
   }
 }
 
-TEST(TabelWarna, HashProbeLimitAndClear) {
+TEST(TabelWarna, BatasPencarianHashDanKosongkan) {
   EXPECT_EQ(TabelWarna::hash(0), 0u);
   EXPECT_EQ(TabelWarna::hash(1), 0x9E3779B1u >> 22);
   EXPECT_EQ(TabelWarna::hash(0xFFFFFF), (0xFFFFFFu * 0x9E3779B1u) >> 22);
@@ -103,13 +103,13 @@ TEST(TabelWarna, HashProbeLimitAndClear) {
   EXPECT_EQ(t.jumlah[0], 0);
 }
 
-TEST(Golongkan, ClassesAndEightyPercentBoundary) {
+TEST(Golongkan, GolonganDanBatasDelapanPuluhPersen) {
   TabelWarna t;
-  Piksel g(64, 32, 0x112233);
+  GambarUji g(64, 32, 0x112233);
   EXPECT_EQ(golongkan(g.span(), 64, {0, 0, 64, 32}, false, t).kelas, kKelasPolos);
   EXPECT_EQ(golongkan(g.span(), 64, {0, 0, 64, 32}, false, t).warna, 0x112233u);
   // Four colours on 1639 of 2048 pixels (80 % is 1638.4), 100 others share the rest.
-  Piksel p(64, 32);
+  GambarUji p(64, 32);
   auto batas = [&](int empat) {
     int i = 0;
     for (int y = 0; y < 32; ++y)
@@ -120,7 +120,7 @@ TEST(Golongkan, ClassesAndEightyPercentBoundary) {
       }
   };
   // Exactly 80 %: 1638.4 is not whole, so use a 40 x 32 tile (1280 px, 80 % = 1024).
-  Piksel q(40, 32);
+  GambarUji q(40, 32);
   auto batas40 = [&](int empat) {
     int i = 0;
     for (int y = 0; y < 32; ++y)
@@ -138,20 +138,20 @@ TEST(Golongkan, ClassesAndEightyPercentBoundary) {
   batas(1638);
   EXPECT_EQ(golongkan(p.span(), 64, {0, 0, 64, 32}, false, t).kelas, kKelasFoto);
   // 128 colours with a dominant one is palette; a 129th colour makes it photo.
-  Piksel w(64, 32, 0);
+  GambarUji w(64, 32, 0);
   w.warnaWarni({0, 0, 64, 2}, 127, 0x400000);
   EXPECT_EQ(golongkan(w.span(), 64, {0, 0, 64, 32}, false, t).kelas, kKelasPalet);
   w.titik(0, 5, 0x777777);
   EXPECT_EQ(golongkan(w.span(), 64, {0, 0, 64, 32}, false, t).kelas, kKelasFoto);
-  Piksel v(64, 32, 0);
+  GambarUji v(64, 32, 0);
   v.warnaWarni({0, 0, 64, 3}, 129, 0x400000);
   EXPECT_EQ(golongkan(v.span(), 64, {0, 0, 64, 32}, false, t), (Golongan{kKelasFoto, 0}));
 }
 
-TEST(Golongkan, GreyKeysMergeEqualLuma) {
+TEST(Golongkan, KunciAbuMenyatukanLumaSama) {
   TabelWarna t;
   // (0, 0, 255) and (0, 50, 0): luma 29 both ((114*255)/1000 = 29, (587*50)/1000 = 29).
-  Piksel p(64, 32, 0x0000FF);
+  GambarUji p(64, 32, 0x0000FF);
   p.isi({0, 0, 32, 32}, 0x003200);
   EXPECT_EQ(golongkan(p.span(), 64, {0, 0, 64, 32}, false, t).kelas, kKelasPalet);
   Golongan g = golongkan(p.span(), 64, {0, 0, 64, 32}, true, t);
@@ -162,7 +162,7 @@ TEST(Golongkan, GreyKeysMergeEqualLuma) {
 // A picture of cols x rows tiles, every tile flagged changed.
 struct Adegan {
   int kolom, baris;
-  Piksel p;
+  GambarUji p;
   PetaUbah peta;
   Adegan(int c, int r) : kolom(c), baris(r), p(c * 64, r * 32, 0x101010) {
     peta.assign(static_cast<std::size_t>(c * r), 1);
@@ -183,7 +183,7 @@ struct Adegan {
   }
 };
 
-TEST(Rencanakan, PhotoRegionsJoinAcrossGapsOfFour) {
+TEST(Rencanakan, WilayahFotoBersatuMelewatiCelahEmpat) {
   Adegan a(12, 10);
   a.foto(2, 1);
   a.foto(6, 3);
@@ -204,7 +204,7 @@ TEST(Rencanakan, PhotoRegionsJoinAcrossGapsOfFour) {
   for (std::size_t i = 3; i < bf.size(); ++i) EXPECT_NE(bf[i].kelas, kKelasFoto);
 }
 
-TEST(Rencanakan, PaletteRunsStopAtEightTiles) {
+TEST(Rencanakan, DeretPaletBerhentiDiDelapanPetak) {
   Adegan a(12, 1);
   for (int c = 1; c < 11; ++c) a.palet(c, 0);
   auto p = a.kelas(kKelasPalet);
@@ -216,7 +216,7 @@ TEST(Rencanakan, PaletteRunsStopAtEightTiles) {
   EXPECT_EQ(s[0].warna, 0x101010u);
 }
 
-TEST(Rencanakan, VerticalMergesStopAt256And128Pixels) {
+TEST(Rencanakan, GabunganTegakBerhentiDi256Dan128Piksel) {
   Adegan a(1, 9);
   auto s = a.rencana();
   ASSERT_EQ(s.size(), 2u);
@@ -239,8 +239,8 @@ TEST(Rencanakan, VerticalMergesStopAt256And128Pixels) {
   EXPECT_EQ(u[1].r, (Kotak{0, 96, 64, 160}));
 }
 
-TEST(Rencanakan, EdgesAreCutAndUnchangedTilesPlanNothing) {
-  Piksel p(100, 40, 0x123456);
+TEST(Rencanakan, TepiDipotongDanPetakTetapTidakDirencanakan) {
+  GambarUji p(100, 40, 0x123456);
   PetaUbah peta{0, 1, 0, 1};
   auto r = rencanakan(p.span(), 100, 40, peta, false);
   ASSERT_EQ(r.size(), 1u);
@@ -252,7 +252,7 @@ TEST(Rencanakan, EdgesAreCutAndUnchangedTilesPlanNothing) {
   EXPECT_EQ(rencanakan(p.span(), 100, 40, besar, false).size(), 1u);
 }
 
-TEST(KolamKerja, RunsEveryJobAndNestedCalls) {
+TEST(KolamKerja, MenjalankanSetiapKerjaDanPanggilanBersarang) {
   KolamKerja kolam(2);
   EXPECT_EQ(kolam.ukuran(), 2u);
   std::vector<std::atomic<int>> hit(1000);

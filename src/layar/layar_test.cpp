@@ -16,12 +16,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bantu/gambar_uji.h"
+#include "bantu/platform_terpasang_uji.h"
+#include "bantu/psnr_uji.h"
 #include "jaringan/pendengar_tcp.h"
 #include "kodek/bingkai.h"
 #include "kodek/kanvas.h"
-#include "kodek/uji_piksel.h"
 #include "layar/layar.h"
-#include "platform/bantu_uji.h"
 #include "protokol/pembaca.h"
 #include "protokol/penulis.h"
 
@@ -30,7 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-using uji::Piksel;
+using uji::GambarUji;
 
 constexpr int kW = 128;
 constexpr int kH = 64;
@@ -80,8 +81,8 @@ PengaturanLayar aturCepat() {
 }
 
 // A picture of a few flat colours: every box is solid or palette, so decoding is exact.
-Piksel gambarDatar(int w, int h, std::uint32_t latar) {
-  Piksel p(w, h, latar);
+GambarUji gambarDatar(int w, int h, std::uint32_t latar) {
+  GambarUji p(w, h, latar);
   p.isi({8, 4, w / 2, h / 2}, 0xCC2211);
   p.isi({w / 2, h / 2, w - 3, h - 5}, 0x11EE44);
   for (int x = 0; x < w; x += 3) p.titik(x, h - 2, 0xFFFFFF);
@@ -89,7 +90,7 @@ Piksel gambarDatar(int w, int h, std::uint32_t latar) {
 }
 
 // True when the canvas has the picture's size and colours (alpha is not compared).
-::testing::AssertionResult samaDenganKanvas(Kanvas& k, const Piksel& p) {
+::testing::AssertionResult samaDenganKanvas(Kanvas& k, const GambarUji& p) {
   std::lock_guard l(k.mu);
   if (k.lebar != p.lebar || k.tinggi != p.tinggi) {
     return ::testing::AssertionFailure() << "canvas " << k.lebar << "x" << k.tinggi;
@@ -118,11 +119,11 @@ std::vector<int> kodeKotak(const Bita& pesan) {
   return kode;
 }
 
-class Layanan : public PlatformTes {
+class LayananUji : public PlatformTerpasangUji {
  protected:
   void SetUp() override {
     uji = ambilUji;
-    PlatformTes::SetUp();
+    PlatformTerpasangUji::SetUp();
     uji->aturLayar({{0, 0, kW, kH}}, 0);
   }
 
@@ -131,7 +132,7 @@ class Layanan : public PlatformTes {
     if (pelukis.joinable()) pelukis.join();
     if (broker) broker->tutup();
     if (layanan.joinable()) layanan.join();
-    PlatformTes::TearDown();
+    PlatformTerpasangUji::TearDown();
   }
 
   // Starts the service on its own task and accepts its link.
@@ -213,7 +214,7 @@ class Layanan : public PlatformTes {
   // Paints a changing pixel every few milliseconds until the test ends.
   void lukisTerus() {
     pelukis = std::jthread([this](std::stop_token st) {
-      Piksel p = gambarDatar(kW, kH, 0x334455);
+      GambarUji p = gambarDatar(kW, kH, 0x334455);
       for (std::uint32_t i = 0; !st.stop_requested(); ++i) {
         p.titik(1, 1, (i & 1) ? 0x000000 : 0xFFFFFF);
         uji->lukis(p.span());
@@ -231,7 +232,7 @@ class Layanan : public PlatformTes {
   std::unique_ptr<Penulis> tulis;
 };
 
-TEST_F(Layanan, StartUpMessagesInOrderWithAndWithoutInputPermission) {
+TEST_F(LayananUji, PesanAwalBerurutanDenganDanTanpaIzinMasukan) {
   for (bool akses : {true, false}) {
     SCOPED_TRACE(akses);
     uji->aturLayar({{0, 0, 200, 100}, {200, 0, kW, kH}}, 1);
@@ -271,7 +272,7 @@ TEST_F(Layanan, StartUpMessagesInOrderWithAndWithoutInputPermission) {
   }
 }
 
-TEST_F(Layanan, FixedLevelIsReportedInTheFirstPass) {
+TEST_F(LayananUji, TingkatTetapDilaporkanDiPutaranPertama) {
   mulai("tetap:3");
   Pesan p;
   do {
@@ -280,7 +281,7 @@ TEST_F(Layanan, FixedLevelIsReportedInTheFirstPass) {
   EXPECT_EQ(p.Teks, R"({"jenis":"mutu","kbps":0,"nama":"Lambat","otomatis":false,"tingkat":3})");
 }
 
-TEST_F(Layanan, CaptureThatCannotStartSendsGalatAndEndsOrderly) {
+TEST_F(LayananUji, TangkapYangGagalMulaiMengirimGalatDanBerakhirTertib) {
   struct Kasus {
     int kode;
     const char* teks;
@@ -300,7 +301,7 @@ TEST_F(Layanan, CaptureThatCannotStartSendsGalatAndEndsOrderly) {
   }
 }
 
-TEST_F(Layanan, GreetingThatCannotBeWrittenIsReturnedWithoutCapture) {
+TEST_F(LayananUji, SalamYangTidakTertulisDikembalikanTanpaTangkap) {
   auto d = PendengarTcp::dengar("127.0.0.1", 0);
   ASSERT_TRUE(d);
   auto k = KoneksiTcp::hubungi("127.0.0.1", (*d)->port(), 5000ms);
@@ -313,12 +314,12 @@ TEST_F(Layanan, GreetingThatCannotBeWrittenIsReturnedWithoutCapture) {
   EXPECT_FALSE(uji->berjalan());
 }
 
-TEST_F(Layanan, FramesPaintTheViewersCanvasExactly) {
+TEST_F(LayananUji, BingkaiMelukisKanvasPenontonDenganTepat) {
   mulai();
   lewatiMulai();
   Kanvas kanvas;
   for (std::uint32_t latar : {0x334455u, 0x334455u ^ 0x0000FFu}) {
-    Piksel p = gambarDatar(kW, kH, latar);
+    GambarUji p = gambarDatar(kW, kH, latar);
     ASSERT_TRUE(uji->lukis(p.span()));
     Pesan f = terimaBingkai();
     ASSERT_EQ(f.Jenis, "layar") << f.Teks;
@@ -331,7 +332,7 @@ TEST_F(Layanan, FramesPaintTheViewersCanvasExactly) {
   EXPECT_TRUE(terimaBingkai(150ms).Jenis.empty());
 }
 
-TEST_F(Layanan, AtMostThreeFramesUnacknowledgedBeforeAnAck) {
+TEST_F(LayananUji, PalingBanyakTigaBingkaiBelumDiakuiSebelumAck) {
   mulai();
   lewatiMulai();
   lukisTerus();
@@ -347,10 +348,10 @@ TEST_F(Layanan, AtMostThreeFramesUnacknowledgedBeforeAnAck) {
   EXPECT_GE(hitungBingkai(300ms, true), 3);
 }
 
-TEST_F(Layanan, OptionResendsTheWholePictureOfAStillScreen) {
+TEST_F(LayananUji, OpsiMengirimUlangGambarUtuhLayarDiam) {
   mulai();
   lewatiMulai();
-  Piksel p = gambarDatar(kW, kH, 0x102030);
+  GambarUji p = gambarDatar(kW, kH, 0x102030);
   ASSERT_TRUE(uji->lukis(p.span()));
   ASSERT_EQ(terimaBingkai().Jenis, "layar");
   kirim("ack");
@@ -376,7 +377,7 @@ TEST_F(Layanan, OptionResendsTheWholePictureOfAStillScreen) {
   EXPECT_TRUE(samaDenganKanvas(lagi, p));
 }
 
-TEST_F(Layanan, DisplayRestartThatFailsSendsGalatAndEndsOrderly) {
+TEST_F(LayananUji, MulaiUlangLayarYangGagalMengirimGalatDanBerakhirTertib) {
   mulai();
   lewatiMulai();
   uji->aturHasilMulai(1);
@@ -389,7 +390,7 @@ TEST_F(Layanan, DisplayRestartThatFailsSendsGalatAndEndsOrderly) {
   EXPECT_FALSE(uji->berjalan());
 }
 
-TEST_F(Layanan, DisplayChoiceRestartsCaptureOnlyWhenTheIndexChanges) {
+TEST_F(LayananUji, PilihanLayarMemulaiUlangTangkapHanyaSaatIndeksBerubah) {
   uji->aturLayar({{0, 0, kW, kH}, {kW, 0, 96, 48}}, 1);
   mulai();
   lewatiMulai();
@@ -416,7 +417,7 @@ TEST_F(Layanan, DisplayChoiceRestartsCaptureOnlyWhenTheIndexChanges) {
   }
 
   // The first frame after a restart is the whole picture of the new display.
-  Piksel p = gambarDatar(96, 48, 0x445566);
+  GambarUji p = gambarDatar(96, 48, 0x445566);
   ASSERT_TRUE(uji->lukis(p.span()));
   Pesan f = terimaBingkai();
   ASSERT_EQ(f.Jenis, "layar");
@@ -431,10 +432,10 @@ TEST_F(Layanan, DisplayChoiceRestartsCaptureOnlyWhenTheIndexChanges) {
   EXPECT_TRUE(uji->berjalan());
 }
 
-TEST_F(Layanan, CoarseTilesAreRefinedOnceAfterTheDelay) {
+TEST_F(LayananUji, PetakKasarDihaluskanSekaliSetelahTunda) {
   mulai();
   lewatiMulai();
-  Piksel p(kW, kH, 0);
+  GambarUji p(kW, kH, 0);
   p.warnaWarni({0, 0, kW, kH}, 6000);
   ASSERT_TRUE(uji->lukis(p.span()));
   Pesan ubah = terimaBingkai();
@@ -455,14 +456,14 @@ TEST_F(Layanan, CoarseTilesAreRefinedOnceAfterTheDelay) {
   EXPECT_TRUE(terimaBingkai(250ms).Jenis.empty());
 }
 
-TEST_F(Layanan, PassesStartBeforeTheRefinementDeadlineEvenAtALowFrameRate) {
+TEST_F(LayananUji, PutaranMulaiSebelumTenggatPenghalusanWalauLajuRendah) {
   // Level 4 paces passes 125 ms apart; the refinement deadline (30 + 10 ms) must cut that short.
   PengaturanLayar atur = aturCepat();
   atur.tunda = 30ms;
   atur.tambahHalus = 10ms;
   mulai("tetap:4", atur);
   lewatiMulai();
-  Piksel p(kW, kH, 0);
+  GambarUji p(kW, kH, 0);
   p.warnaWarni({0, 0, kW, kH}, 6000);
   ASSERT_TRUE(uji->lukis(p.span()));
   ASSERT_EQ(terimaBingkai().Jenis, "layar");
@@ -472,7 +473,7 @@ TEST_F(Layanan, PassesStartBeforeTheRefinementDeadlineEvenAtALowFrameRate) {
   EXPECT_LT(Jam::now() - tUbah, 110ms);
 }
 
-TEST_F(Layanan, InputIsInjectedAndSpeedsUpPacing) {
+TEST_F(LayananUji, MasukanDisuntikkanDanMempercepatLaju) {
   mulai("tetap:4");  // 8 frames a second while no input is active
   lewatiMulai();
   lukisTerus();
@@ -490,7 +491,7 @@ TEST_F(Layanan, InputIsInjectedAndSpeedsUpPacing) {
   EXPECT_TRUE(uji->catatanTeks()[1].starts_with("turun w65")) << uji->catatanTeks()[1];
 }
 
-TEST_F(Layanan, FileCommandsAreRefusedAndBadEventsIgnored) {
+TEST_F(LayananUji, PerintahFileDitolakDanKejadianBurukDiabaikan) {
   mulai();
   lewatiMulai();
   kirim("input", "{bukan json");
@@ -504,7 +505,7 @@ TEST_F(Layanan, FileCommandsAreRefusedAndBadEventsIgnored) {
   EXPECT_TRUE(uji->catatan().empty());
 }
 
-TEST_F(Layanan, NoPictureKeepsTheServiceAliveAndRetriesSlowly) {
+TEST_F(LayananUji, TanpaGambarLayananTetapHidupDanMencobaPelan) {
   mulai();
   lewatiMulai();
   ambilUji->kosong = true;
@@ -522,7 +523,7 @@ TEST_F(Layanan, NoPictureKeepsTheServiceAliveAndRetriesSlowly) {
   EXPECT_FALSE(uji->berjalan());
 }
 
-TEST_F(Layanan, AcknowledgementsAreNotHeldBehindABurstOfInput) {
+TEST_F(LayananUji, PengakuanTidakTertahanDiBelakangSemburanMasukan) {
   mulai();
   lewatiMulai();
   lukisTerus();
@@ -551,7 +552,7 @@ TEST_F(Layanan, AcknowledgementsAreNotHeldBehindABurstOfInput) {
   EXPECT_EQ(uji->catatanTeks().back(), "gerak 31,31");  // event 19999: x 31, y 31
 }
 
-TEST_F(Layanan, KeysAndButtonsLeftPressedAreReleasedWhenTheServiceEnds) {
+TEST_F(LayananUji, TombolYangTertekanDilepasSaatLayananBerakhir) {
   mulai();
   lewatiMulai();
   kirim("input", R"({"t":"k","k":16,"u":false})");
@@ -576,10 +577,10 @@ TEST_F(Layanan, KeysAndButtonsLeftPressedAreReleasedWhenTheServiceEnds) {
 
 // A published picture wakes the loop at once once the level's frame interval has passed, and
 // not before: level 4 polls only every 125 ms.
-TEST_F(Layanan, APublishedPictureWakesTheLoopWithTheFrameIntervalAsAGap) {
+TEST_F(LayananUji, GambarTerbitMembangunkanPutaranDenganJedaBingkai) {
   mulai("tetap:4");
   lewatiMulai();
-  Piksel p = gambarDatar(kW, kH, 0x334455);
+  GambarUji p = gambarDatar(kW, kH, 0x334455);
   ASSERT_TRUE(uji->lukis(p.span()));
   ambilUji->beritahu();
   ASSERT_EQ(terimaBingkai().Jenis, "layar");
@@ -605,13 +606,13 @@ TEST_F(Layanan, APublishedPictureWakesTheLoopWithTheFrameIntervalAsAGap) {
 
 // After the refinement, a still screen gets one more frame that brings the photo area to 40 dB
 // at least; it comes once, and a change starts a new still period.
-TEST_F(Layanan, FinalRefreshBringsAPhotoAreaToTheBoundOnce) {
+TEST_F(LayananUji, SegarAkhirMembawaAreaFotoKeBatasSekali) {
   PengaturanLayar atur = aturCepat();
   atur.tunda = 30ms;
   atur.tundaAkhir = 80ms;
   mulai("tetap:3", atur);  // level 3: JPEG at half scale, refinement at quality 60
   lewatiMulai();
-  Piksel p(kW, kH, 0);
+  GambarUji p(kW, kH, 0);
   std::uint32_t a = 7;
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
@@ -630,14 +631,7 @@ TEST_F(Layanan, FinalRefreshBringsAPhotoAreaToTheBoundOnce) {
   };
   const auto psnrKanvas = [&] {
     std::lock_guard l(kanvas.mu);
-    double jumlah = 0;
-    for (std::size_t i = 0; i < p.data.size() && i < kanvas.piksel.size(); i += 4) {
-      for (std::size_t c = 0; c < 3; ++c) {
-        const double d = double(kanvas.piksel[i + c]) - double(p.data[i + c]);
-        jumlah += d * d;
-      }
-    }
-    return jumlah == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * 3 * kW * kH / jumlah);
+    return uji::psnr(kanvas.piksel, p.data);
   };
   for (int putaran = 0; putaran < 2; ++putaran) {
     ASSERT_TRUE(uji->lukis(p.span()));

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "bantu/tunggu_uji.h"
+
 namespace kavra {
 namespace {
 
@@ -41,9 +43,9 @@ TEST(Penonton, NamaDanOsDariJawaban) {
   }
 }
 
-class TeksPenonton : public ::testing::Test {
+class TeksPenontonUji : public ::testing::Test {
  protected:
-  TeksPenonton() : p(tanpaLink({}), "123456", atur()) {
+  TeksPenontonUji() : p(tanpaLink({}), "123456", atur()) {
     p.ubah = [this] { ++ubah; };
     p.papan = [this](const std::string& t) { papan.push_back(t); };
     p.kursorUbh = [this](const std::string& c) { kursor.push_back(c); };
@@ -58,7 +60,7 @@ class TeksPenonton : public ::testing::Test {
   std::vector<std::string> papan, kursor;
 };
 
-TEST_F(TeksPenonton, MutuPapanKursor) {
+TEST_F(TeksPenontonUji, MutuPapanKursor) {
   p.teks(R"({"jenis":"mutu","tingkat":2,"nama":"Hemat","otomatis":true,"kbps":120})");
   EXPECT_EQ(p.mutuNama, "Hemat");
   EXPECT_EQ(ubah, 1);
@@ -74,7 +76,7 @@ TEST_F(TeksPenonton, MutuPapanKursor) {
   EXPECT_EQ(ubah, 1);
 }
 
-TEST_F(TeksPenonton, DaftarLayarDenganDanTanpaPilih) {
+TEST_F(TeksPenontonUji, DaftarLayarDenganDanTanpaPilih) {
   p.teks(R"({"jenis":"layar_daftar","daftar":[{"no":0,"w":1920,"h":1080,"utama":true},)"
          R"({"no":1,"w":1280,"h":1024,"utama":false}],"pilih":1})");
   ASSERT_EQ(p.monitor.size(), 2u);
@@ -95,25 +97,25 @@ TEST_F(TeksPenonton, DaftarLayarDenganDanTanpaPilih) {
   EXPECT_EQ(ubah, 3);
 }
 
-TEST_F(TeksPenonton, PeringatanMenyegarkanLagiNanti) {
+TEST_F(TeksPenontonUji, PeringatanMenyegarkanLagiNanti) {
   auto sebelum = Jam::now();
   p.teks(R"({"jenis":"peringatan","pesan":"disk hampir penuh"})");
   EXPECT_EQ(p.peringatan, "disk hampir penuh");
   EXPECT_GE(p.peringatanJam, sebelum);
   EXPECT_EQ(ubah, 1);
-  for (int i = 0; i < 200 && ubah < 2; ++i) std::this_thread::sleep_for(5ms);
+  tungguSampai([&] { return ubah >= 2; }, 1s, 5ms);
   EXPECT_EQ(ubah, 2);
 
   // Two warnings close together: the later one moves the second refresh.
   p.teks(R"({"jenis":"peringatan","pesan":"satu"})");
   p.teks(R"({"jenis":"peringatan","pesan":"dua"})");
   EXPECT_EQ(p.peringatan, "dua");
-  for (int i = 0; i < 200 && ubah < 5; ++i) std::this_thread::sleep_for(5ms);
+  tungguSampai([&] { return ubah >= 5; }, 1s, 5ms);
   std::this_thread::sleep_for(60ms);
   EXPECT_EQ(ubah, 5);
 }
 
-TEST_F(TeksPenonton, TeksLainDiabaikan) {
+TEST_F(TeksPenontonUji, TeksLainDiabaikan) {
   const char* abai[] = {
       "bukan json",
       R"({"jenis":5,"nama":"x"})",

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bantu/platform_terpasang_uji.h"
 #include "dasar/log.h"
-#include "platform/bantu_uji.h"
 #include "platform/kejadian_mac.h"
 #include "platform/masukan.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 using Jenis = AkibatKejadian::Jenis;
 
-TEST(KejadianMac, ReadsEveryField) {
+TEST(KejadianMac, MembacaSetiapKolom) {
   auto k = bacaKejadianMac(
       R"({"t":"k","x":-3,"y":4,"b":2,"d":-240,"k":67,"u":true,"id":9,"teks":"é","lain":[1,{}]})");
   ASSERT_TRUE(k.has_value());
@@ -38,7 +38,7 @@ TEST(KejadianMac, ReadsEveryField) {
   EXPECT_EQ(bacaKejadianMac(R"({"x":-9223372036854775808})")->X, LLONG_MIN);
 }
 
-TEST_F(PlatformTes, MalformedEventsAreDroppedWithoutEffect) {
+TEST_F(PlatformTerpasangUji, KejadianCacatDibuangTanpaAkibat) {
   const char* rusak[] = {
       "",
       "{",
@@ -68,7 +68,7 @@ TEST_F(PlatformTes, MalformedEventsAreDroppedWithoutEffect) {
   EXPECT_EQ(keadaanSuntik().tombolDitahan, -1);
 }
 
-TEST_F(PlatformTes, FileCommandsAreRefusedWithTheirId) {
+TEST_F(PlatformTerpasangUji, PerintahFileDitolakDenganIdnya) {
   auto a = suntikKejadian(R"({"t":"file_ambil","id":42,"x":1})");
   EXPECT_EQ(a.jenis, Jenis::TolakFile);
   EXPECT_EQ(a.id, 42);
@@ -81,7 +81,7 @@ TEST_F(PlatformTes, FileCommandsAreRefusedWithTheirId) {
       R"({"id":42,"jenis":"file_galat","pesan":"kirim / ambil file belum tersedia di Linux"})");
 }
 
-TEST_F(PlatformTes, DisplayChoiceIsReturnedNotInjected) {
+TEST_F(PlatformTerpasangUji, PilihanLayarDikembalikanTidakDisuntik) {
   struct {
     const char* json;
     std::int32_t layar;
@@ -98,7 +98,7 @@ TEST_F(PlatformTes, DisplayChoiceIsReturnedNotInjected) {
   EXPECT_TRUE(log().empty());
 }
 
-TEST_F(PlatformTes, UnknownKindsAndUnmappedKeysStillCountAsInput) {
+TEST_F(PlatformTerpasangUji, JenisTakDikenalDanKunciTakTerpetakTetapDihitungMasukan) {
   for (const char* j : {R"({})", "null", R"({"t":"zoom"})", R"({"t":"k","k":0})",
                         R"({"t":"k","k":256})", R"({"t":"k","k":12})"}) {
     EXPECT_EQ(suntikKejadian(j).jenis, Jenis::Disuntik) << j;
@@ -106,7 +106,7 @@ TEST_F(PlatformTes, UnknownKindsAndUnmappedKeysStillCountAsInput) {
   EXPECT_TRUE(log().empty());
 }
 
-TEST_F(PlatformTes, TempelStoresTheTextThenPastes) {
+TEST_F(PlatformTerpasangUji, TempelMenyimpanTeksLaluMenempel) {
   TeksAtom tempel;
   auto a = suntikKejadian(R"({"t":"tempel","teks":"salam dari jauh"})", &tempel);
   EXPECT_EQ(a.jenis, Jenis::Disuntik);
@@ -116,14 +116,14 @@ TEST_F(PlatformTes, TempelStoresTheTextThenPastes) {
   EXPECT_EQ(keadaanSuntik().mask, 0u);
 }
 
-TEST_F(PlatformTes, KeyOrderOfTheJsonDoesNotMatter) {
+TEST_F(PlatformTerpasangUji, UrutanKunciJsonTidakPenting) {
   suntikKejadian(R"({"y":2,"x":1,"t":"d","b":2})");
   suntikKejadian(R"({"b":2,"t":"d","x":1,"y":2})");
   EXPECT_EQ(log(), (std::vector<std::string>{"tekan kanan 101,52 k1", "tekan kanan 101,52 k2"}));
 }
 
 }  // namespace
-TEST_F(PlatformTes, DeepOrHugeEventsAreRefusedBeforeAnyInjection) {
+TEST_F(PlatformTerpasangUji, KejadianDalamAtauRaksasaDitolakSebelumSuntikan) {
   const auto bersarang = [](int dalam) {
     return R"({"t":"m","x":1,"y":2,"z":)" + std::string(static_cast<std::size_t>(dalam - 1), '[') +
            std::string(static_cast<std::size_t>(dalam - 1), ']') + "}";

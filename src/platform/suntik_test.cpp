@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/bantu_uji.h"
+#include "bantu/platform_terpasang_uji.h"
 #include "platform/masukan.h"
 #include "platform/peta_kunci.h"
 
@@ -23,9 +23,9 @@ struct KasusSuntik {
   std::vector<std::string> harap;
 };
 
-class Suntik : public PlatformTes, public ::testing::WithParamInterface<KasusSuntik> {};
+class SuntikUji : public PlatformTerpasangUji, public ::testing::WithParamInterface<KasusSuntik> {};
 
-TEST_P(Suntik, PostsThePrimitives) {
+TEST_P(SuntikUji, MengirimPrimitif) {
   const double awal = jam;
   for (const auto& l : GetParam().langkah) {
     jam = awal + l.t;
@@ -51,7 +51,7 @@ std::string k(int kode, bool lepas) {
 std::string w(int jumlah) { return R"({"d":)" + std::to_string(jumlah) + R"(,"t":"w"})"; }
 
 INSTANTIATE_TEST_SUITE_P(
-    Aturan, Suntik,
+    Aturan, SuntikUji,
     ::testing::Values(
         KasusSuntik{"KlikGandaDanTiga",
                     {{0, d(10, 10, 0)},
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
             "RodaTanpaMask", {{0, k(16, false)}, {1, w(120)}}, {"turun w16 h56 m20000", "roda 3"}}),
     [](const auto& kasus) { return std::string(kasus.param.nama); });
 
-TEST(PetaKunci, RangesAndSingleEntries) {
+TEST(PetaKunci, RentangDanEntriTunggal) {
   const std::vector<std::pair<int, int>> kasus = {
       {65, 0},   {66, 11},   {90, 6},    {48, 29},  {53, 23},  {57, 25},  {96, 82},  {104, 91},
       {105, 92}, {112, 122}, {123, 111}, {8, 51},   {45, 114}, {46, 117}, {93, 110}, {106, 67},
@@ -147,7 +147,7 @@ TEST(PetaKunci, RangesAndSingleEntries) {
   for (auto [wire, host] : kasus) EXPECT_EQ(kodeHostDariWire(wire), host) << wire;
 }
 
-TEST_F(PlatformTes, PasteKeystrokeUsesCommandAndRestoresTheMask) {
+TEST_F(PlatformTerpasangUji, TombolTempelMemakaiCommandDanMemulihkanMask) {
   kv_tombol(16, 0);
   kv_tempel("halo");
   EXPECT_EQ(papan->baca(), "halo");
@@ -161,7 +161,7 @@ TEST_F(PlatformTes, PasteKeystrokeUsesCommandAndRestoresTheMask) {
   EXPECT_EQ(log(), (std::vector<std::string>{"turun w86 h9 m100000", "naik w86 h9 m100000"}));
 }
 
-TEST_F(PlatformTes, HeldButtonAndClickStateSurviveUntilRelease) {
+TEST_F(PlatformTerpasangUji, TombolDitahanDanKeadaanKlikBertahanSampaiDilepas) {
   kv_mouse(1, 10, 10, 2);
   auto s = keadaanSuntik();
   EXPECT_EQ(s.tombolDitahan, 2);
@@ -175,7 +175,7 @@ TEST_F(PlatformTes, HeldButtonAndClickStateSurviveUntilRelease) {
 
 // A paste on one task and modifier keys on another: the temporary Command-only mask must never
 // leak into the other task's events, and the held Shift must never reach the paste keystroke.
-TEST_F(PlatformTes, TemporaryMaskIsNeverSeenByAnotherTask) {
+TEST_F(PlatformTerpasangUji, MaskSementaraTidakPernahTerlihatTugasLain) {
   std::jthread tempel([] {
     for (int i = 0; i < 200; ++i) kv_tempel_file("/x");
   });
@@ -198,7 +198,7 @@ TEST_F(PlatformTes, TemporaryMaskIsNeverSeenByAnotherTask) {
 }
 
 }  // namespace
-TEST_F(PlatformTes, ReleaseAllLetsGoOfEveryHeldKeyAndButtonOnly) {
+TEST_F(PlatformTerpasangUji, LepasSemuaHanyaMelepasKunciDanTombolYangDitahan) {
   uji->aturKursor(300, 200);
   kv_tombol(16, 0);  // Shift
   kv_tombol(17, 0);  // Ctrl, the host's Command

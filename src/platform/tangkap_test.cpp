@@ -4,12 +4,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/bantu_uji.h"
+#include "bantu/platform_terpasang_uji.h"
 
 namespace kavra {
 namespace {
 
-TEST(TanpaPlatform, EveryOperationAnswersNothingAvailable) {
+TEST(TanpaPlatform, SetiapOperasiMenjawabTidakTersedia) {
   pasangPlatform(nullptr);
   pasangPapan(nullptr);
   std::array<int, 16> w{}, h{};
@@ -46,15 +46,15 @@ TEST(TanpaPlatform, EveryOperationAnswersNothingAvailable) {
   aturUlangSuntik();
 }
 
-class Tangkap : public PlatformTes {
+class TangkapUji : public PlatformTerpasangUji {
  protected:
   void SetUp() override {
-    PlatformTes::SetUp();
+    PlatformTerpasangUji::SetUp();
     uji->aturLayar({{0, 0, 1440, 900}, {1440, 0, 1920.6, 1080.2}, {-800, 0, 800, 600}}, 1);
   }
 };
 
-TEST_F(Tangkap, DisplayListWithSizesTruncatedAndMainIndex) {
+TEST_F(TangkapUji, DaftarLayarDenganUkuranDibulatkanDanIndeksUtama) {
   std::array<int, 16> w{}, h{};
   int utama = -1;
   ASSERT_EQ(kv_daftar_monitor(w, h, utama), 3);
@@ -67,7 +67,7 @@ TEST_F(Tangkap, DisplayListWithSizesTruncatedAndMainIndex) {
   EXPECT_EQ(utama, 0);
 }
 
-TEST_F(Tangkap, StartChoosesTheDisplayAndRecordsItsBounds) {
+TEST_F(TangkapUji, MulaiMemilihLayarDanMencatatBatasnya) {
   struct {
     int indeks, dipilih, lebar, tinggi;
     double asalX;
@@ -89,7 +89,7 @@ TEST_F(Tangkap, StartChoosesTheDisplayAndRecordsItsBounds) {
   EXPECT_EQ(log(), std::vector<std::string>{"tekan kiri 3359,0 k1"});
 }
 
-TEST_F(Tangkap, StartFailuresKeepTheirCodes) {
+TEST_F(TangkapUji, KegagalanMulaiMenyimpanKodenya) {
   int lebar = 0, tinggi = 0;
   uji->aturHasilMulai(2);
   EXPECT_EQ(kv_tangkap_mulai(0, lebar, tinggi), 2);
@@ -100,7 +100,7 @@ TEST_F(Tangkap, StartFailuresKeepTheirCodes) {
   EXPECT_EQ(kv_tangkap_mulai(0, lebar, tinggi), 1);
 }
 
-TEST_F(Tangkap, TakeKeepsOnlyTheLatestPictureOnce) {
+TEST_F(TangkapUji, AmbilHanyaMenyimpanGambarTerbaruSekali) {
   uji->aturLayar({{0, 0, 4, 2}}, 0);
   int lebar = 0, tinggi = 0;
   ASSERT_EQ(kv_tangkap_mulai(0, lebar, tinggi), 0);
@@ -124,7 +124,7 @@ TEST_F(Tangkap, TakeKeepsOnlyTheLatestPictureOnce) {
   kv_tangkap_henti();  // stopping twice is harmless
 }
 
-TEST_F(Tangkap, PointerIsRelativeToTheCapturedDisplay) {
+TEST_F(TangkapUji, PenunjukRelatifTerhadapLayarTertangkap) {
   int lebar = 0, tinggi = 0;
   ASSERT_EQ(kv_tangkap_mulai(1, lebar, tinggi), 0);
   struct {
@@ -140,7 +140,7 @@ TEST_F(Tangkap, PointerIsRelativeToTheCapturedDisplay) {
   }
 }
 
-TEST_F(PlatformTes, PermissionsAreAskedEveryTime) {
+TEST_F(PlatformTerpasangUji, IzinDitanyakanSetiapKali) {
   EXPECT_EQ(kv_izin_layar(), 1);
   EXPECT_EQ(kv_izin_akses(), 1);
   uji->aturIzin(false, true);
@@ -154,7 +154,7 @@ TEST_F(PlatformTes, PermissionsAreAskedEveryTime) {
   EXPECT_EQ(uji->jumlahMintaIzin(), 2);
 }
 
-TEST_F(PlatformTes, ClipboardCountsChangesAndKeepsTextAndFilesApart) {
+TEST_F(PlatformTerpasangUji, PapanKlipMenghitungPerubahanDanMemisahkanTeksDanFile) {
   const auto awal = kv_papan_nomor();
   kv_papan_atur("halo");
   EXPECT_EQ(kv_papan_nomor(), awal + 1);
@@ -168,7 +168,7 @@ TEST_F(PlatformTes, ClipboardCountsChangesAndKeepsTextAndFilesApart) {
   EXPECT_EQ(kv_papan_file_baca(), std::nullopt);
 }
 
-TEST_F(PlatformTes, LogCanBeAwaitedFromAnotherTask) {
+TEST_F(PlatformTerpasangUji, CatatanBisaDitungguDariTugasLain) {
   EXPECT_FALSE(uji->tungguCatatan(1, std::chrono::milliseconds(1)));
   std::jthread t([] { kv_roda(-120); });
   EXPECT_TRUE(uji->tungguCatatan(1, std::chrono::seconds(10)));

@@ -5,12 +5,12 @@
 #include <future>
 #include <thread>
 
+#include "bantu/sambung_uji.h"
 #include "dasar/format.h"
 #include "dasar/versi.h"
 #include "jaringan/koneksi_tls.h"
 #include "jaringan/pendengar_tcp.h"
 #include "protokol/bingkai.h"
-#include "sambung/bantu_uji_sambung.h"
 
 namespace kavra {
 namespace {
@@ -39,7 +39,7 @@ struct CatatJabat {
   }
 };
 
-class BukaRelay : public UjiSambung {
+class BukaRelayUji : public SambungUji {
  protected:
   // Writes one frame through `k` and expects it back.
   void pastikanGema(Koneksi& k, const std::string& teks) {
@@ -53,7 +53,7 @@ class BukaRelay : public UjiSambung {
   }
 };
 
-TEST_F(BukaRelay, TlsLangsungDenganAkarSistem) {
+TEST_F(BukaRelayUji, TlsLangsungDenganAkarSistem) {
   PelayanUji pelayan(&sert().localhost(), gema);
   for (std::string host : {"localhost", "127.0.0.1"}) {
     auto r = bukaRelay(" " + host + ":" + std::to_string(pelayan.port()) + "\t", p_);
@@ -64,14 +64,14 @@ TEST_F(BukaRelay, TlsLangsungDenganAkarSistem) {
   }
 }
 
-TEST_F(BukaRelay, RantaiLewatPerantaraDiterima) {
+TEST_F(BukaRelayUji, RantaiLewatPerantaraDiterima) {
   PelayanUji pelayan(&sert().lewatPerantara(), gema);
   auto r = bukaRelay("localhost:" + std::to_string(pelayan.port()), p_);
   ASSERT_TRUE(r) << r.error().teks;
   pastikanGema(*r->pesan, "perantara");
 }
 
-TEST_F(BukaRelay, AkarCadanganDipakaiTanpaAkarSistem) {
+TEST_F(BukaRelayUji, AkarCadanganDipakaiTanpaAkarSistem) {
   tanpaAkarSistem();
   PelayanUji pelayan(&sert().localhost(), gema);
   std::string alamat = "localhost:" + std::to_string(pelayan.port());
@@ -86,7 +86,7 @@ TEST_F(BukaRelay, AkarCadanganDipakaiTanpaAkarSistem) {
 }
 
 // A refused certificate aborts the handshake: the server never completes it and never sees data.
-TEST_F(BukaRelay, SertifikatDitolak) {
+TEST_F(BukaRelayUji, SertifikatDitolak) {
   struct Kasus {
     const IdentitasUji& identitas;
     bool cadangan;  // trust the test CA only through the fallback roots
@@ -117,7 +117,7 @@ TEST_F(BukaRelay, SertifikatDitolak) {
   }
 }
 
-TEST_F(BukaRelay, TcpPolos) {
+TEST_F(BukaRelayUji, TcpPolos) {
   PelayanUji pelayan(nullptr, gema);
   auto r = bukaRelay("tcp://127.0.0.1:" + std::to_string(pelayan.port()), p_);
   ASSERT_TRUE(r) << r.error().teks;
@@ -134,7 +134,7 @@ TEST_F(BukaRelay, TcpPolos) {
   EXPECT_THAT(r.error().teks, StartsWith("TLS: "));
 }
 
-TEST_F(BukaRelay, AlamatTidakValid) {
+TEST_F(BukaRelayUji, AlamatTidakValid) {
   for (const char* a : {"https://", "https:///relay", "https://:443/x", "https://h:x/",
                         "https://[::1/x", "https://h/%zz"}) {
     auto r = bukaRelay(a, p_);
@@ -149,7 +149,7 @@ TEST_F(BukaRelay, AlamatTidakValid) {
 }
 
 // A server that accepts TCP and then says nothing: both TLS forms give up at the handshake limit.
-TEST_F(BukaRelay, JabatMacetDitinggalkan) {
+TEST_F(BukaRelayUji, JabatMacetDitinggalkan) {
   PelayanUji pelayan(
       &sert().localhost(), [](auto s) { s->diam(); }, true);
   p_.batasJabat = 150ms;
@@ -167,7 +167,7 @@ TEST_F(BukaRelay, JabatMacetDitinggalkan) {
 
 // The upgrade exchange: request byte for byte, and the first frame packed into the same TLS
 // record as the 101 response is delivered by the message connection.
-TEST_F(BukaRelay, UpgradeHttpsDenganBingkaiMenempel) {
+TEST_F(BukaRelayUji, UpgradeHttpsDenganBingkaiMenempel) {
   std::promise<std::string> minta;
   auto dapatMinta = minta.get_future();
   PelayanUji pelayan(&sert().localhost(), [&minta](std::shared_ptr<SisiUji> s) {
@@ -202,7 +202,7 @@ TEST_F(BukaRelay, UpgradeHttpsDenganBingkaiMenempel) {
   EXPECT_EQ(p->Teks, "balik");
 }
 
-TEST_F(BukaRelay, UpgradeDitolakAtauRusak) {
+TEST_F(BukaRelayUji, UpgradeDitolakAtauRusak) {
   struct Kasus {
     std::string jawab;
     std::string galat;
@@ -225,7 +225,7 @@ TEST_F(BukaRelay, UpgradeDitolakAtauRusak) {
   }
 }
 
-TEST_F(BukaRelay, UpgradeIpv6) {
+TEST_F(BukaRelayUji, UpgradeIpv6) {
   if (!PendengarTcp::dengar("::1", 0)) GTEST_SKIP() << "no IPv6 loopback";
   std::promise<std::string> minta;
   auto dapatMinta = minta.get_future();

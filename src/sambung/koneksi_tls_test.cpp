@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "sambung/bantu_uji_sambung.h"
+#include "bantu/sambung_uji.h"
 #include "sambung/buka_relay.h"
 
 namespace kavra {
@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class KoneksiTlsUji : public UjiSambung {
+class KoneksiTlsUji : public SambungUji {
  protected:
   std::shared_ptr<KoneksiTls> buka(PelayanUji& pelayan) {
     auto r = bukaRelay("localhost:" + std::to_string(pelayan.port()), p_);

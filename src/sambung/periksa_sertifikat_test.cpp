@@ -3,7 +3,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include "sambung/bantu_uji_sambung.h"
+#include "bantu/sambung_uji.h"
 
 namespace kavra {
 namespace {
@@ -26,7 +26,7 @@ RantaiDer derDariPem(const std::string& pem) {
 constexpr const char* kTakDikenal =
     "x509: sertifikat ditandatangani oleh otoritas yang tidak dikenal";
 
-using PeriksaSertifikat = UjiSambung;
+using PeriksaSertifikatUji = SambungUji;
 
 struct Kasus {
   const char* nama;
@@ -36,7 +36,7 @@ struct Kasus {
 };
 
 // System roots = the test CA; the fallback roots are the built-in ones, which know nothing of it.
-TEST_F(PeriksaSertifikat, AkarSistem) {
+TEST_F(PeriksaSertifikatUji, AkarSistem) {
   const Kasus kasus[] = {
       {"localhost", &SertifikatUji::localhost, "localhost", nullptr},
       {"huruf besar", &SertifikatUji::localhost, "LOCALHOST", nullptr},
@@ -63,7 +63,7 @@ TEST_F(PeriksaSertifikat, AkarSistem) {
   }
 }
 
-TEST_F(PeriksaSertifikat, PerantaraHarusDikirim) {
+TEST_F(PeriksaSertifikatUji, PerantaraHarusDikirim) {
   auto rantai = derDariPem(sert().lewatPerantara().rantaiPem);
   ASSERT_EQ(rantai.size(), 2u);
   rantai.pop_back();
@@ -73,7 +73,7 @@ TEST_F(PeriksaSertifikat, PerantaraHarusDikirim) {
 }
 
 // No system roots: only the fallback roots can admit the server, and the host name still counts.
-TEST_F(PeriksaSertifikat, AkarCadangan) {
+TEST_F(PeriksaSertifikatUji, AkarCadangan) {
   tanpaAkarSistem();
   auto daun = derDariPem(sert().localhost().rantaiPem);
   EXPECT_TRUE(periksaSertifikat(daun, "localhost", sert().akarPem()));
@@ -94,7 +94,7 @@ TEST_F(PeriksaSertifikat, AkarCadangan) {
   EXPECT_FALSE(periksaSertifikat(daun, "localhost", "bukan PEM"));
 }
 
-TEST_F(PeriksaSertifikat, RantaiRusak) {
+TEST_F(PeriksaSertifikatUji, RantaiRusak) {
   auto r = periksaSertifikat({}, "localhost", akarTlsBersama());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().teks, "relay tidak mengirim sertifikat");

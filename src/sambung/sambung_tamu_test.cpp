@@ -5,9 +5,10 @@
 #include <fstream>
 #include <future>
 
+#include "bantu/sambung_uji.h"
+#include "bantu/tunggu_uji.h"
 #include "dasar/id_aplikasi.h"
 #include "dasar/versi.h"
-#include "sambung/bantu_uji_sambung.h"
 #include "sambung/buka_relay.h"
 
 namespace kavra {
@@ -57,9 +58,9 @@ std::map<std::string, std::string> infoTuan() {
   return {{"komputer", "meja"}, {"pengguna", "ani"}, {"os", "Linux 12"}, {"kode_lama", ""}};
 }
 
-class SambungTamu : public UjiSambung {};
+class SambungTamuUji : public SambungUji {};
 
-TEST_F(SambungTamu, SalamDanSiap) {
+TEST_F(SambungTamuUji, SalamDanSiap) {
   RelayPalsu relay(nullptr, pesanJenis("siap", R"({"kode":"123456","lain":[1,2]})"));
   auto s = sambungTamuKe({relay.alamat()}, {"remote", "kavr"}, infoTuan(), p_);
   ASSERT_TRUE(s) << s.error().teks;
@@ -82,7 +83,7 @@ TEST_F(SambungTamu, SalamDanSiap) {
   EXPECT_EQ(p->Jenis, "pong");
 }
 
-TEST_F(SambungTamu, SiapTanpaObjek) {
+TEST_F(SambungTamuUji, SiapTanpaObjek) {
   for (const char* teks : {"{}", "", "bukan json", "[1,2]", "{\"kode\":"}) {
     RelayPalsu relay(nullptr, pesanJenis("siap", teks));
     auto s = sambungTamuKe({relay.alamat()}, {"lihat"}, {}, p_);
@@ -93,7 +94,7 @@ TEST_F(SambungTamu, SiapTanpaObjek) {
 }
 
 // A refusal ends the walk: its text is the error, and the next address is never dialled.
-TEST_F(SambungTamu, PenolakanMenghentikanDaftar) {
+TEST_F(SambungTamuUji, PenolakanMenghentikanDaftar) {
   for (std::string alasan : {"kode tidak dikenal", ""}) {
     RelayPalsu menolak(nullptr, pesanJenis("galat", alasan));
     RelayPalsu berikut(nullptr, pesanJenis("siap", "{}"));
@@ -107,7 +108,7 @@ TEST_F(SambungTamu, PenolakanMenghentikanDaftar) {
 
 // Every other failure moves on: a closed port, a relay that never answers within the link's
 // limit, a TLS relay with a bad certificate. The application ID is read anew for each attempt.
-TEST_F(SambungTamu, AlamatBerikutSetelahGalat) {
+TEST_F(SambungTamuUji, AlamatBerikutSetelahGalat) {
   std::string tertutup;
   {
     PelayanUji sementara(nullptr, [](auto) {});
@@ -123,7 +124,7 @@ TEST_F(SambungTamu, AlamatBerikutSetelahGalat) {
   ASSERT_NE(idLama, idBaru);
   std::thread ganti([&] {
     // Once the silent relay holds the greeting, the stored ID changes under the caller.
-    while (bisu.salam().empty()) std::this_thread::sleep_for(5ms);
+    tungguSampai([&] { return !bisu.salam().empty(); }, 30s, 5ms);
     std::ofstream(sert().folder() + "/data/id.txt", std::ios::trunc) << idBaru.substr(5);
   });
   auto mulai = Jam::now();
@@ -139,7 +140,7 @@ TEST_F(SambungTamu, AlamatBerikutSetelahGalat) {
   EXPECT_EQ(kedaluwarsa.salam().size(), 0u);
 }
 
-TEST_F(SambungTamu, SemuaGagal) {
+TEST_F(SambungTamuUji, SemuaGagal) {
   auto s = sambungTamuKe({}, {"lihat"}, {}, p_);
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().teks, "alamat server kosong");
@@ -153,7 +154,7 @@ TEST_F(SambungTamu, SemuaGagal) {
 }
 
 // sambungTamu walks REMOTE_KAVRA_RELAY.
-TEST_F(SambungTamu, MemakaiDaftarDariLingkungan) {
+TEST_F(SambungTamuUji, MemakaiDaftarDariLingkungan) {
   RelayPalsu relay(nullptr, pesanJenis("siap", R"({"komputer":"jauh"})"));
   env_.atur("REMOTE_KAVRA_RELAY", " tcp://127.0.0.1:1 ," + relay.alamat() + " ");
   auto s = sambungTamu({"lihat"}, {{"kode", "123456"}}, p_);
@@ -162,7 +163,7 @@ TEST_F(SambungTamu, MemakaiDaftarDariLingkungan) {
 }
 
 TEST(DaftarRelay, BawaanDanLingkungan) {
-  EnvUji env;
+  LingkunganUji env;
   for (const char* kosong : {"", " \t\n "}) {
     env.atur("REMOTE_KAVRA_RELAY", kosong);
     auto d = daftarRelay();

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bantu/tunggu_uji.h"
 #include "dasar/jembatan_ui.h"
 #include "dasar/lingkungan.h"
 #include "tuan/tampilan_tuan.h"
@@ -40,8 +41,7 @@ class IzinUji : public ::testing::Test {
   std::future<JawabanIzin> tanyaLatar(const std::string& nama, std::uint64_t id,
                                       std::chrono::milliseconds batas = 10s) {
     auto f = std::async(std::launch::async, [=] { return tanyaIzin(nama, id, batas); });
-    for (int i = 0; i < 2000 && cuplikanTuan().izinNama != nama; ++i)
-      std::this_thread::sleep_for(1ms);
+    tungguSampai([&] { return cuplikanTuan().izinNama == nama; }, 2s, 1ms);
     EXPECT_EQ(cuplikanTuan().izinNama, nama);
     return f;
   }
@@ -65,7 +65,7 @@ class IzinUji : public ::testing::Test {
   std::shared_ptr<RekamDepan> rekam_ = std::make_shared<RekamDepan>();
 };
 
-TEST_F(IzinUji, IzinkanDanTolakMengakhiriPermintaanDanMemajukanJendela) {
+TEST_F(IzinUji, IzinkanDanTolakMengakhiriPermintaanDanMenaikkanJendela) {
   for (bool izinkan : {true, false}) {
     auto mulai = Jam::now();
     auto f = tanyaLatar("meja-budi", 77);
@@ -83,7 +83,7 @@ TEST_F(IzinUji, IzinkanDanTolakMengakhiriPermintaanDanMemajukanJendela) {
   EXPECT_GE(kait_.load(), 6) << "shown, answered and ended, twice";
 }
 
-TEST_F(IzinUji, PermintaanKeduaDanSaatSesiBerjalanSibuk) {
+TEST_F(IzinUji, PermintaanKeduaDanSelamaSesiSibuk) {
   auto f = tanyaLatar("pertama", 1);
   auto kedua = tanyaIzin("kedua", 2, 10s);
   EXPECT_EQ(kedua, JawabanIzin::Sibuk);
@@ -99,7 +99,7 @@ TEST_F(IzinUji, PermintaanKeduaDanSaatSesiBerjalanSibuk) {
   terapkanRemoteNama(2, "");
 }
 
-TEST_F(IzinUji, WaktuHabisMenghapusPermintaanDanJawabanTerlambatTidakMengubah) {
+TEST_F(IzinUji, WaktuHabisMenghapusPermintaanDanJawabanTerlambatTidakMengubahApaPun) {
   auto f = tanyaLatar("lambat", 5, 60ms);
   EXPECT_EQ(f.get(), JawabanIzin::TanpaJawaban);
   EXPECT_EQ(cuplikanTuan().izinNama, "");
@@ -113,7 +113,7 @@ TEST_F(IzinUji, WaktuHabisMenghapusPermintaanDanJawabanTerlambatTidakMengubah) {
   EXPECT_EQ(g.get(), JawabanIzin::Diizinkan);
 }
 
-TEST_F(IzinUji, BatalMenolakHanyaPermintaanYangCocok) {
+TEST_F(IzinUji, BatalHanyaMenolakPermintaanYangCocok) {
   auto f = tanyaLatar("batal", 9);
   EXPECT_FALSE(batalIzinUntuk(8));
   EXPECT_EQ(cuplikanTuan().izinNama, "batal");

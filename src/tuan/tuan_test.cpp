@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "bantu/tunggu_uji.h"
 #include "jaringan/pendengar_tcp.h"
 #include "protokol/pembaca.h"
 #include "protokol/penulis.h"
@@ -26,7 +27,7 @@ struct Salam {
   Waktu kapan;
 };
 
-class TuanLoop : public ::testing::Test {
+class PutaranTuanUji : public ::testing::Test {
  protected:
   void SetUp() override {
     auto d = PendengarTcp::dengar("127.0.0.1", 0);
@@ -42,11 +43,7 @@ class TuanLoop : public ::testing::Test {
   void TearDown() override { tuan_ = {}; }
 
   static bool tungguStatus(const std::string& status) {
-    for (int i = 0; i < 5000; ++i) {
-      if (cuplikanTuan().status == status) return true;
-      std::this_thread::sleep_for(1ms);
-    }
-    return false;
+    return tungguSampai([&] { return cuplikanTuan().status == status; }, 5s, 1ms);
   }
 
   void mulai() {
@@ -79,7 +76,7 @@ class TuanLoop : public ::testing::Test {
   std::jthread tuan_;
 };
 
-TEST_F(TuanLoop, RefusalShowsCutTextAndWaitsLongerWhenSwitchedOff) {
+TEST_F(PutaranTuanUji, PenolakanMenampilkanTeksTerpotongDanMenungguLebihLamaSaatDimatikan) {
   std::string panjang(95, 'x');
   struct Kasus {
     std::string alasan, pesan;
@@ -111,7 +108,7 @@ TEST_F(TuanLoop, RefusalShowsCutTextAndWaitsLongerWhenSwitchedOff) {
   }
 }
 
-TEST_F(TuanLoop, UnreachableRelayRetriesWithItsText) {
+TEST_F(PutaranTuanUji, RelayTakTerjangkauMencobaLagiDenganTeksnya) {
   ::setenv("REMOTE_KAVRA_RELAY", "tcp://127.0.0.1:1", 1);
   atur_.tungguGagal = 300ms;
   mulai();
@@ -120,7 +117,7 @@ TEST_F(TuanLoop, UnreachableRelayRetriesWithItsText) {
             "Belum tersambung ke server Kavra. Periksa internet. Mencoba lagi…");
 }
 
-TEST_F(TuanLoop, RegisteredLinkAnswersPingIgnoresUnknownAndOffersOldCode) {
+TEST_F(PutaranTuanUji, TautanTerdaftarMenjawabPingMengabaikanYangTakDikenalDanMenawarkanKodeLama) {
   mulai();
   auto s = terima();
   ASSERT_TRUE(s);

@@ -13,7 +13,9 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "berkas/bantu_uji.h"
+#include "bantu/berkas_uji.h"
+#include "bantu/relay_lokal_uji.h"
+#include "bantu/tunggu_uji.h"
 #include "berkas/pengaturan_berkas.h"
 #include "berkas/teks_file.h"
 #include "berkas/urus_file_penonton.h"
@@ -36,16 +38,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-template <class F>
-bool tungguSampai(F f, std::chrono::milliseconds batas = 20s) {
-  auto akhir = Jam::now() + batas;
-  while (!f()) {
-    if (Jam::now() > akhir) return false;
-    std::this_thread::sleep_for(3ms);
-  }
-  return true;
-}
 
 std::string sha256(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -86,18 +78,12 @@ std::vector<std::string> pisahBaris(const std::string& s) {
   return v;
 }
 
-class FileSesi : public ::testing::Test {
+class FileSesiUji : public ::testing::Test {
  protected:
   void SetUp() override {
-    f_ = fs::temp_directory_path() /
-         ("kavra-file-" + std::to_string(::getpid()) + "-" + std::to_string(nomor_++));
+    ASSERT_TRUE(relay_.mulai({.awalan = "kavra-file"}));
+    f_ = relay_.folder();
     fs::create_directories(f_ / "lokal");
-    ::setenv("REMOTE_KAVRA_DATA", (f_ / "data").c_str(), 1);
-    ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
-    ::unsetenv("REMOTE_KAVRA_UJI_FILE");
-    aturModeUji(true);
-    fs::create_directories(f_ / "data");
-    ASSERT_TRUE(logBuka((f_ / "data" / "remote-kavra.log").string()));
 
     PengaturanBerkas b;
     b.desktop = (f_ / "tuan" / "Meja Kerja").string();
@@ -107,15 +93,6 @@ class FileSesi : public ::testing::Test {
     b.batasAck = 5s;
     aturPengaturanBerkas(b);
     atur_ = b;
-
-    PengaturanRelay r;
-    r.tcp = "127.0.0.1:0";
-    r.ping = 50ms;
-    r.statistik = 0ms;
-    relay_ = std::make_unique<ServerRelay>(r);
-    ASSERT_TRUE(relay_->mulai());
-    ::setenv("REMOTE_KAVRA_RELAY",
-             ("tcp://127.0.0.1:" + std::to_string(relay_->port(JenisDengar::Tcp))).c_str(), 1);
 
     PengaturanSuntik s;
     s.jedaTempel = 0us;
@@ -158,14 +135,11 @@ class FileSesi : public ::testing::Test {
     loop_ = {};
     p_.reset();
     pelukis_ = {};
-    relay_.reset();
+    relay_.henti();
     pasangPapan(nullptr);
     pasangPlatform(nullptr);
     aturPengaturanSuntik({});
     aturPengaturanBerkas({});
-    logTutup();
-    ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
-    fs::remove_all(f_);
   }
 
   std::string peringatan() {
@@ -174,10 +148,9 @@ class FileSesi : public ::testing::Test {
   }
   fs::path lokal(const std::string& n) { return f_ / "lokal" / n; }
 
-  static inline int nomor_ = 0;
-  fs::path f_;
+  RelayLokalUji relay_;
+  fs::path f_;  // the relay's temporary folder, for the test's files too
   PengaturanBerkas atur_;
-  std::unique_ptr<ServerRelay> relay_;
   std::shared_ptr<PlatformUji> plat_;
   std::shared_ptr<PapanUji> papan_;
   std::jthread pelukis_, tuan_, loop_;
@@ -200,7 +173,7 @@ std::vector<std::string> isiFolder(const fs::path& f) {
 const std::size_t kUkuranUnggah[] = {0, 1, 196607, 196608, 196609, 1 << 20};
 const std::size_t kUkuranAmbil[] = {0, 1, 196607, 196608, 196609, 1 << 20, 50u << 20};
 
-TEST_F(FileSesi, UploadedFilesArriveExactAndArePasted) {
+TEST_F(FileSesiUji, FileUnggahanTibaTepatDanDitempel) {
   std::vector<std::string> jalur;
   std::map<std::string, std::string> sidik;  // name -> SHA-256
   std::uint32_t benih = 7;
@@ -225,7 +198,7 @@ TEST_F(FileSesi, UploadedFilesArriveExactAndArePasted) {
             (std::vector<std::string>{"turun w86 h9 m100000", "naik w86 h9 m100000"}));
 }
 
-TEST_F(FileSesi, FetchedFilesArriveExact) {
+TEST_F(FileSesiUji, FileAmbilanTibaTepat) {
   auto u = p_->urusFile();
   std::uint32_t benih = 70;
   for (std::size_t n : kUkuranAmbil) {
@@ -241,7 +214,7 @@ TEST_F(FileSesi, FetchedFilesArriveExact) {
   EXPECT_EQ(r.error().teks, kTidakDitemukan);
 }
 
-TEST_F(FileSesi, FolderTreeRoundTripsExactly) {
+TEST_F(FileSesiUji, PohonFolderPulangPergiDenganTepat) {
   const fs::path asal = lokal("Proyek Ürün");
   uji::buatPohon(asal);
   p_->kirimFiles({asal.string()});
@@ -261,7 +234,7 @@ TEST_F(FileSesi, FolderTreeRoundTripsExactly) {
   EXPECT_EQ(uji::isiPohon(f_ / "buka" / "Proyek Ürün"), uji::isiPohon(asal));
 }
 
-TEST_F(FileSesi, OverTheLimitIsRefusedBeforeAnyFileExists) {
+TEST_F(FileSesiUji, MelewatiBatasDitolakSebelumAdaFile) {
   const fs::path besar = lokal("besar.bin");
   uji::tulisFile(besar, "");
   fs::resize_file(besar, std::uintmax_t(kMaksUnggah) + 1);  // sparse: costs no disk
@@ -273,7 +246,7 @@ TEST_F(FileSesi, OverTheLimitIsRefusedBeforeAnyFileExists) {
   EXPECT_FALSE(papan_->fileBaca());
 }
 
-TEST_F(FileSesi, HostileArchiveIsRefusedAndNothingLandsOutside) {
+TEST_F(FileSesiUji, ArsipJahatDitolakDanTidakAdaYangMendaratDiLuar) {
   uji::buatZip(lokal("jahat.zip"), {{"../x", "keluar", ""}});
   uji::buatZip(lokal("mutlak.zip"), {{(f_ / "mutlak-x").string(), "keluar", ""}});
   auto u = p_->urusFile();
@@ -290,7 +263,7 @@ TEST_F(FileSesi, HostileArchiveIsRefusedAndNothingLandsOutside) {
   EXPECT_FALSE(fs::exists(f_ / "mutlak-x"));
 }
 
-TEST_F(FileSesi, CancelLeavesNoPartialFile) {
+TEST_F(FileSesiUji, BatalTidakMeninggalkanFileSetengahJadi) {
   // A viewer that gives up after one chunk: the host deletes what it had.
   auto u = p_->urusFile();
   auto [id, q] = u->baru();
@@ -306,7 +279,7 @@ TEST_F(FileSesi, CancelLeavesNoPartialFile) {
   u->lepas(id);
 }
 
-TEST_F(FileSesi, SessionEndMidTransferLeavesNoPartialFile) {
+TEST_F(FileSesiUji, AkhirSesiSaatTransferTidakMeninggalkanFileSetengahJadi) {
   uji::tulisFile(lokal("panjang.bin"), uji::acakan(50u << 20, 3));
   std::jthread kirim([&] { p_->kirimFiles({lokal("panjang.bin").string()}); });
   ASSERT_TRUE(tungguSampai([&] {
@@ -319,7 +292,7 @@ TEST_F(FileSesi, SessionEndMidTransferLeavesNoPartialFile) {
   EXPECT_TRUE(peringatan().starts_with("Tidak terkirim: panjang.bin (")) << peringatan();
 }
 
-TEST_F(FileSesi, FilesCopiedOnTheHostAreFetchedAndReady) {
+TEST_F(FileSesiUji, FileDisalinDiTuanDiambilDanSiap) {
   const fs::path asal = f_ / "tuan" / "salin";
   uji::tulisFile(asal / "satu.txt", "satu\n");
   uji::tulisFile(asal / "dua ü.bin", uji::acakan(196609, 11));
@@ -354,7 +327,7 @@ TEST_F(FileSesi, FilesCopiedOnTheHostAreFetchedAndReady) {
   })) << peringatan();
 }
 
-TEST_F(FileSesi, SessionEndCancelsTheFetchBatchLeavingNoPartialFile) {
+TEST_F(FileSesiUji, AkhirSesiMembatalkanKelompokAmbilTanpaFileSetengahJadi) {
   const fs::path asal = f_ / "tuan" / "panjang.bin";
   uji::tulisFile(asal, uji::acakan(50u << 20, 5));
   uji::tulisFile(f_ / "tuan" / "lain.txt", "lain");

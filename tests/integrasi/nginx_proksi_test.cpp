@@ -14,7 +14,9 @@
 #include <fstream>
 #include <thread>
 
-#include "bantu/sertifikat_uji.h"
+#include "bantu/port_uji.h"
+#include "bantu/sambung_uji.h"
+#include "bantu/tunggu_uji.h"
 #include "relay/server_relay.h"
 #include "sambung/sambung_tamu.h"
 
@@ -28,47 +30,13 @@ namespace fs = std::filesystem;
 
 const char* kNginx = "/usr/sbin/nginx";
 
-// A loopback port that was free a moment ago.
-std::uint16_t portBebas() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
-bool bisaSambung(std::uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
-Hasil<Pesan> bacaBukanPing(SambunganRelay& s) {
-  for (;;) {
-    auto p = s.baca->Baca();
-    if (!p || p->Jenis != "ping") return p;
-  }
-}
-
-class NginxProksi : public ::testing::Test {
+class NginxProksiUji : public SambungUji {
  protected:
   void SetUp() override {
     if (!fs::exists(kNginx)) GTEST_SKIP() << "nginx is not installed";
-    sert_ = std::make_unique<SertifikatUji>();
+    SambungUji::SetUp();
     folder_ = sert_->folder() + "/nginx";
-    fs::create_directories(folder_ + "/data");
-    ::setenv("REMOTE_KAVRA_DATA", (folder_ + "/data").c_str(), 1);
-    ::setenv("SSL_CERT_FILE", sert_->akarBerkas().c_str(), 1);
-    ::setenv("SSL_CERT_DIR", sert_->folder().c_str(), 1);
+    fs::create_directories(folder_);
 
     PengaturanRelay a;
     a.http = "127.0.0.1:0";
@@ -107,7 +75,7 @@ class NginxProksi : public ::testing::Test {
     const char* argv[] = {kNginx,       "-p", folder_.c_str(), "-e",
                           elog.c_str(), "-c", conf.c_str(),    nullptr};
     ASSERT_EQ(::posix_spawn(&pid_, kNginx, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    for (int i = 0; i < 500 && !bisaSambung(port_); ++i) std::this_thread::sleep_for(10ms);
+    tungguSampai([&] { return bisaSambung(port_); }, 5s, 10ms);
     ASSERT_TRUE(bisaSambung(port_)) << "nginx did not start; see " << elog;
   }
 
@@ -119,14 +87,13 @@ class NginxProksi : public ::testing::Test {
     relay_.reset();
   }
 
-  std::unique_ptr<SertifikatUji> sert_;
   std::string folder_;
   std::unique_ptr<ServerRelay> relay_;
   std::uint16_t port_ = 0;
   pid_t pid_ = 0;
 };
 
-TEST_F(NginxProksi, TuanTerdaftarDanPenontonBerpasanganLewatNginx) {
+TEST_F(NginxProksiUji, TuanTerdaftarDanPenontonBerpasanganLewatNginx) {
   const std::string alamat = "https://localhost:" + std::to_string(port_) + "/relay-sambung";
   auto tuan = sambungTamuKe({alamat}, {"remote", "kavr"},
                             {{"komputer", "meja-tuan"}, {"os", "Linux 12"}, {"kode_lama", ""}});

@@ -8,10 +8,13 @@
 #include <future>
 #include <thread>
 
+#include "bantu/gambar_uji.h"
+#include "bantu/relay_lokal_uji.h"
+#include "bantu/tunggu_uji.h"
 #include "dasar/antrian.h"
 #include "dasar/format.h"
 #include "dasar/nama.h"
-#include "kodek/bantu_uji.h"
+#include "bantu/kodek_uji.h"
 #include "kodek/bingkai.h"
 #include "kodek/peta_ubah.h"
 #include "kodek/susun_bingkai.h"
@@ -24,31 +27,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A picture of flat rectangles and a two-colour pattern, so every box encodes losslessly.
-struct Gambar {
-  int lebar, tinggi;
-  std::vector<std::uint8_t> px;
-  Gambar(int w, int h, std::uint32_t latar) : lebar(w), tinggi(h), px(std::size_t(w) * h * 4) {
-    kotak(0, 0, w, h, latar);
-  }
-  void kotak(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
-    for (int y = std::max(0, y0); y < std::min(tinggi, y1); ++y)
-      for (int x = std::max(0, x0); x < std::min(lebar, x1); ++x) titik(x, y, rgb);
-  }
-  void catur(int x0, int y0, int x1, int y1, std::uint32_t a, std::uint32_t b) {
-    for (int y = std::max(0, y0); y < std::min(tinggi, y1); ++y)
-      for (int x = std::max(0, x0); x < std::min(lebar, x1); ++x)
-        titik(x, y, ((x / 3 + y / 2) % 2) ? a : b);
-  }
-  void titik(int x, int y, std::uint32_t rgb) {
-    std::uint8_t* p = px.data() + (std::size_t(y) * lebar + x) * 4;
-    p[0] = std::uint8_t(rgb), p[1] = std::uint8_t(rgb >> 8), p[2] = std::uint8_t(rgb >> 16);
-    p[3] = 255;
-  }
-};
+using uji::GambarUji;
 
-Gambar desktop(int w, int h) {
-  Gambar g(w, h, 0x2D5A88);
+GambarUji desktop(int w, int h) {
+  GambarUji g(w, h, 0x2D5A88);
   g.kotak(37, 21, 401, 303, 0xFFFFFF);
   g.catur(50, 60, 380, 280, 0x101010, 0xFFFFFF);
   g.kotak(w - 200, h - 150, w - 13, h - 7, 0xE0A030);
@@ -56,25 +38,14 @@ Gambar desktop(int w, int h) {
   return g;
 }
 
-// Waits up to 10 s for `syarat`.
-template <class F>
-bool tunggu(F syarat) {
-  for (int i = 0; i < 2000; ++i) {
-    if (syarat()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return syarat();
-}
-
-class PenontonSesi : public ::testing::Test {
+class PenontonSesiUji : public ::testing::Test {
  protected:
   void SetUp() override {
-    data_ =
-        std::filesystem::temp_directory_path() / ("kavra-penonton-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(data_);
-    ::setenv("REMOTE_KAVRA_DATA", data_.c_str(), 1);
-    ::unsetenv("REMOTE_KAVRA_UJI_FILE");
-    mulaiRelay(30ms);
+    ASSERT_TRUE(relay_.mulai({.awalan = "kavra-penonton",
+                              .ping = 30ms,
+                              .izinOtomatis = false,
+                              .modeUji = false,
+                              .bukaLog = false}));
     atur_.statistik = 50ms;
     atur_.tundaTutup = 100ms;
   }
@@ -85,20 +56,7 @@ class PenontonSesi : public ::testing::Test {
     if (tuan_.mentah) tuan_.mentah->tutup();
     if (pembacaTuan_.joinable()) pembacaTuan_.join();
     p_.reset();
-    relay_.reset();
-    std::filesystem::remove_all(data_);
-  }
-
-  void mulaiRelay(std::chrono::milliseconds ping) {
-    relay_.reset();
-    PengaturanRelay a;
-    a.tcp = "127.0.0.1:0";
-    a.ping = ping;
-    a.statistik = 0ms;
-    relay_ = std::make_unique<ServerRelay>(a);
-    ASSERT_TRUE(relay_->mulai());
-    std::string alamat = "tcp://127.0.0.1:" + std::to_string(relay_->port(JenisDengar::Tcp));
-    ::setenv("REMOTE_KAVRA_RELAY", alamat.c_str(), 1);
+    relay_.henti();
   }
 
   // The scripted host registers and gets its code.
@@ -171,12 +129,12 @@ class PenontonSesi : public ::testing::Test {
 
   // Composes the change from the last picture sent (all of it after a size change) and sends
   // its messages; returns how many.
-  int kirimGambar(const Gambar& g, int tingkat = 1) {
+  int kirimGambar(const GambarUji& g, int tingkat = 1) {
     const auto& acuan = acuan_.lebar == g.lebar && acuan_.tinggi == g.tinggi
-                            ? acuan_.px
+                            ? acuan_.data
                             : std::vector<std::uint8_t>();
-    PetaUbah peta = petaUbah(acuan, g.px, g.lebar, g.tinggi);
-    auto h = susunBingkai(g.px, g.lebar, g.tinggi, peta, false, tingkatMutu[tingkat], 0, 0);
+    PetaUbah peta = petaUbah(acuan, g.data, g.lebar, g.tinggi);
+    auto h = susunBingkai(g.data, g.lebar, g.tinggi, peta, false, tingkatMutu[tingkat], 0, 0);
     for (const auto& m : h.pesan) kirimLayar(m);
     acuan_ = g;
     terkirim_ += static_cast<int>(h.pesan.size());
@@ -195,18 +153,17 @@ class PenontonSesi : public ::testing::Test {
   }
 
   // The canvas holds exactly `g` once every message sent has been applied.
-  void cocokKanvas(const Gambar& g) {
-    ASSERT_TRUE(tunggu([&] { return p_->kanvas.nomor.muat() == terkirim_; }))
+  void cocokKanvas(const GambarUji& g) {
+    ASSERT_TRUE(tungguSampai([&] { return p_->kanvas.nomor.muat() == terkirim_; }))
         << p_->kanvas.nomor.muat() << " dari " << terkirim_;
     std::lock_guard k(p_->mu);
     ASSERT_EQ(p_->kanvas.lebar, g.lebar);
     ASSERT_EQ(p_->kanvas.tinggi, g.tinggi);
     EXPECT_TRUE(p_->kanvas.dapat);
-    EXPECT_TRUE(p_->kanvas.piksel == g.px) << "kanvas berbeda dari gambar tuan";
+    EXPECT_TRUE(p_->kanvas.piksel == g.data) << "kanvas berbeda dari gambar tuan";
   }
 
-  std::filesystem::path data_;
-  std::unique_ptr<ServerRelay> relay_;
+  RelayLokalUji relay_;
   PengaturanPenonton atur_;
   SambunganRelay tuan_;
   std::string kode_;
@@ -218,12 +175,12 @@ class PenontonSesi : public ::testing::Test {
   Antrian<std::string> akhir_{4};
   std::atomic<int> ubah_{0};
   std::vector<std::pair<int, int>> detak_;  // (kbps, fps) of each statistics tick, under p_->mu
-  Gambar acuan_{1, 1, 0};
+  GambarUji acuan_{1, 1, 0};
   int terkirim_ = 0;
   int ack_ = 0;
 };
 
-TEST_F(PenontonSesi, SambungDenganKodeDanPenolakan) {
+TEST_F(PenontonSesiUji, SambungDenganKodeDanPenolakan) {
   daftarTuan();
   // An unknown code: the relay's refusal text, unchanged.
   std::string salah = kode_ == "000000" ? "000001" : "000000";
@@ -240,7 +197,7 @@ TEST_F(PenontonSesi, SambungDenganKodeDanPenolakan) {
   (*p)->s.mentah->tutup();
 
   // No relay at all: the connection wording around the cause.
-  relay_.reset();
+  relay_.hentiRelay();
   auto putus = sambungPenonton(kode_, atur_);
   ASSERT_FALSE(putus);
   const std::string awal = "Tidak bisa tersambung ke server Kavra. Periksa internet. (";
@@ -249,7 +206,7 @@ TEST_F(PenontonSesi, SambungDenganKodeDanPenolakan) {
   EXPECT_FALSE(adalahTolak(putus.error()));
 }
 
-TEST_F(PenontonSesi, KanvasMengikutiLayarTuan) {
+TEST_F(PenontonSesiUji, KanvasMengikutiLayarTuan) {
   mulaiSesi();
   kirimTuan("remote_info", "tersambung: Linux");
   kirimTuan(
@@ -260,7 +217,7 @@ TEST_F(PenontonSesi, KanvasMengikutiLayarTuan) {
   kirimTuan("remote_teks",
             R"({"jenis":"mutu","kbps":0,"nama":"Normal","otomatis":true,"tingkat":1})");
 
-  Gambar g = desktop(800, 600);
+  GambarUji g = desktop(800, 600);
   kirimGambar(g);
   cocokKanvas(g);
   {
@@ -290,7 +247,7 @@ TEST_F(PenontonSesi, KanvasMengikutiLayarTuan) {
             R"({"daftar":[{"h":600,"no":0,"utama":true,"w":800},{"h":480,"no":1,"utama":false,)"
             R"("w":640}],"jenis":"layar_daftar","pilih":1})");
   kirimTuan("remote_info", "layar 640x480");
-  Gambar g2 = desktop(640, 480);
+  GambarUji g2 = desktop(640, 480);
   g2.kotak(0, 0, 640, 30, 0x700070);
   kirimGambar(g2);
   cocokKanvas(g2);
@@ -310,7 +267,7 @@ TEST_F(PenontonSesi, KanvasMengikutiLayarTuan) {
   EXPECT_EQ(opsi.Teks, "tetap:3");
   kirimTuan("remote_teks",
             R"({"jenis":"mutu","kbps":0,"nama":"Lambat","otomatis":false,"tingkat":3})");
-  acuan_ = Gambar(1, 1, 0);
+  acuan_ = GambarUji(1, 1, 0);
   g2.kotak(200, 200, 260, 260, 0xFFFF00);
   kirimGambar(g2, 3);
   cocokKanvas(g2);
@@ -332,7 +289,7 @@ TEST_F(PenontonSesi, KanvasMengikutiLayarTuan) {
   EXPECT_EQ(akhir_.ambil(10s), "Vevize selesai");
 }
 
-TEST_F(PenontonSesi, MasukanSampaiDiTuanSebagaiJson) {
+TEST_F(PenontonSesiUji, MasukanSampaiDiTuanSebagaiJson) {
   mulaiSesi();
   const std::pair<nlohmann::json, std::string> kasus[] = {
       {{{"t", "m"}, {"x", 10}, {"y", 20}}, R"({"t":"m","x":10,"y":20})"},
@@ -353,11 +310,11 @@ TEST_F(PenontonSesi, MasukanSampaiDiTuanSebagaiJson) {
   }
 }
 
-TEST_F(PenontonSesi, PotonganFileTidakDihitungBingkaiRusakTetapDiakui) {
+TEST_F(PenontonSesiUji, PotonganFileTidakDihitungBingkaiRusakTetapDiakui) {
   mulaiSesi();
   const std::uint8_t potongan[] = {2, 1, 0, 0, 0, 'a', 'b', 'c'};
   kirimLayar(potongan);
-  Gambar g = desktop(320, 200);
+  GambarUji g = desktop(320, 200);
   kirimGambar(g);
   cocokKanvas(g);
   // The frame's acknowledgement is the only one: the loop writes it after painting, so take it
@@ -377,10 +334,10 @@ TEST_F(PenontonSesi, PotonganFileTidakDihitungBingkaiRusakTetapDiakui) {
   EXPECT_EQ(ack->Jenis, "remote_ack");
   EXPECT_EQ(p_->kanvas.nomor.muat(), terkirim_);
   std::lock_guard k(p_->mu);
-  EXPECT_TRUE(p_->kanvas.piksel == g.px);
+  EXPECT_TRUE(p_->kanvas.piksel == g.data);
 }
 
-TEST_F(PenontonSesi, StatistikPerDetak) {
+TEST_F(PenontonSesiUji, StatistikPerDetak) {
   mulaiSesi();
   // Four undecodable 10 KiB payloads: counted like any frame, however the ticks split them.
   std::vector<std::uint8_t> isi(10240, 0xAB);
@@ -392,7 +349,7 @@ TEST_F(PenontonSesi, StatistikPerDetak) {
     for (auto [kb, f] : detak_) s.first += kb, s.second += f;
     return s;
   };
-  ASSERT_TRUE(tunggu([&] { return jumlah().second == 4; })) << jumlah().second;
+  ASSERT_TRUE(tungguSampai([&] { return jumlah().second == 4; })) << jumlah().second;
   EXPECT_EQ(jumlah().first, 40);
   // Later ticks report an idle second.
   std::size_t n;
@@ -400,7 +357,7 @@ TEST_F(PenontonSesi, StatistikPerDetak) {
     std::lock_guard k(p_->mu);
     n = detak_.size();
   }
-  ASSERT_TRUE(tunggu([&] {
+  ASSERT_TRUE(tungguSampai([&] {
     std::lock_guard k(p_->mu);
     return detak_.size() > n + 1;
   }));
@@ -410,11 +367,11 @@ TEST_F(PenontonSesi, StatistikPerDetak) {
   EXPECT_EQ(p_->fps, 0);
 }
 
-class SelesaiDariTuan : public PenontonSesi,
-                        public ::testing::WithParamInterface<std::pair<const char*, const char*>> {
-};
+class SelesaiDariTuanUji
+    : public PenontonSesiUji,
+      public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
 
-TEST_P(SelesaiDariTuan, TeksAkhir) {
+TEST_P(SelesaiDariTuanUji, TeksAkhir) {
   const auto [pesan, teks] = GetParam();
   mulaiSesi();
   kirimTuan("remote_selesai", pesan);
@@ -428,12 +385,12 @@ TEST_P(SelesaiDariTuan, TeksAkhir) {
   EXPECT_FALSE(p_->s.tulis->Tulis(Pesan{.Jenis = "pong"}));  // the link is closed
 }
 
-INSTANTIATE_TEST_SUITE_P(DenganDanTanpaTeks, SelesaiDariTuan,
+INSTANTIATE_TEST_SUITE_P(DenganDanTanpaTeks, SelesaiDariTuanUji,
                          ::testing::Values(std::pair{"Ditolak oleh pengguna komputer itu",
                                                      "Ditolak oleh pengguna komputer itu"},
                                            std::pair{"", "Vevize selesai"}));
 
-TEST_F(PenontonSesi, PenggunaMenutup) {
+TEST_F(PenontonSesiUji, PenggunaMenutup) {
   mulaiSesi();
   auto mulai = Jam::now();
   p_->tutup();
@@ -447,16 +404,16 @@ TEST_F(PenontonSesi, PenggunaMenutup) {
   EXPECT_EQ(p_->selesai, "");
 }
 
-TEST_F(PenontonSesi, RelayPergi) {
+TEST_F(PenontonSesiUji, RelayPergi) {
   mulaiSesi();
-  relay_->henti();
+  relay_.server().henti();
   EXPECT_EQ(akhir_.ambil(10s), "Sambungan ke server Kavra terputus");
   std::lock_guard k(p_->mu);
   EXPECT_EQ(p_->selesai, "Sambungan ke server Kavra terputus");
 }
 
-TEST_F(PenontonSesi, PenjagaDiamMenutupLinkSepi) {
-  mulaiRelay(10min);  // no pings: the link falls silent
+TEST_F(PenontonSesiUji, PenjagaDiamMenutupLinkSepi) {
+  ASSERT_TRUE(relay_.mulaiRelay(10min));  // no pings: the link falls silent
   atur_.sambung.detakJaga = 20ms;
   atur_.sambung.diamMaks = 200ms;
   mulaiSesi();

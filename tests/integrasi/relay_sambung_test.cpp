@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "bantu/sertifikat_uji.h"
+#include "bantu/sambung_uji.h"
 #include "relay/server_relay.h"
 #include "sambung/sambung_tamu.h"
 
@@ -14,27 +14,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Reads the next frame that is not the relay's "ping".
-Hasil<Pesan> bacaBukanPing(SambunganRelay& s) {
-  for (;;) {
-    auto p = s.baca->Baca();
-    if (!p || p->Jenis != "ping") return p;
-  }
-}
-
-class RelaySambung : public ::testing::TestWithParam<JenisDengar> {
+class RelaySambungUji : public SambungUji, public ::testing::WithParamInterface<JenisDengar> {
  protected:
-  static void SetUpTestSuite() { sert_ = new SertifikatUji(); }
-  static void TearDownTestSuite() {
-    delete sert_;
-    sert_ = nullptr;
-  }
-
   void SetUp() override {
-    std::filesystem::create_directories(sert_->folder() + "/data");
-    ::setenv("REMOTE_KAVRA_DATA", (sert_->folder() + "/data").c_str(), 1);
-    ::setenv("SSL_CERT_FILE", sert_->akarBerkas().c_str(), 1);
-    ::setenv("SSL_CERT_DIR", sert_->folder().c_str(), 1);
+    SambungUji::SetUp();
     PengaturanRelay a;
     a.tcp = a.tls = a.https = "127.0.0.1:0";
     a.sertifikat = sert_->localhost().rantai;
@@ -61,11 +44,10 @@ class RelaySambung : public ::testing::TestWithParam<JenisDengar> {
     return {};
   }
 
-  static inline SertifikatUji* sert_ = nullptr;
   std::unique_ptr<ServerRelay> relay_;
 };
 
-TEST_P(RelaySambung, TuanDanPenontonBertukarBingkai) {
+TEST_P(RelaySambungUji, TuanDanPenontonBertukarBingkai) {
   std::string a = alamat(GetParam());
   auto tuan = sambungTamuKe(
       {a}, {"remote", "kavr"},
@@ -152,7 +134,7 @@ TEST_P(RelaySambung, TuanDanPenontonBertukarBingkai) {
   tuan->mentah->tutup();
 }
 
-INSTANTIATE_TEST_SUITE_P(SemuaBentuk, RelaySambung,
+INSTANTIATE_TEST_SUITE_P(SemuaBentuk, RelaySambungUji,
                          ::testing::Values(JenisDengar::Tcp, JenisDengar::Tls, JenisDengar::Https),
                          [](const auto& nilai) { return std::string(namaDengar(nilai.param)); });
 

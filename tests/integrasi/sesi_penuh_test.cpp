@@ -14,6 +14,9 @@
 #include <regex>
 #include <thread>
 
+#include "bantu/gambar_uji.h"
+#include "bantu/relay_lokal_uji.h"
+#include "bantu/tunggu_uji.h"
 #include "dasar/antrian.h"
 #include "dasar/lingkungan.h"
 #include "dasar/log.h"
@@ -35,49 +38,10 @@ namespace {
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
-template <class F>
-bool tungguSampai(F f, std::chrono::milliseconds batas = 20s) {
-  auto akhir = Jam::now() + batas;
-  while (!f()) {
-    if (Jam::now() > akhir) return false;
-    std::this_thread::sleep_for(3ms);
-  }
-  return true;
-}
+using uji::GambarUji;
 
-// A B G R A picture built from flat areas and a few-colour, text-like pattern, so every tile is
-// solid or palette content and ends up on the canvas losslessly.
-struct Gambar {
-  int lebar = 0, tinggi = 0;
-  std::vector<std::uint8_t> px;
-  Gambar(int w, int h, std::uint32_t latar) : lebar(w), tinggi(h), px(std::size_t(w) * h * 4) {
-    kotak(0, 0, w, h, latar);
-  }
-  void kotak(int x0, int y0, int x1, int y1, std::uint32_t rgb) {
-    for (int y = std::max(0, y0); y < std::min(tinggi, y1); ++y)
-      for (int x = std::max(0, x0); x < std::min(lebar, x1); ++x) titik(x, y, rgb);
-  }
-  // Lines of pseudo-glyphs in three ink colours on `kertas`.
-  void tulisan(int x0, int y0, int x1, int y1, std::uint32_t kertas, int benih) {
-    static constexpr std::uint32_t kTinta[] = {0x101010, 0x1A3C9A, 0xC02020};
-    for (int y = std::max(0, y0); y < std::min(tinggi, y1); ++y) {
-      for (int x = std::max(0, x0); x < std::min(lebar, x1); ++x) {
-        const int baris = (y - y0) / 14, kolom = (x - x0) / 8;
-        const bool tinta = (y - y0) % 14 < 10 && (x - x0) % 8 < 6 &&
-                           ((x / 2) * 3 + (y / 2) * 5 + kolom * baris + benih) % 7 < 2;
-        titik(x, y, tinta ? kTinta[(kolom / 5 + baris + benih) % 3] : kertas);
-      }
-    }
-  }
-  void titik(int x, int y, std::uint32_t rgb) {
-    std::uint8_t* p = px.data() + (std::size_t(y) * lebar + x) * 4;
-    p[0] = std::uint8_t(rgb), p[1] = std::uint8_t(rgb >> 8), p[2] = std::uint8_t(rgb >> 16);
-    p[3] = 255;
-  }
-};
-
-Gambar desktop(int w, int h, std::uint32_t latar, int benih) {
-  Gambar g(w, h, latar);
+GambarUji desktop(int w, int h, std::uint32_t latar, int benih) {
+  GambarUji g(w, h, latar);
   g.kotak(37, 21, w / 2 + 150, h / 2 + 100, 0xFFFFFF);
   g.kotak(37, 21, w / 2 + 150, 45, 0x3050A0);
   g.tulisan(45, 55, w / 2 + 140, h / 2 + 90, 0xFFFFFF, benih);
@@ -90,26 +54,10 @@ Gambar desktop(int w, int h, std::uint32_t latar, int benih) {
 constexpr BatasLayar kLayar0{0, 0, 1024, 640};
 constexpr BatasLayar kLayar1{1024, 0, 800, 480};
 
-class SesiPenuh : public ::testing::Test {
+class SesiPenuhUji : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kavra-sesi-" + std::to_string(::getpid()) + "-" + std::to_string(nomor_++));
-    std::filesystem::create_directories(folder_);
-    ::setenv("REMOTE_KAVRA_DATA", folder_.c_str(), 1);
-    ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
-    ::unsetenv("REMOTE_KAVRA_UJI_FILE");
-    aturModeUji(true);
-    ASSERT_TRUE(logBuka((folder_ / "remote-kavra.log").string()));
-
-    PengaturanRelay r;
-    r.tcp = "127.0.0.1:0";
-    r.ping = 50ms;
-    r.statistik = 0ms;
-    relay_ = std::make_unique<ServerRelay>(r);
-    ASSERT_TRUE(relay_->mulai());
-    ::setenv("REMOTE_KAVRA_RELAY",
-             ("tcp://127.0.0.1:" + std::to_string(relay_->port(JenisDengar::Tcp))).c_str(), 1);
+    ASSERT_TRUE(relay_.mulai({.awalan = "kavra-sesi"}));
 
     // Click counting reads a clock the test moves; refinement follows a still screen quickly.
     aturUlangSuntik();
@@ -144,15 +92,12 @@ class SesiPenuh : public ::testing::Test {
     }
     penonton_.clear();
     pelukis_ = {};
-    relay_.reset();
+    relay_.henti();
     pasangPlatform(nullptr);
     pasangPapan(nullptr);
     aturPengaturanLayar({});
     aturPengaturanSuntik({});
     aturUlangSuntik();
-    logTutup();
-    ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
-    std::filesystem::remove_all(folder_);
   }
 
   void mulaiTuan() {
@@ -187,7 +132,7 @@ class SesiPenuh : public ::testing::Test {
       if (plat_->berjalan() && i >= 0 && i < 2) {
         {
           std::lock_guard k(layarMu_);
-          salinan = layar_[static_cast<std::size_t>(i)].px;
+          salinan = layar_[static_cast<std::size_t>(i)].data;
         }
         plat_->lukis(salinan);
       }
@@ -201,26 +146,26 @@ class SesiPenuh : public ::testing::Test {
     std::lock_guard k(layarMu_);
     ubah(layar_[static_cast<std::size_t>(i)]);
   }
-  Gambar salinLayar(int i) {
+  GambarUji salinLayar(int i) {
     std::lock_guard k(layarMu_);
     return layar_[static_cast<std::size_t>(i)];
   }
 
   // Waits until the viewer's canvas is exactly display `i`'s picture.
   ::testing::AssertionResult kanvasSama(Penonton& p, int i) {
-    const Gambar g = salinLayar(i);
+    const GambarUji g = salinLayar(i);
     auto sama = [&] {
       std::lock_guard k(p.mu);
-      return p.kanvas.lebar == g.lebar && p.kanvas.tinggi == g.tinggi && p.kanvas.piksel == g.px;
+      return p.kanvas.lebar == g.lebar && p.kanvas.tinggi == g.tinggi && p.kanvas.piksel == g.data;
     };
     if (tungguSampai(sama)) return ::testing::AssertionSuccess();
     std::lock_guard k(p.mu);
     auto r = ::testing::AssertionFailure() << "kanvas " << p.kanvas.lebar << "x" << p.kanvas.tinggi
                                            << ", layar " << g.lebar << "x" << g.tinggi;
-    if (p.kanvas.piksel.size() == g.px.size()) {
-      std::size_t beda = 0, awal = g.px.size();
-      for (std::size_t j = 0; j < g.px.size(); ++j) {
-        if (p.kanvas.piksel[j] == g.px[j]) continue;
+    if (p.kanvas.piksel.size() == g.data.size()) {
+      std::size_t beda = 0, awal = g.data.size();
+      for (std::size_t j = 0; j < g.data.size(); ++j) {
+        if (p.kanvas.piksel[j] == g.data[j]) continue;
         ++beda;
         awal = std::min(awal, j);
       }
@@ -231,13 +176,11 @@ class SesiPenuh : public ::testing::Test {
   }
 
   std::string isiLog() {
-    std::ifstream f(folder_ / "remote-kavra.log");
+    std::ifstream f(relay_.data() / "remote-kavra.log");
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   }
 
-  static inline int nomor_ = 0;
-  std::filesystem::path folder_;
-  std::unique_ptr<ServerRelay> relay_;
+  RelayLokalUji relay_;
   std::shared_ptr<PlatformUji> plat_;
   std::atomic<double> jam_{1000.0};
   PengaturanTuan atur_ = [] {
@@ -248,7 +191,7 @@ class SesiPenuh : public ::testing::Test {
     return a;
   }();
   std::mutex layarMu_;
-  std::vector<Gambar> layar_;  // the screen of each display, under layarMu_
+  std::vector<GambarUji> layar_;  // the screen of each display, under layarMu_
   std::jthread pelukis_;
   std::jthread tuan_;
   std::string kode_;
@@ -259,7 +202,7 @@ class SesiPenuh : public ::testing::Test {
   Antrian<std::string> papanPenonton_{64};  // texts the viewer was told the host copied
 };
 
-TEST_F(SesiPenuh, KanvasSamaDenganLayarTuanDanMengikutiPerubahan) {
+TEST_F(SesiPenuhUji, KanvasSamaDenganLayarTuanDanMengikutiPerubahan) {
   ASSERT_TRUE(p_);
   ASSERT_TRUE(kanvasSama(*p_, 0));
   {
@@ -276,7 +219,7 @@ TEST_F(SesiPenuh, KanvasSamaDenganLayarTuanDanMengikutiPerubahan) {
   // A 400 x 300 region repaints, off the tile grid, twice.
   for (int benih = 1; benih <= 2; ++benih) {
     const std::int64_t sebelum = p_->kanvas.nomor.muat();
-    ubahLayar(0, [&](Gambar& g) {
+    ubahLayar(0, [&](GambarUji& g) {
       g.kotak(301, 203, 701, 503, 0xF0F0E0);
       g.tulisan(309, 211, 693, 495, 0xF0F0E0, benih);
     });
@@ -286,7 +229,7 @@ TEST_F(SesiPenuh, KanvasSamaDenganLayarTuanDanMengikutiPerubahan) {
   }
 }
 
-TEST_F(SesiPenuh, MasukanPenontonSampaiSebagaiPrimitif) {
+TEST_F(SesiPenuhUji, MasukanPenontonSampaiSebagaiPrimitif) {
   ASSERT_TRUE(p_);
   ASSERT_TRUE(kanvasSama(*p_, 0));
   plat_->kosongkanCatatan();
@@ -344,7 +287,7 @@ TEST_F(SesiPenuh, MasukanPenontonSampaiSebagaiPrimitif) {
   EXPECT_EQ(plat_->catatanTeks(), harap);
 }
 
-TEST_F(SesiPenuh, PindahLayar) {
+TEST_F(SesiPenuhUji, PindahLayar) {
   ASSERT_TRUE(p_);
   ASSERT_TRUE(kanvasSama(*p_, 0));
   p_->kirim({{"t", "layar"}, {"x", 1}});
@@ -367,7 +310,7 @@ TEST_F(SesiPenuh, PindahLayar) {
   p_->kirim({{"t", "m"}, {"x", 900}, {"y", 470}});
   ASSERT_TRUE(plat_->tungguCatatan(2, 20s));
   EXPECT_EQ(plat_->catatanTeks(), (std::vector<std::string>{"gerak 1029,6", "gerak 1823,470"}));
-  ubahLayar(1, [](Gambar& g) { g.tulisan(100, 100, 500, 400, 0xFFFFFF, 5); });
+  ubahLayar(1, [](GambarUji& g) { g.tulisan(100, 100, 500, 400, 0xFFFFFF, 5); });
   ASSERT_TRUE(kanvasSama(*p_, 1));
 
   // "All monitors" (-1) falls back to the main display.
@@ -380,7 +323,7 @@ TEST_F(SesiPenuh, PindahLayar) {
   }));
 }
 
-TEST_F(SesiPenuh, GantiMutuMengirimSeluruhGambar) {
+TEST_F(SesiPenuhUji, GantiMutuMengirimSeluruhGambar) {
   ASSERT_TRUE(p_);
   ASSERT_TRUE(kanvasSama(*p_, 0));
   // With the screen still, only a whole resend can repair a wiped canvas.
@@ -399,14 +342,14 @@ TEST_F(SesiPenuh, GantiMutuMengirimSeluruhGambar) {
     EXPECT_EQ(p_->mutu, "tetap:3");
   }
   // Changes at the lower level still end up exact once refined.
-  ubahLayar(0, [](Gambar& g) {
+  ubahLayar(0, [](GambarUji& g) {
     g.kotak(301, 203, 701, 503, 0xE8E8FF);
     g.tulisan(309, 211, 693, 495, 0xE8E8FF, 4);
   });
   ASSERT_TRUE(kanvasSama(*p_, 0));
 }
 
-TEST_F(SesiPenuh, PenontonMenutupTuanKembaliMenunggu) {
+TEST_F(SesiPenuhUji, PenontonMenutupTuanKembaliMenunggu) {
   ASSERT_TRUE(p_);
   ASSERT_TRUE(kanvasSama(*p_, 0));
   ASSERT_TRUE(tungguSampai([] { return !cuplikanTuan().remoteNama.empty(); }));
@@ -443,7 +386,7 @@ TEST_F(SesiPenuh, PenontonMenutupTuanKembaliMenunggu) {
   EXPECT_EQ(alasan, std::vector<std::string>{"dihentikan yang meremote"}) << log;
 }
 
-TEST_F(SesiPenuh, ClipboardTextCrossesBothWaysWithoutEcho) {
+TEST_F(SesiPenuhUji, TeksPapanKlipMenyeberangDuaArahTanpaGema) {
   ASSERT_TRUE(p_);
   ASSERT_TRUE(kanvasSama(*p_, 0));
   const std::string teks = "halo dari tuan ✓ مرحبا 🙂";
@@ -473,7 +416,7 @@ TEST_F(SesiPenuh, ClipboardTextCrossesBothWaysWithoutEcho) {
   EXPECT_EQ(papanPenonton_.ambil(20s), besar);
 }
 
-TEST_F(SesiPenuh, TuanMengakhiriSesi) {
+TEST_F(SesiPenuhUji, TuanMengakhiriSesi) {
   ASSERT_TRUE(p_);
   ASSERT_TRUE(kanvasSama(*p_, 0));
   ASSERT_TRUE(tungguSampai([] { return !semuaSesi().empty(); }));

@@ -11,6 +11,8 @@
 #include <regex>
 #include <thread>
 
+#include "bantu/relay_lokal_uji.h"
+#include "bantu/tunggu_uji.h"
 #include "dasar/lingkungan.h"
 #include "dasar/log.h"
 #include "platform/platform.h"
@@ -29,16 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-template <class F>
-bool tungguSampai(F f, std::chrono::milliseconds batas = 10s) {
-  auto akhir = Jam::now() + batas;
-  while (!f()) {
-    if (Jam::now() > akhir) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
 
 // A test viewer: greets with "lihat" and reads the session's frames, skipping pings.
 struct Penonton {
@@ -68,23 +60,11 @@ struct Penonton {
   }
 };
 
-class TuanSesi : public ::testing::Test {
+class TuanSesiUji : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kavra-tuan-" + std::to_string(::getpid()) + "-" + std::to_string(nomor_++));
-    std::filesystem::create_directories(folder_);
-    ::setenv("REMOTE_KAVRA_DATA", folder_.c_str(), 1);
-    ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
-    aturModeUji(true);
-    PengaturanRelay a;
-    a.tcp = "127.0.0.1:0";
-    a.ping = pingRelay_;
-    a.statistik = 0ms;
-    relay_ = std::make_unique<ServerRelay>(a);
-    ASSERT_TRUE(relay_->mulai());
-    ::setenv("REMOTE_KAVRA_RELAY",
-             ("tcp://127.0.0.1:" + std::to_string(relay_->port(JenisDengar::Tcp))).c_str(), 1);
+    ASSERT_TRUE(relay_.mulai(
+        {.awalan = "kavra-tuan", .ping = pingRelay_, .izinOtomatis = false, .bukaLog = false}));
     plat_ = std::make_shared<PlatformUji>();
     plat_->aturLayar({BatasLayar{0, 0, 256, 128}}, 0);
     pasangPlatform(plat_);
@@ -94,11 +74,8 @@ class TuanSesi : public ::testing::Test {
   void TearDown() override {
     tuan_ = {};  // stops the host loop and joins its tasks
     pelukis_ = {};
-    relay_.reset();
+    relay_.henti();
     pasangPlatform(nullptr);
-    logTutup();
-    ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
-    std::filesystem::remove_all(folder_);
   }
 
   // Starts the host agent and waits for its code.
@@ -141,8 +118,6 @@ class TuanSesi : public ::testing::Test {
     }
   }
 
-  static inline int nomor_ = 0;
-  std::filesystem::path folder_;
   std::chrono::milliseconds pingRelay_{50};
   PengaturanTuan atur_ = [] {
     PengaturanTuan a;
@@ -151,16 +126,16 @@ class TuanSesi : public ::testing::Test {
     a.batasHalo = 5s;
     return a;
   }();
-  std::unique_ptr<ServerRelay> relay_;
+  RelayLokalUji relay_;
   std::shared_ptr<PlatformUji> plat_;
   std::jthread pelukis_;
   std::jthread tuan_;
 };
 
-TEST_F(TuanSesi, GrantedSessionFlowsFramesAndEndsOnce) {
+TEST_F(TuanSesiUji, SesiDiizinkanMengalirkanBingkaiDanBerakhirSekali) {
   ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
   atur_.jendelaStatistikUji = 100ms;
-  const auto log = folder_ / "remote-kavra.log";
+  const auto log = relay_.data() / "remote-kavra.log";
   ASSERT_TRUE(logBuka(log.string()));
   auto v = sambungPenonton(mulaiTuan());
   ASSERT_TRUE(v);
@@ -226,7 +201,7 @@ TEST_F(TuanSesi, GrantedSessionFlowsFramesAndEndsOnce) {
       std::regex_search(isi, std::regex(R"(remote \d+ selesai: dihentikan yang meremote\n)")));
 }
 
-TEST_F(TuanSesi, PromptOutcomesReachTheViewer) {
+TEST_F(TuanSesiUji, HasilPermintaanSampaiKePenonton) {
   struct Kasus {
     const char* nama;
     std::function<void(Penonton&)> lakukan;
@@ -256,7 +231,7 @@ TEST_F(TuanSesi, PromptOutcomesReachTheViewer) {
   }
 }
 
-TEST_F(TuanSesi, BadServiceGreetingOrNoCapturePermissionEndsTheRequest) {
+TEST_F(TuanSesiUji, SalamLayananBurukAtauTanpaIzinTangkapMengakhiriPermintaan) {
   ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
   atur_.layanan = [](std::shared_ptr<Koneksi> link, const std::string& kunci, const std::string&) {
     Pesan halo;
@@ -288,7 +263,7 @@ TEST_F(TuanSesi, BadServiceGreetingOrNoCapturePermissionEndsTheRequest) {
   EXPECT_EQ(cuplikanTuan().remoteNama, "");
 }
 
-TEST_F(TuanSesi, KeysAndButtonsTheViewerLeftHeldAreReleasedWhenTheSessionEnds) {
+TEST_F(TuanSesiUji, TombolYangDitahanPenontonDilepasSaatSesiBerakhir) {
   ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
   aturUlangSuntik();
   std::string kode = mulaiTuan();
@@ -325,9 +300,9 @@ TEST_F(TuanSesi, KeysAndButtonsTheViewerLeftHeldAreReleasedWhenTheSessionEnds) {
   }
 }
 
-TEST_F(TuanSesi, DeepOrHugeEventsAreDroppedCheaplyAndTheNextOnesStillWork) {
+TEST_F(TuanSesiUji, KejadianDalamAtauRaksasaDibuangMurahDanBerikutnyaTetapJalan) {
   ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
-  const auto log = folder_ / "remote-kavra.log";
+  const auto log = relay_.data() / "remote-kavra.log";
   ASSERT_TRUE(logBuka(log.string()));
   auto v = sambungPenonton(mulaiTuan());
   ASSERT_TRUE(v);
@@ -363,17 +338,17 @@ TEST_F(TuanSesi, DeepOrHugeEventsAreDroppedCheaplyAndTheNextOnesStillWork) {
 // The relay pings rarely and the host's watchdog is short, so the host drops its relay link
 // whenever the relay stays silent: a running session ends, and the host registers again with
 // its old code.
-class TuanPutus : public TuanSesi {
+class TuanPutusUji : public TuanSesiUji {
  protected:
   void SetUp() override {
     pingRelay_ = 60s;
     atur_.sambung.detakJaga = 20ms;
     atur_.sambung.diamMaks = 1500ms;
-    TuanSesi::SetUp();
+    TuanSesiUji::SetUp();
   }
 };
 
-TEST_F(TuanPutus, LostRelayLinkStopsSessionAndRegistersAgainWithOldCode) {
+TEST_F(TuanPutusUji, TautanRelayHilangMenghentikanSesiDanMendaftarLagiDenganKodeLama) {
   ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
   std::string kode = mulaiTuan();
   auto v = sambungPenonton(kode);

@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "bantu/gambar_uji.h"
 #include "bantu/rekam_ui.h"
+#include "bantu/relay_lokal_uji.h"
+#include "bantu/tunggu_uji.h"
 #include "dasar/lingkungan.h"
 #include "dasar/log.h"
 #include "dasar/nama.h"
@@ -36,37 +39,15 @@ constexpr int kLebar = 640, kTinggi = 400;
 // A flat picture with one rectangle of another colour (solid boxes arrive losslessly).
 std::vector<std::uint8_t> gambar(std::uint32_t latar, int x0, int y0, int x1, int y1,
                                  std::uint32_t isi) {
-  std::vector<std::uint8_t> px(std::size_t(kLebar) * kTinggi * 4);
-  for (int y = 0; y < kTinggi; ++y) {
-    for (int x = 0; x < kLebar; ++x) {
-      const std::uint32_t c = (x >= x0 && x < x1 && y >= y0 && y < y1) ? isi : latar;
-      std::uint8_t* p = px.data() + (std::size_t(y) * kLebar + x) * 4;
-      p[0] = std::uint8_t(c), p[1] = std::uint8_t(c >> 8), p[2] = std::uint8_t(c >> 16);
-      p[3] = 255;
-    }
-  }
-  return px;
+  uji::GambarUji g(kLebar, kTinggi, latar);
+  g.kotak(x0, y0, x1, y1, isi);
+  return std::move(g.data);
 }
 
-class UiSesi : public ::testing::Test {
+class UiSesiUji : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kavra-ui-" + std::to_string(::getpid()) + "-" + std::to_string(nomor_++));
-    std::filesystem::create_directories(folder_);
-    ::setenv("REMOTE_KAVRA_DATA", folder_.c_str(), 1);
-    ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
-    aturModeUji(true);
-    ASSERT_TRUE(logBuka((folder_ / "remote-kavra.log").string()));
-
-    PengaturanRelay r;
-    r.tcp = "127.0.0.1:0";
-    r.ping = 50ms;
-    r.statistik = 0ms;
-    relay_ = std::make_unique<ServerRelay>(r);
-    ASSERT_TRUE(relay_->mulai());
-    ::setenv("REMOTE_KAVRA_RELAY",
-             ("tcp://127.0.0.1:" + std::to_string(relay_->port(JenisDengar::Tcp))).c_str(), 1);
+    ASSERT_TRUE(relay_.mulai({.awalan = "kavra-ui"}));
 
     aturUlangSuntik();  // click counting starts afresh
     PengaturanLayar l;
@@ -99,8 +80,7 @@ class UiSesi : public ::testing::Test {
     PengaturanTuan t;
     t.tungguGagal = t.tungguTolak = t.tungguDimatikan = t.tungguPutus = 50ms;
     tuan_ = std::jthread([t](std::stop_token st) { jalankanTuan(st, t); });
-    auto siap = [] { return cuplikanTuan().status == "siap"; };
-    for (int i = 0; i < 4000 && !siap(); ++i) std::this_thread::sleep_for(5ms);
+    tungguSampai([] { return cuplikanTuan().status == "siap"; }, 20s);
     kode_ = cuplikanTuan().kode;
     ASSERT_EQ(kode_.size(), 6u);
     // Host and viewer share this process: the main window would refuse its own code, so the
@@ -111,7 +91,7 @@ class UiSesi : public ::testing::Test {
 
   void TearDown() override {
     tuan_ = {};  // ends the host's sessions; the viewers' loops end with them
-    relay_.reset();
+    relay_.hentiRelay();
     tungguTugasLayar();
     tungguTugasUtama();
     pelukis_ = {};
@@ -121,9 +101,7 @@ class UiSesi : public ::testing::Test {
     aturPengaturanLayar({});
     aturUlangSuntik();
     aturPesanKanan("", true, false);
-    logTutup();
-    ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
-    std::filesystem::remove_all(folder_);
+    relay_.henti();
   }
 
   void aturGambar(std::vector<std::uint8_t> px) {
@@ -156,9 +134,7 @@ class UiSesi : public ::testing::Test {
     });
   }
 
-  static inline int nomor_ = 0;
-  std::filesystem::path folder_;
-  std::unique_ptr<ServerRelay> relay_;
+  RelayLokalUji relay_;
   std::shared_ptr<PlatformUji> plat_;
   std::mutex gambarMu_;
   std::vector<std::uint8_t> gambar_;
@@ -168,12 +144,11 @@ class UiSesi : public ::testing::Test {
   std::shared_ptr<RekamUI> ui_ = std::make_shared<RekamUI>();
 };
 
-TEST_F(UiSesi, WindowShowsTheLivePictureAndSendsTheUsersInput) {
+TEST_F(UiSesiUji, JendelaMenampilkanGambarHidupDanMengirimMasukanPengguna) {
   const int n = hubungkan();
   ASSERT_NE(n, 0);
   const std::string nama = namaKomputer();
-  EXPECT_EQ(ui_->baca([&](RekamUI& r) { return r.jendela[n].judul; }),
-            nama + " — Vevize Kavra");
+  EXPECT_EQ(ui_->baca([&](RekamUI& r) { return r.jendela[n].judul; }), nama + " — Vevize Kavra");
   ASSERT_TRUE(gambarSama(n));
   EXPECT_TRUE(ui_->baca([&](RekamUI& r) {
     for (const auto& u : r.utama)
@@ -218,12 +193,11 @@ TEST_F(UiSesi, WindowShowsTheLivePictureAndSendsTheUsersInput) {
   EXPECT_FALSE(adaLayar(n));
   EXPECT_TRUE(ui_->tunggu([](RekamUI& r) { return r.utama.back().pesanKanan.empty(); }));
   EXPECT_NE(ui_->baca([&](RekamUI& r) { return r.jendela[n].info.status; }), 2);
-  for (int i = 0; i < 2000 && !cuplikanTuan().remoteNama.empty(); ++i)
-    std::this_thread::sleep_for(5ms);
+  tungguSampai([] { return cuplikanTuan().remoteNama.empty(); }, 10s);
   EXPECT_EQ(cuplikanTuan().remoteNama, "");
 }
 
-TEST_F(UiSesi, HostDisconnectLeavesTheWindowOpenWithTheReason) {
+TEST_F(UiSesiUji, TuanMemutusMembiarkanJendelaTerbukaDenganAlasan) {
   const int n = hubungkan();
   ASSERT_TRUE(gambarSama(n));
   goPutuskan();
@@ -239,12 +213,11 @@ TEST_F(UiSesi, HostDisconnectLeavesTheWindowOpenWithTheReason) {
   EXPECT_FALSE(ui_->baca([&](RekamUI& r) { return r.jendela[n].terbuka; }));
 }
 
-TEST_F(UiSesi, RefusedRequestEndsTheWindowAndRaisesTheMainWindowMeanwhile) {
+TEST_F(UiSesiUji, PermintaanDitolakMengakhiriJendelaDanMenaikkanJendelaUtamaSementara) {
   ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
   const int n = hubungkan();
   ASSERT_NE(n, 0);
-  for (int i = 0; i < 2000 && cuplikanTuan().izinNama.empty(); ++i)
-    std::this_thread::sleep_for(5ms);
+  tungguSampai([] { return !cuplikanTuan().izinNama.empty(); }, 10s);
   const ModelUtama m = modelUtama();
   EXPECT_EQ(m.izinNama, namaKomputer());
   EXPECT_GE(m.izinSisa, 59);

@@ -16,7 +16,9 @@
 #include <sstream>
 #include <thread>
 
-#include "proses_uji.h"
+#include "bantu/psnr_uji.h"
+#include "bantu/tunggu_uji.h"
+#include "bantu/proses_uji.h"
 #include "x_uji.h"
 #include "xvfb_uji.h"
 
@@ -78,7 +80,7 @@ bool cariJendela(const std::string& tampilan, const std::string& pola, std::uint
   return g.w > 0;
 }
 
-class DuaProgram : public ::testing::Test {
+class DuaProgramUji : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(a_.nama().empty()) << "Xvfb could not be started";
@@ -100,11 +102,10 @@ class DuaProgram : public ::testing::Test {
   std::unique_ptr<ProsesUji> program(const std::string& tampilan, const std::string& nama,
                                      const std::vector<std::string>& tambahan) {
     // The caller's variables come last, so they win over these.
-    std::vector<std::string> env = {"DISPLAY=" + tampilan,
-                                    "REMOTE_KAVRA_DATA=" + (folder_ / nama).string(),
-                                    "REMOTE_KAVRA_RELAY=" + relayAlamat_,
-                                    "HOME=" + (folder_ / nama / "rumah").string(),
-                                    "XDG_CACHE_HOME=" + (folder_ / nama / "cache").string()};
+    std::vector<std::string> env = {
+        "DISPLAY=" + tampilan, "REMOTE_KAVRA_DATA=" + (folder_ / nama).string(),
+        "REMOTE_KAVRA_RELAY=" + relayAlamat_, "HOME=" + (folder_ / nama / "rumah").string(),
+        "XDG_CACHE_HOME=" + (folder_ / nama / "cache").string()};
     env.insert(env.end(), tambahan.begin(), tambahan.end());
     return std::make_unique<ProsesUji>(std::vector<std::string>{KAVRA_PROGRAM}, env,
                                        (folder_ / (nama + ".out")).string());
@@ -117,7 +118,7 @@ class DuaProgram : public ::testing::Test {
   std::unique_ptr<ProsesUji> relay_, xterm_, tuan_, penonton_;
 };
 
-TEST_F(DuaProgram, ViewerWindowShowsAndControlsTheHost) {
+TEST_F(DuaProgramUji, JendelaPenontonMenampilkanDanMengendalikanTuan) {
   const std::string A = a_.nama(), B = b_.nama();
   jalankanSh("DISPLAY=" + A + " xsetroot -solid '#2D5A88'");
   xterm_ = std::make_unique<ProsesUji>(
@@ -161,7 +162,8 @@ TEST_F(DuaProgram, ViewerWindowShowsAndControlsTheHost) {
     la = ambilLayarX(A);
     lb = ambilLayarX(B);
     const int px = g.x + (g.w - la.lebar) / 2, py = g.y + 44;
-    psnr = psnrX(la, 0, 0, la.lebar, la.tinggi, lb, px, py);
+    psnr =
+        uji::psnrKotak({la.bgra, la.lebar, 0, 0}, {lb.bgra, lb.lebar, px, py}, la.lebar, la.tinggi);
     return psnr >= 30;
   });
   EXPECT_TRUE(cocok) << "PSNR " << psnr << " dB, window " << g.x << "," << g.y << " " << g.w << "x"
@@ -226,7 +228,8 @@ TEST_F(DuaProgram, ViewerWindowShowsAndControlsTheHost) {
     if (!uri.starts_with("file://")) return false;
     tiba = jalurUrl(uri.substr(0, uri.find_first_of("\r\n")));
     return isiBerkas(tiba) == isi;
-  })) << "arrived as " << tiba;
+  })) << "arrived as "
+      << tiba;
   std::string kecil = tiba;
   for (char& c : kecil) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_NE(kecil.find("ruzirodivar-tempel"), std::string::npos) << "the paste area: " << tiba;

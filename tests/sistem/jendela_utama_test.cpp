@@ -19,9 +19,11 @@
 #include <regex>
 #include <thread>
 
+#include "bantu/psnr_uji.h"
+#include "bantu/tunggu_uji.h"
 #include "dasar/nama.h"
 #include "penonton/penonton.h"
-#include "proses_uji.h"
+#include "bantu/proses_uji.h"
 #include "ui/qt/kv_utama.h"
 #include "ui/qt/lukis.h"
 #include "x_uji.h"
@@ -79,7 +81,7 @@ bool cariUtama(const std::string& tampilan, std::uint32_t& id, int& x, int& y) {
   return st2 == 0 && angka("WIDTH") == KVUtama::kLebar;
 }
 
-class JendelaUtamaSistem : public ::testing::Test {
+class JendelaUtamaSistemUji : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(x_.nama().empty()) << "Xvfb could not be started";
@@ -115,7 +117,9 @@ class JendelaUtamaSistem : public ::testing::Test {
     LayarX layar = ambilLayarX(x_.nama());
     LayarX harap = gambarHarapan(m);
     if (layar.bgra.empty()) return 0;
-    return psnrX(harap, r.x(), r.y(), r.width(), r.height(), layar, vx_ + r.x(), vy_ + r.y());
+    return uji::psnrKotak({harap.bgra, harap.lebar, r.x(), r.y()},
+                          {layar.bgra, layar.lebar, vx_ + r.x(), vy_ + r.y()}, r.width(),
+                          r.height());
   }
   void klik(int x, int y) {
     jalankanSh("DISPLAY=" + x_.nama() + " xdotool mousemove " + std::to_string(vx_ + x) + " " +
@@ -130,7 +134,7 @@ class JendelaUtamaSistem : public ::testing::Test {
   int vx_ = 0, vy_ = 0;  // the main view's origin on the screen
 };
 
-TEST_F(JendelaUtamaSistem, CodeRequestAllowAndDisconnect) {
+TEST_F(JendelaUtamaSistemUji, KodePermintaanIzinkanDanPutus) {
   mulaiTuan();
   std::string kode;
   ASSERT_TRUE(tungguSampai([&] {
@@ -240,7 +244,7 @@ TEST_F(JendelaUtamaSistem, CodeRequestAllowAndDisconnect) {
   EXPECT_EQ(tuan_->henti(), 0);
 }
 
-TEST_F(JendelaUtamaSistem, StopSignalEndsTheWindowedProgram) {
+TEST_F(JendelaUtamaSistemUji, SinyalHentiMengakhiriProgramBerjendela) {
   mulaiTuan();
   ASSERT_TRUE(tungguSampai([&] { return cariUtama(x_.nama(), jendela_, vx_, vy_); }))
       << isiBerkas(folder_ / "tuan.out");

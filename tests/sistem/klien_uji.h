@@ -58,12 +58,4 @@ class KlienUji {
   xcb_gcontext_t gc_ = 0;
 };
 
-// 0xRRGGBB as the B G R A bytes a capture gives (fourth byte 255).
-inline void keBgra(std::uint32_t rgb, std::uint8_t* p) {
-  p[0] = rgb & 0xff;
-  p[1] = (rgb >> 8) & 0xff;
-  p[2] = (rgb >> 16) & 0xff;
-  p[3] = 0xff;
-}
-
 }  // namespace kavra

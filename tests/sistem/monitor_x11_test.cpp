@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bantu/gambar_uji.h"
 #include "klien_uji.h"
 #include "platform/platform.h"
 #include "platform/suntik.h"
@@ -64,14 +65,9 @@ TEST_F(DuaMonitor, SecondMonitorIsCapturedAndControlledInItsOwnCoordinates) {
   ASSERT_EQ(h, 800);
   std::vector<std::uint8_t> buf(640u * 800 * 4);
   ASSERT_EQ(kv_tangkap_ambil(buf, w, h), 1);
-  std::vector<std::uint8_t> harapan(buf.size());
-  for (int y = 0; y < 800; ++y) {
-    for (int x = 0; x < 640; ++x) {
-      const bool merah = x >= 60 && x < 70 && y >= 50 && y < 60;
-      keBgra(merah ? 0xff0000 : 0x00ff00, &harapan[(static_cast<std::size_t>(y) * 640 + x) * 4]);
-    }
-  }
-  EXPECT_TRUE(buf == harapan);
+  uji::GambarUji harapan(640, 800, 0x00ff00);
+  harapan.kotak(60, 50, 70, 60, 0xff0000);
+  EXPECT_TRUE(buf == harapan.data);
 
   // Input lands on the second monitor and the pointer reads back relative to it.
   kv_mouse(1, 10, 20, 0);
@@ -89,9 +85,8 @@ TEST_F(DuaMonitor, SecondMonitorIsCapturedAndControlledInItsOwnCoordinates) {
   // An index outside the list captures the main monitor.
   ASSERT_EQ(kv_tangkap_mulai(7, w, h), 0);
   ASSERT_EQ(kv_tangkap_ambil(buf, w, h), 1);
-  std::uint8_t biru[4];
-  keBgra(0x0000ff, biru);
-  EXPECT_EQ(std::memcmp(&buf[(100u * 640 + 600) * 4], biru, 4), 0);
+  const uji::GambarUji biru(1, 1, 0x0000ff);
+  EXPECT_EQ(std::memcmp(&buf[(100u * 640 + 600) * 4], biru.data.data(), 4), 0);
 }
 
 }  // namespace

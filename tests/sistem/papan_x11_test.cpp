@@ -16,8 +16,9 @@
 #include <functional>
 #include <thread>
 
+#include "bantu/tunggu_uji.h"
 #include "platform/platform.h"
-#include "proses_uji.h"
+#include "bantu/proses_uji.h"
 #include "ui/qt/papan_qt.h"
 #include "xvfb_uji.h"
 
@@ -27,16 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-template <class F>
-bool tungguSampai(F f, std::chrono::milliseconds batas = 10s) {
-  const auto akhir = std::chrono::steady_clock::now() + batas;
-  while (!f()) {
-    if (std::chrono::steady_clock::now() > akhir) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
 // A shell-quoted text.
 std::string kutip(const std::string& s) {
   std::string q = "'";
@@ -44,7 +35,7 @@ std::string kutip(const std::string& s) {
   return q + "'";
 }
 
-class PapanX11 : public ::testing::Test {
+class PapanX11Uji : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const std::string tampilan = tampilanUji();
@@ -98,7 +89,7 @@ class PapanX11 : public ::testing::Test {
   fs::path f_;
 };
 
-TEST_F(PapanX11, TextOfAnotherClientIsSeenAndOursIsReadBack) {
+TEST_F(PapanX11Uji, TeksKlienLainTerlihatDanMilikKitaTerbacaKembali) {
   diTugas([] {
     const std::int64_t awal = kv_papan_nomor();
     const std::string teks = "halo dari xclip ✓ مرحبا 🙂\nbaris dua";
@@ -116,7 +107,7 @@ TEST_F(PapanX11, TextOfAnotherClientIsSeenAndOursIsReadBack) {
   });
 }
 
-TEST_F(PapanX11, FileListsCrossAsUriLists) {
+TEST_F(PapanX11Uji, DaftarFileMenyeberangSebagaiDaftarUri) {
   const fs::path a = f_ / "laporan akhir ü.txt", b = f_ / "Proyek #1";
   std::ofstream(a) << "isi";
   fs::create_directories(b);

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "bantu/psnr_uji.h"
+#include "bantu/relay_lokal_uji.h"
+#include "bantu/tunggu_uji.h"
 #include "dasar/lingkungan.h"
 #include "dasar/log.h"
 #include "klien_uji.h"
@@ -31,54 +34,14 @@ namespace {
 using namespace std::chrono_literals;
 using JamUji = std::chrono::steady_clock;
 
-template <class F>
-bool tungguSampai(F f, std::chrono::milliseconds batas = 10s) {
-  const auto akhir = JamUji::now() + batas;
-  while (!f()) {
-    if (JamUji::now() > akhir) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
-
-// Peak signal-to-noise ratio over the colour bytes of a rectangle, in dB.
-double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int lebar,
-            int x, int y, int w, int h) {
-  double jumlah = 0;
-  for (int j = y; j < y + h; ++j) {
-    for (int i = x; i < x + w; ++i) {
-      for (int c = 0; c < 3; ++c) {
-        const std::size_t k = (static_cast<std::size_t>(j) * lebar + i) * 4 + c;
-        const double d = static_cast<double>(a[k]) - b[k];
-        jumlah += d * d;
-      }
-    }
-  }
-  const double mse = jumlah / (3.0 * w * h);
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-class SesiX11 : public ::testing::Test {
+class SesiX11Uji : public ::testing::Test {
  protected:
   void SetUp() override {
     tampilan_ = tampilanUji();
     ASSERT_FALSE(tampilan_.empty());
     klien_ = std::make_unique<KlienUji>(tampilan_);
     ASSERT_TRUE(klien_->siap());
-    folder_ =
-        std::filesystem::temp_directory_path() / ("kavra-sistem-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    ::setenv("REMOTE_KAVRA_DATA", folder_.c_str(), 1);
-    ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
-    aturModeUji(true);
-    PengaturanRelay r;
-    r.tcp = "127.0.0.1:0";
-    r.ping = 50ms;
-    r.statistik = 0ms;
-    relay_ = std::make_unique<ServerRelay>(r);
-    ASSERT_TRUE(relay_->mulai());
-    ::setenv("REMOTE_KAVRA_RELAY",
-             ("tcp://127.0.0.1:" + std::to_string(relay_->port(JenisDengar::Tcp))).c_str(), 1);
+    ASSERT_TRUE(relay_.mulai({.awalan = "kavra-sistem", .bukaLog = false}));
     auto p = bukaPlatformX11(tampilan_.c_str());
     ASSERT_TRUE(p.has_value()) << p.error().teks;
     pasangPlatform(*p);
@@ -89,11 +52,8 @@ class SesiX11 : public ::testing::Test {
   void TearDown() override {
     if (link_.mentah) link_.mentah->tutup();
     tuan_ = {};
-    relay_.reset();
+    relay_.henti();
     pasangPlatform(nullptr);
-    logTutup();
-    ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
-    std::filesystem::remove_all(folder_);
   }
 
   // Reads frames onto the canvas, acknowledging each, until the canvas passes `cukup` or
@@ -141,14 +101,13 @@ class SesiX11 : public ::testing::Test {
 
   std::string tampilan_;
   std::unique_ptr<KlienUji> klien_;
-  std::filesystem::path folder_;
-  std::unique_ptr<ServerRelay> relay_;
+  RelayLokalUji relay_;
   std::jthread tuan_;
   SambunganRelay link_;
   Kanvas kanvas_;
 };
 
-TEST_F(SesiX11, ViewerSeesTheRealScreenAndControlsIt) {
+TEST_F(SesiX11Uji, PenontonMelihatLayarAsliDanMengendalikannya) {
   // Solid blocks and a 12-colour palette pattern.
   const std::uint32_t palet[] = {0xd03030, 0x30d030, 0x3030d0, 0xf0f0f0, 0x101010, 0xc0c000,
                                  0x00c0c0, 0xc000c0, 0x804020, 0x208040, 0x402080, 0x7f7f7f};
@@ -203,7 +162,7 @@ TEST_F(SesiX11, ViewerSeesTheRealScreenAndControlsIt) {
   gambarSampai(
       [&] {
         std::lock_guard l(kanvas_.mu);
-        nilai = psnr(kanvas_.piksel, layar, 1280, 800, 500, 400, 256);
+        nilai = uji::psnrKotak({kanvas_.piksel, 1280, 800, 500}, {layar, 1280, 800, 500}, 400, 256);
         return nilai >= 30;
       },
       5s);
@@ -226,7 +185,7 @@ TEST_F(SesiX11, ViewerSeesTheRealScreenAndControlsIt) {
 
 // Keys and a button the viewer pressed and never released, one release malformed: when the
 // viewer goes, the X server shows nothing held any more.
-TEST_F(SesiX11, NothingStaysHeldAfterTheViewerLeaves) {
+TEST_F(SesiX11Uji, TidakAdaYangTertahanSetelahPenontonPergi) {
   ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().status == "siap"; }));
   std::map<std::string, std::string> info = {{"komputer", "penonton-uji"},
                                              {"os", "Linux"},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bantu/tunggu_uji.h"
 #include "dasar/format.h"
 #include "klien_uji.h"
 #include "platform/masukan.h"
@@ -67,7 +68,7 @@ class SuntikX11Uji : public ::testing::Test {
   std::unique_ptr<KlienUji> klien_;
 };
 
-TEST_F(SuntikX11Uji, MovesClicksDoubleClicksAndDragsArriveWhereSent) {
+TEST_F(SuntikX11Uji, GerakKlikKlikGandaDanSeretTibaDiTempatTujuan) {
   kv_mouse(0, 100, 120, 0);
   auto k = sampai([](auto& e) { return e.jenis == J::Gerak && e.x == 100 && e.y == 120; });
   int x = -1, y = -1;
@@ -115,7 +116,7 @@ TEST_F(SuntikX11Uji, MovesClicksDoubleClicksAndDragsArriveWhereSent) {
   EXPECT_EQ(k.back().x, 1279);
 }
 
-TEST_F(SuntikX11Uji, WheelStepsAreClicksOfButtonsFourAndFive) {
+TEST_F(SuntikX11Uji, LangkahRodaAdalahKlikTombolEmpatDanLima) {
   kv_mouse(0, 20, 20, 0);
   suntikKejadian(R"({"t":"w","d":120})");
   kv_roda(-20);
@@ -125,7 +126,7 @@ TEST_F(SuntikX11Uji, WheelStepsAreClicksOfButtonsFourAndFive) {
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(k[i].tombol, i < 6 ? 4 : 5) << i;
 }
 
-TEST_F(SuntikX11Uji, KeysArriveAsTheirLinuxKeysyms) {
+TEST_F(SuntikX11Uji, KunciTibaSebagaiKeysymLinuxnya) {
   const struct {
     int wire;
     std::uint32_t keysym;
@@ -151,7 +152,7 @@ TEST_F(SuntikX11Uji, KeysArriveAsTheirLinuxKeysyms) {
   EXPECT_TRUE(klien_->kunciDitahan().empty());
 }
 
-TEST_F(SuntikX11Uji, ModifierKeysSetTheStateOfLaterKeysAndClicks) {
+TEST_F(SuntikX11Uji, KunciPengubahMengaturKeadaanKunciDanKlikBerikutnya) {
   const struct {
     int wire;
     std::uint16_t mask;
@@ -173,7 +174,7 @@ TEST_F(SuntikX11Uji, ModifierKeysSetTheStateOfLaterKeysAndClicks) {
   }
 }
 
-TEST_F(SuntikX11Uji, PasteIsControlVWithHeldModifiersRestored) {
+TEST_F(SuntikX11Uji, TempelAdalahControlVDenganPengubahDitahanDipulihkan) {
   kv_tombol(16, 0);  // the viewer holds Shift
   suntikKejadian(R"({"t":"tempel","teks":"halo"})");
   auto k = sampai([](auto& e) { return e.jenis == J::KunciNaik && e.keysym == 'v'; });
@@ -189,7 +190,7 @@ TEST_F(SuntikX11Uji, PasteIsControlVWithHeldModifiersRestored) {
   EXPECT_TRUE(klien_->kunciDitahan().empty());
 }
 
-TEST_F(SuntikX11Uji, CadIsControlAltDeleteAndLeavesNothingHeld) {
+TEST_F(SuntikX11Uji, CadAdalahControlAltDeleteTanpaSisaTertahan) {
   suntikKejadian(R"({"t":"cad"})");
   auto k = sampai([](auto& e) { return e.jenis == J::KunciNaik && e.keysym == 0xffff; });
   const auto del = std::find_if(k.begin(), k.end(), [](auto& e) { return e.keysym == 0xffff; });
@@ -202,7 +203,7 @@ TEST_F(SuntikX11Uji, CadIsControlAltDeleteAndLeavesNothingHeld) {
 }
 
 // A keysym the keymap lacks is typed on a spare keycode, given back when the backend closes.
-TEST_F(SuntikX11Uji, MissingKeysymGetsASpareKeycode) {
+TEST_F(SuntikX11Uji, KeysymHilangMendapatKeycodeCadangan) {
   const int f12 = klien_->kodeDari(0xffc9);
   ASSERT_NE(f12, 0);
   klien_->aturKeysym(f12, 0);
@@ -215,9 +216,7 @@ TEST_F(SuntikX11Uji, MissingKeysymGetsASpareKeycode) {
   EXPECT_NE(cadangan, f12);
   pasangPlatform(nullptr);
   // The backend's connection closes once the last owner lets go; its spare binding is undone.
-  for (int i = 0; i < 1000 && klien_->keysymDari(cadangan) != 0; ++i) {
-    std::this_thread::sleep_for(5ms);
-  }
+  tungguSampai([&] { return klien_->keysymDari(cadangan) == 0; }, 5s, 5ms);
   EXPECT_EQ(klien_->keysymDari(cadangan), 0u);
   klien_->aturKeysym(f12, 0xffc9);
 }

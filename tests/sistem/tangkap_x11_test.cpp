@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bantu/gambar_uji.h"
+#include "bantu/tunggu_uji.h"
 #include "klien_uji.h"
 #include "platform/platform.h"
 #include "platform/x11/platform_x11.h"
@@ -41,24 +43,17 @@ std::vector<std::uint32_t> polaUji(int lebar, int tinggi, unsigned benih) {
 // The expected capture: the whole screen black except `pola` at (x, y).
 std::vector<std::uint8_t> harapan(int lebar, int tinggi, int x, int y, int w, int h,
                                   const std::vector<std::uint32_t>& pola) {
-  std::vector<std::uint8_t> g(static_cast<std::size_t>(lebar) * tinggi * 4);
-  for (int j = 0; j < tinggi; ++j) {
-    for (int i = 0; i < lebar; ++i) {
-      const bool dalam = i >= x && i < x + w && j >= y && j < y + h;
-      keBgra(dalam ? pola[static_cast<std::size_t>(j - y) * w + (i - x)] : 0,
-             &g[(static_cast<std::size_t>(j) * lebar + i) * 4]);
-    }
+  uji::GambarUji g(lebar, tinggi);
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i) g.titik(x + i, y + j, pola[static_cast<std::size_t>(j) * w + i]);
   }
-  return g;
+  return std::move(g.data);
 }
 
 // Takes until a new picture comes or `batas` passes.
 int ambilBaru(std::vector<std::uint8_t>& buf, int w, int h, std::chrono::milliseconds batas = 5s) {
-  const auto akhir = std::chrono::steady_clock::now() + batas;
   int r = 0;
-  while ((r = kv_tangkap_ambil(buf, w, h)) == 0 && std::chrono::steady_clock::now() < akhir) {
-    std::this_thread::sleep_for(2ms);
-  }
+  tungguSampai([&] { return (r = kv_tangkap_ambil(buf, w, h)) != 0; }, batas, 2ms);
   return r;
 }
 
@@ -93,7 +88,7 @@ class TangkapX11Uji : public ::testing::TestWithParam<ModeTangkap> {
   std::shared_ptr<PlatformX11> platform_;
 };
 
-TEST_P(TangkapX11Uji, PictureEqualsWhatTheClientDrewThenOnlyChangesArrive) {
+TEST_P(TangkapX11Uji, GambarSamaDenganLukisanKlienLaluHanyaPerubahanTiba) {
   const auto pola = polaUji(300, 210, 1);
   klien_->gambar(40, 30, 300, 210, pola);
   int w = 0, h = 0;
@@ -137,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Mode, TangkapX11Uji,
 
 // A rectangle away from the origin (as a second monitor is): offsets right, and damage outside
 // it wakes no picture.
-TEST(TangkapX11, RectangleAwayFromOriginIgnoresDamageOutsideIt) {
+TEST(TangkapX11, PersegiJauhDariAsalMengabaikanKerusakanDiLuarnya) {
   const std::string t = tampilanUji();
   ASSERT_FALSE(t.empty());
   KlienUji klien(t);
@@ -152,9 +147,8 @@ TEST(TangkapX11, RectangleAwayFromOriginIgnoresDamageOutsideIt) {
   ASSERT_EQ(tangkap.ambil(buf, 600, 380), 1);
   for (int j = 0; j < 380; j += 7) {
     for (int i = 0; i < 600; i += 5) {
-      std::uint8_t e[4];
-      keBgra(pola[static_cast<std::size_t>(j + 10) * 640 + (i + 20)], e);
-      ASSERT_EQ(std::memcmp(&buf[(static_cast<std::size_t>(j) * 600 + i) * 4], e, 4), 0)
+      const uji::GambarUji e(1, 1, pola[static_cast<std::size_t>(j + 10) * 640 + (i + 20)]);
+      ASSERT_EQ(std::memcmp(&buf[(static_cast<std::size_t>(j) * 600 + i) * 4], e.data.data(), 4), 0)
           << i << "," << j;
     }
   }
@@ -164,18 +158,15 @@ TEST(TangkapX11, RectangleAwayFromOriginIgnoresDamageOutsideIt) {
   EXPECT_EQ(tangkap.jumlahAmbil(), 0u);
   EXPECT_EQ(tangkap.ambil(buf, 640, 380), -1);  // not the captured size
   klien.isi(1000, 700, 10, 10, 0xff00ff);
-  const auto akhir = std::chrono::steady_clock::now() + 5s;
   int r = 0;
-  while ((r = tangkap.ambil(buf, 600, 380)) == 0 && std::chrono::steady_clock::now() < akhir) {
-    std::this_thread::sleep_for(2ms);
-  }
+  tungguSampai([&] { return (r = tangkap.ambil(buf, 600, 380)) != 0; }, 5s, 2ms);
   ASSERT_EQ(r, 1);
   const std::uint8_t magenta[4] = {0xff, 0x00, 0xff, 0xff};
   EXPECT_EQ(std::memcmp(&buf[(static_cast<std::size_t>(310) * 600 + 380) * 4], magenta, 4), 0);
 }
 
 // Changes faster than the limit are coalesced: never more pictures than the interval allows.
-TEST(TangkapX11, RateIsCappedAndOnlyTheLatestPictureIsKept) {
+TEST(TangkapX11, LajuDibatasiDanHanyaGambarTerbaruDisimpan) {
   const std::string t = tampilanUji();
   ASSERT_FALSE(t.empty());
   KlienUji klien(t);
@@ -190,12 +181,8 @@ TEST(TangkapX11, RateIsCappedAndOnlyTheLatestPictureIsKept) {
   }
   std::vector<std::uint8_t> buf(1280u * 800 * 4);
   // Pictures in between were overwritten: the next new one shows the last colour drawn.
-  const auto akhir = std::chrono::steady_clock::now() + 5s;
   int r = 0;
-  while (((r = tangkap.ambil(buf, 1280, 800)) != 1 || buf[0] != 40) &&
-         std::chrono::steady_clock::now() < akhir) {
-    std::this_thread::sleep_for(5ms);
-  }
+  tungguSampai([&] { return (r = tangkap.ambil(buf, 1280, 800)) == 1 && buf[0] == 40; }, 5s, 5ms);
   EXPECT_EQ(r, 1);
   EXPECT_EQ(buf[0], 40);
   const double detik =
@@ -204,7 +191,7 @@ TEST(TangkapX11, RateIsCappedAndOnlyTheLatestPictureIsKept) {
   EXPECT_EQ(tangkap.ambil(buf, 1280, 800), 0);
 }
 
-TEST(PlatformX11, DisplaysPermissionsTextsAndStartCodes) {
+TEST(PlatformX11, LayarIzinTeksDanKodeMulai) {
   const std::string t = tampilanUji();
   ASSERT_FALSE(t.empty());
   auto p = bukaPlatformX11(t.c_str());
@@ -232,7 +219,7 @@ TEST(PlatformX11, DisplaysPermissionsTextsAndStartCodes) {
   pasangPlatform(nullptr);
 }
 
-TEST(PlatformX11, OpeningFailsCleanlyWithoutAReachableDisplay) {
+TEST(PlatformX11, MembukaGagalBersihTanpaTampilanTerjangkau) {
   const char* lama = std::getenv("DISPLAY");
   const std::string simpan = lama ? lama : "";
   unsetenv("DISPLAY");

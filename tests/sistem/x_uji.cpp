@@ -1,6 +1,5 @@
 #include "x_uji.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,11 +15,10 @@ LayarX ambilLayarX(const std::string& tampilan) {
     return l;
   }
   xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  auto* r = xcb_get_image_reply(
-      c,
-      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, s->root, 0, 0, s->width_in_pixels,
-                    s->height_in_pixels, ~0u),
-      nullptr);
+  auto* r = xcb_get_image_reply(c,
+                                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, s->root, 0, 0,
+                                              s->width_in_pixels, s->height_in_pixels, ~0u),
+                                nullptr);
   if (r && r->depth == 24) {
     l.lebar = s->width_in_pixels;
     l.tinggi = s->height_in_pixels;
@@ -58,25 +56,6 @@ bool mintaTutupX(const std::string& tampilan, std::uint32_t jendela) {
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   xcb_disconnect(c);
   return true;
-}
-
-double psnrX(const LayarX& a, int x, int y, int w, int h, const LayarX& b, int bx, int by) {
-  if (w <= 0 || h <= 0 || x < 0 || y < 0 || bx < 0 || by < 0 || x + w > a.lebar ||
-      y + h > a.tinggi || bx + w > b.lebar || by + h > b.tinggi) {
-    return 0;
-  }
-  double jumlah = 0;
-  for (int j = 0; j < h; ++j) {
-    const std::uint8_t* pa = a.bgra.data() + (std::size_t(y + j) * a.lebar + x) * 4;
-    const std::uint8_t* pb = b.bgra.data() + (std::size_t(by + j) * b.lebar + bx) * 4;
-    for (int i = 0; i < w * 4; ++i) {
-      if (i % 4 == 3) continue;
-      const double d = double(pa[i]) - pb[i];
-      jumlah += d * d;
-    }
-  }
-  const double mse = jumlah / (double(w) * h * 3);
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 }  // namespace kavra

@@ -18,8 +18,4 @@ LayarX ambilLayarX(const std::string& tampilan);
 // Sends WM_DELETE_WINDOW to `jendela` on `tampilan`, as a window manager's close button does.
 bool mintaTutupX(const std::string& tampilan, std::uint32_t jendela);
 
-// PSNR in dB of the rectangle (x, y, w, h) of `a` against the same size at (bx, by) in `b`,
-// over the three colour bytes; 99 when equal.
-double psnrX(const LayarX& a, int x, int y, int w, int h, const LayarX& b, int bx, int by);
-
 }  // namespace kavra

@@ -7,9 +7,9 @@
 
 #include <thread>
 
+#include "bantu/gambar_layar_uji.h"
+#include "bantu/layar_qt_uji.h"
 #include "ui/qt/jembatan_qt.h"
-#include "ui/qt/uji_gambar_layar.h"
-#include "ui/qt/uji_layar.h"
 
 namespace kavra {
 namespace {
@@ -28,7 +28,7 @@ InfoLayar infoStatus(int status) {
   return i;
 }
 
-class JendelaTes : public ::testing::Test {
+class JendelaLayarUji : public ::testing::Test {
  protected:
   void SetUp() override { uji::pastikanAplikasi(); }
   void TearDown() override {
@@ -38,7 +38,7 @@ class JendelaTes : public ::testing::Test {
   uji::Rekaman rek;
 };
 
-TEST_F(JendelaTes, OpensCentredAtFourFifthsOfTheScreen) {
+TEST_F(JendelaLayarUji, TerbukaDiTengahEmpatPerLimaLayar) {
   KVLayar* v = bukaJendelaLayar(1, QString::fromUtf8("Kantor — Vevize Kavra"), rek.aksi());
   ASSERT_EQ(layarAsli(1), v);
   QWidget* w = v->window();
@@ -59,7 +59,7 @@ TEST_F(JendelaTes, OpensCentredAtFourFifthsOfTheScreen) {
   EXPECT_EQ(w->size(), pas);
 }
 
-TEST_F(JendelaTes, CloseRuleDisconnectsALiveWindowAndClosesAnEndedOne) {
+TEST_F(JendelaLayarUji, AturanTutupMemutusJendelaHidupDanMenutupYangSelesai) {
   KVLayar* v = bukaJendelaLayar(2, "B — Vevize Kavra", rek.aksi());
   QPointer<QWidget> w = v->window();
   v->aturInfo(infoStatus(1));
@@ -76,7 +76,7 @@ TEST_F(JendelaTes, CloseRuleDisconnectsALiveWindowAndClosesAnEndedOne) {
   EXPECT_TRUE(w.isNull()) << "the closed window is deleted";
 }
 
-TEST_F(JendelaTes, TutupButtonOfAnEndedWindowClosesThroughTheCloseRule) {
+TEST_F(JendelaLayarUji, TombolTutupJendelaSelesaiMenutupLewatAturanTutup) {
   KVLayar* v = bukaJendelaLayar(3, "C — Vevize Kavra", rek.aksi());
   v->aturInfo(infoStatus(2));
   ASSERT_EQ(v->tombol().size(), 1u);
@@ -85,7 +85,7 @@ TEST_F(JendelaTes, TutupButtonOfAnEndedWindowClosesThroughTheCloseRule) {
   EXPECT_EQ(layarAsli(3), nullptr);
 }
 
-TEST_F(JendelaTes, ClosingFromTheLogicAsksNothing) {
+TEST_F(JendelaLayarUji, MenutupDariLogikaTidakBertanya) {
   KVLayar* v = bukaJendelaLayar(1, "A — Vevize Kavra", rek.aksi());
   v->aturInfo(infoStatus(1));
   tutupJendelaLayar(1);
@@ -94,7 +94,7 @@ TEST_F(JendelaTes, ClosingFromTheLogicAsksNothing) {
   tutupJendelaLayar(1);  // already gone: nothing
 }
 
-TEST_F(JendelaTes, BridgeCallsFromAnotherThreadApplyInOrder) {
+TEST_F(JendelaLayarUji, PanggilanJembatanDariUtasLainBerlakuBerurutan) {
   JembatanQt j;
   std::thread t([&j] {
     j.layarBuka(50, "Rumah — Vevize Kavra");

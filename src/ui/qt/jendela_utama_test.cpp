@@ -16,10 +16,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include "bantu/layar_qt_uji.h"
 #include "ui/qt/aplikasi.h"
 #include "ui/qt/jembatan_qt.h"
 #include "ui/qt/papan_qt.h"
-#include "ui/qt/uji_layar.h"
 
 namespace kavra {
 namespace {
@@ -39,7 +39,7 @@ QAction* cariAksi(JendelaUtama& w, const QString& teks) {
   return nullptr;
 }
 
-TEST_F(JendelaUtamaUji, FixedWindowWithMenusAndTheCloseRule) {
+TEST_F(JendelaUtamaUji, JendelaTetapDenganMenuDanAturanTutup) {
   int ditutup = 0, keluar = 0;
   JendelaUtama w(
       AksiUtama{}, [&] { ++ditutup; }, [&] { ++keluar; });
@@ -74,7 +74,7 @@ TEST_F(JendelaUtamaUji, FixedWindowWithMenusAndTheCloseRule) {
   EXPECT_EQ(ditutup, 1);
 }
 
-TEST_F(JendelaUtamaUji, EditCommandsActOnTheCodeField) {
+TEST_F(JendelaUtamaUji, PerintahSuntingBekerjaPadaKolomKode) {
   JendelaUtama w(
       AksiUtama{}, [] {}, [] {});
   w.show();
@@ -91,7 +91,7 @@ TEST_F(JendelaUtamaUji, EditCommandsActOnTheCodeField) {
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "123 456");
 }
 
-TEST_F(JendelaUtamaUji, RaisedAboveOthersForARequestAndBackAfter) {
+TEST_F(JendelaUtamaUji, NaikDiAtasYangLainSaatPermintaanLaluKembali) {
   JendelaUtama w(
       AksiUtama{}, [] {}, [] {});
   w.show();
@@ -110,7 +110,7 @@ TEST_F(JendelaUtamaUji, RaisedAboveOthersForARequestAndBackAfter) {
   pasangUtama(nullptr);
 }
 
-TEST_F(JendelaUtamaUji, ClipboardTextAndFilesFromAnyThread) {
+TEST_F(JendelaUtamaUji, TeksDanFilePapanKlipDariUtasMana) {
   PapanQt papan(std::chrono::milliseconds(2000));
   const auto awal = papan.nomor();
   papan.atur("halo dunia");
@@ -148,7 +148,7 @@ TEST_F(JendelaUtamaUji, ClipboardTextAndFilesFromAnyThread) {
   QApplication::processEvents();
 }
 
-TEST(BisaJendela, DisplayOrOtherPlatform) {
+TEST(BisaJendela, TampilanAtauPlatformLain) {
   struct Kasus {
     const char* qpa;
     bool x;
@@ -180,7 +180,7 @@ TEST(BisaJendela, DisplayOrOtherPlatform) {
   }
 }
 
-TEST(KenaTombol, LeftAndTopEdgesInsideRightAndBottomOutside) {
+TEST(KenaTombol, TepiKiriDanAtasDiDalamKananDanBawahDiLuar) {
   std::vector<KVTombol> d = {{QRectF(10, 10, 20, 10), "a", "biru", {}},
                              {QRectF(25, 10, 20, 10), "b", "abu", {}}};
   struct Kasus {

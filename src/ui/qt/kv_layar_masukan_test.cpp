@@ -4,20 +4,20 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QUrl>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QWheelEvent>
 
+#include "bantu/gambar_layar_uji.h"
+#include "bantu/layar_qt_uji.h"
 #include "ui/qt/kv_layar.h"
-#include "ui/qt/uji_gambar_layar.h"
-#include "ui/qt/uji_layar.h"
 
 namespace kavra {
 namespace {
 
 using Daftar = std::vector<std::string>;
 
-class MasukanTes : public ::testing::Test {
+class MasukanLayarUji : public ::testing::Test {
  protected:
   void SetUp() override {
     uji::pastikanAplikasi();
@@ -58,7 +58,7 @@ class MasukanTes : public ::testing::Test {
   std::unique_ptr<KVLayar> v;
 };
 
-TEST_F(MasukanTes, PointerEventsMapToRemotePixelsAndClampWhileHeld) {
+TEST_F(MasukanLayarUji, KejadianPenunjukKePikselRemoteDanDijepitSaatDitahan) {
   mouse(QEvent::MouseMove, {500, 294}, Qt::NoButton, Qt::NoButton);
   mouse(QEvent::MouseMove, {500, 20}, Qt::NoButton, Qt::NoButton);  // over the toolbar: nothing
   mouse(QEvent::MouseButtonPress, {500, 294}, Qt::LeftButton, Qt::LeftButton);
@@ -84,7 +84,7 @@ TEST_F(MasukanTes, PointerEventsMapToRemotePixelsAndClampWhileHeld) {
   EXPECT_EQ(rek.ambil(), Daftar{});
 }
 
-TEST_F(MasukanTes, WheelEventsAddUpToNotches) {
+TEST_F(MasukanLayarUji, KejadianRodaDijumlahkanMenjadiTakik) {
   for (int i = 0; i < 4; ++i) roda({0, 30}, {0, 90});  // touchpad: pixel deltas
   roda({0, -5}, {0, -15});                             // turning back drops the rest
   roda({}, {0, 120});                                  // a classic notch
@@ -93,7 +93,7 @@ TEST_F(MasukanTes, WheelEventsAddUpToNotches) {
   EXPECT_EQ(rek.ambil(), (Daftar{"roda 1 120", "roda 1 120", "roda 1 120", "roda 1 -120"}));
 }
 
-TEST_F(MasukanTes, KeysBecomeWireCodes) {
+TEST_F(MasukanLayarUji, KunciMenjadiKodeKabel) {
   const struct {
     int kunci;
     Qt::KeyboardModifiers mod;
@@ -130,7 +130,7 @@ TEST_F(MasukanTes, KeysBecomeWireCodes) {
   EXPECT_EQ(rek.ambil(), (Daftar{"tombol 1 66 0", "tombol 1 66 0", "tombol 1 66 1"}));
 }
 
-TEST_F(MasukanTes, ControlShortcutsGoToTheRemoteWhileLive) {
+TEST_F(MasukanLayarUji, PintasanControlKeRemoteSaatHidup) {
   QKeyEvent timpa(QEvent::ShortcutOverride, Qt::Key_Q, Qt::ControlModifier);
   timpa.ignore();
   QCoreApplication::sendEvent(v.get(), &timpa);
@@ -149,7 +149,7 @@ TEST_F(MasukanTes, ControlShortcutsGoToTheRemoteWhileLive) {
   EXPECT_FALSE(lokal.isAccepted());
 }
 
-TEST_F(MasukanTes, ControlVPastesFilesFirstThenTextElseSendsTheKey) {
+TEST_F(MasukanLayarUji, ControlVMenempelFileDuluLaluTeksAtauMengirimKunci) {
   rek.papanTeks = "halo dunia";
   kunci(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
   kunci(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
@@ -174,7 +174,7 @@ TEST_F(MasukanTes, ControlVPastesFilesFirstThenTextElseSendsTheKey) {
             (Daftar{"tombol 1 86 0", "tombol 1 86 1", "tombol 1 86 0", "tombol 1 86 1"}));
 }
 
-TEST_F(MasukanTes, DroppedLocalFilesArePastedOnTheRemote) {
+TEST_F(MasukanLayarUji, FileLokalYangDijatuhkanDitempelDiRemote) {
   auto jatuhkan = [&](const QList<QUrl>& url) {
     QMimeData d;
     d.setUrls(url);
@@ -193,7 +193,7 @@ TEST_F(MasukanTes, DroppedLocalFilesArePastedOnTheRemote) {
   EXPECT_TRUE(rek.ambil().empty());
 }
 
-TEST_F(MasukanTes, LosingTheKeyboardReleasesTheModifiers) {
+TEST_F(MasukanLayarUji, KehilanganPapanKetikMelepasPengubah) {
   kunci(QEvent::KeyPress, Qt::Key_Super_L);
   kunci(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
   rek.ambil();
@@ -211,7 +211,7 @@ TEST_F(MasukanTes, LosingTheKeyboardReleasesTheModifiers) {
   EXPECT_EQ(rek.ambil(), Daftar{});
 }
 
-TEST_F(MasukanTes, AltTabStaysLocal) {
+TEST_F(MasukanLayarUji, AltTabTetapLokal) {
   kunci(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
   kunci(QEvent::KeyPress, Qt::Key_Tab, Qt::AltModifier);
   kunci(QEvent::KeyRelease, Qt::Key_Tab, Qt::AltModifier);

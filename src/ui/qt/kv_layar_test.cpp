@@ -7,8 +7,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 
-#include "ui/qt/uji_gambar_layar.h"
-#include "ui/qt/uji_layar.h"
+#include "bantu/gambar_layar_uji.h"
+#include "bantu/layar_qt_uji.h"
 
 namespace kavra {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 const QColor kBilah(0x0B, 0x1F, 0x3A);
 const QColor kLatar(0x0E, 0x12, 0x1A);
 
-class KVLayarTes : public ::testing::Test {
+class KVLayarUji : public ::testing::Test {
  protected:
   void SetUp() override {
     uji::pastikanAplikasi();
@@ -65,7 +65,7 @@ class KVLayarTes : public ::testing::Test {
   std::unique_ptr<KVLayar> v;
 };
 
-TEST_F(KVLayarTes, ToolbarButtonsAreLaidOutFromTheRight) {
+TEST_F(KVLayarUji, TombolBilahAlatDitataDariKanan) {
   v->aturInfo(info(1, 2));
   const auto& t = v->tombol();
   ASSERT_EQ(t.size(), 5u);
@@ -100,7 +100,7 @@ TEST_F(KVLayarTes, ToolbarButtonsAreLaidOutFromTheRight) {
   EXPECT_EQ(v->tombol()[0].kotak, QRectF(916, 7, 76, 30));
 }
 
-TEST_F(KVLayarTes, DrawsTheStatesAtTheirRectangles) {
+TEST_F(KVLayarUji, MelukisKeadaanDiPersegiNya) {
   // Waiting without a picture: toolbar, amber dot, dark picture area with the middle text.
   v->aturInfo(info(0));
   QImage img = lukis();
@@ -141,7 +141,7 @@ TEST_F(KVLayarTes, DrawsTheStatesAtTheirRectangles) {
   EXPECT_EQ(img.pixelColor(921, 22), QColor(0x1E, 0x33, 0x55));
 }
 
-TEST_F(KVLayarTes, PatchesThePictureAndScalesItIntoTheView) {
+TEST_F(KVLayarUji, MenambalGambarDanMenskalakanKeTampilan) {
   v->aturInfo(info(1));
   gambarPertama(uji::gambarPenuh(2000, 1000, 0x2040C0));
   EXPECT_EQ(v->kotakGbr(), QRect(0, 44, 1000, 500));
@@ -185,7 +185,7 @@ class PengamatLukis : public QObject {
   }
 };
 
-TEST_F(KVLayarTes, RepaintsOnlyTheScaledChangedRectangle) {
+TEST_F(KVLayarUji, MelukisUlangHanyaPersegiBerubahTerskala) {
   v->aturInfo(info(1));
   gambarPertama(uji::gambarPenuh(2000, 1000, 0x2040C0));
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -203,7 +203,7 @@ TEST_F(KVLayarTes, RepaintsOnlyTheScaledChangedRectangle) {
       << p.wilayah.boundingRect().width() << "x" << p.wilayah.boundingRect().height();
 }
 
-TEST_F(KVLayarTes, QualityMenuTicksTheOptionInForceAndSendsTheChoice) {
+TEST_F(KVLayarUji, MenuMutuMencentangOpsiBerlakuDanMengirimPilihan) {
   InfoLayar i = info(1);
   i.mutu = "tetap:2";
   v->aturInfo(i);
@@ -222,7 +222,7 @@ TEST_F(KVLayarTes, QualityMenuTicksTheOptionInForceAndSendsTheChoice) {
   EXPECT_EQ(rek.ambil(), (std::vector<std::string>{"aksi 3 mutu:tetap:2"}));
 }
 
-TEST_F(KVLayarTes, MonitorMenuFollowsTheMenuTextAndSkipsBrokenLines) {
+TEST_F(KVLayarUji, MenuMonitorMengikutiTeksMenuDanMelewatiBarisRusak) {
   v->aturMonitor(
       QString::fromUtf8("Monitor 1  1920×1080 (utama)|0|1\nMonitor 2  1280×1024|1|0\nrusak|2\n"
                         "Semua monitor|-1|0\n"));
@@ -240,7 +240,7 @@ TEST_F(KVLayarTes, MonitorMenuFollowsTheMenuTextAndSkipsBrokenLines) {
   EXPECT_TRUE(v->buatMenuMonitor()->actions().isEmpty());
 }
 
-TEST_F(KVLayarTes, PointerShapeFollowsTheRemoteOverThePictureOnly) {
+TEST_F(KVLayarUji, BentukPenunjukMengikutiRemoteHanyaDiAtasGambar) {
   gambarPertama(uji::gambarPenuh(2000, 1000, 0x2040C0));
   v->aturInfo(info(1));
   const struct {
@@ -272,7 +272,7 @@ TEST_F(KVLayarTes, PointerShapeFollowsTheRemoteOverThePictureOnly) {
   EXPECT_EQ(v->cursor().shape(), Qt::ArrowCursor);
 }
 
-TEST_F(KVLayarTes, ToolbarButtonsActOnLeftRelease) {
+TEST_F(KVLayarUji, TombolBilahAlatBekerjaSaatKiriDilepas) {
   gambarPertama(uji::gambarPenuh(2000, 1000, 0x2040C0));
   v->aturInfo(info(1));
   rek.ambil();
@@ -293,7 +293,7 @@ TEST_F(KVLayarTes, ToolbarButtonsActOnLeftRelease) {
                              "mouse 3 2 " + std::to_string(int(tombol.x()) * 2) + " 0 0"}));
 }
 
-TEST_F(KVLayarTes, FullScreenButtonTogglesAndTheEndLeavesFullScreen) {
+TEST_F(KVLayarUji, TombolLayarPenuhBerganiDanAkhirKeluarLayarPenuh) {
   gambarPertama(uji::gambarPenuh(2000, 1000, 0x2040C0));
   v->aturInfo(info(1));
   klik(tengahTombol("Layar penuh"));

@@ -11,8 +11,8 @@
 
 #include <thread>
 
+#include "bantu/layar_qt_uji.h"
 #include "ui/qt/jembatan_qt.h"
-#include "ui/qt/uji_layar.h"
 
 namespace kavra {
 namespace {
@@ -95,7 +95,7 @@ class KVUtamaUji : public ::testing::Test {
   RekamAksi rekam;
 };
 
-TEST_F(KVUtamaUji, PanelsAndRightCardByModel) {
+TEST_F(KVUtamaUji, PanelDanKartuKananMenurutModel) {
   const QColor hijau("#16A34A"), merah("#DC2626"), amber("#D97706"), biru("#2563EB"),
       abuTombol("#F1F5F9"), navy("#0B1F3A"), garis("#E2E8F0"), isiPemberitahuan("#FFFBEB"),
       slate("#64748B"), putih(Qt::white);
@@ -183,7 +183,7 @@ TEST_F(KVUtamaUji, PanelsAndRightCardByModel) {
   }
 }
 
-TEST_F(KVUtamaUji, ButtonRectanglesFollowThePanel) {
+TEST_F(KVUtamaUji, PersegiTombolMengikutiPanel) {
   KVUtama v(rekam.aksi());
   ModelUtama m = modelSiap();
   v.aturModel(m);
@@ -203,7 +203,7 @@ TEST_F(KVUtamaUji, ButtonRectanglesFollowThePanel) {
   EXPECT_EQ(teksKode("").toStdString(), "· · ·");
 }
 
-TEST_F(KVUtamaUji, ClicksCallTheirOperations) {
+TEST_F(KVUtamaUji, KlikMemanggilOperasinya) {
   struct Kasus {
     std::function<void(ModelUtama&)> ubah;
     QPointF titik;
@@ -232,7 +232,7 @@ TEST_F(KVUtamaUji, ClicksCallTheirOperations) {
   }
 }
 
-TEST_F(KVUtamaUji, CopyLinkTurnsBackAfterItsTime) {
+TEST_F(KVUtamaUji, SalinTautanKembaliSetelahWaktunya) {
   KVUtama v(rekam.aksi(std::chrono::milliseconds(100)));
   v.aturModel(modelSiap());
   gambar(v);
@@ -249,7 +249,7 @@ TEST_F(KVUtamaUji, CopyLinkTurnsBackAfterItsTime) {
   EXPECT_EQ(v.tombol()[0].teks.toStdString(), "Salin ID");
 }
 
-TEST_F(KVUtamaUji, HoverDarkensTheButtonAndLeavingClearsIt) {
+TEST_F(KVUtamaUji, MelayangMenggelapkanTombolDanPergiMenghapusnya) {
   KVUtama v(rekam.aksi());
   ModelUtama m = modelSiap();
   m.izinNama = "a";
@@ -270,7 +270,7 @@ TEST_F(KVUtamaUji, HoverDarkensTheButtonAndLeavingClearsIt) {
   EXPECT_EQ(warna(gambar(v), 378, 242), hex("#2563EB"));
 }
 
-TEST_F(KVUtamaUji, CodeBoxFocusesTheFieldAndEditsClearTheMessage) {
+TEST_F(KVUtamaUji, KotakKodeMemfokuskanKolomDanSuntinganMenghapusPesan) {
   KVUtama v(rekam.aksi());
   ModelUtama m = modelSiap();
   m.pesanKanan = "ID partner harus 6 angka.";
@@ -301,7 +301,7 @@ TEST_F(KVUtamaUji, CodeBoxFocusesTheFieldAndEditsClearTheMessage) {
   EXPECT_EQ(rekam.ambil(), std::vector<std::string>{"hubungkan 123"});
 }
 
-TEST_F(KVUtamaUji, ModelPushesFromOtherThreadsApplyInOrder) {
+TEST_F(KVUtamaUji, KirimanModelDariUtasLainBerlakuBerurutan) {
   KVUtama v(rekam.aksi());
   JembatanQt j;
   // Without a main view a push does nothing.

@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the relay-link tests: one set of test certificates per program, the trust
-// environment (system roots = the test CA, or none at all), a data folder, and fast limits.
+// environment (system roots = the test CA, or none at all), a data folder, fast limits, and
+// reading a link past the relay's pings.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -15,13 +16,14 @@
 #include "protokol/pembaca.h"
 #include "protokol/penulis.h"
 #include "sambung/pengaturan_sambung.h"
+#include "sambung/sambung_tamu.h"
 
 namespace kavra {
 
 // Sets environment variables for one test and puts the old values back afterwards.
-class EnvUji {
+class LingkunganUji {
  public:
-  ~EnvUji() {
+  ~LingkunganUji() {
     for (auto& [nama, lama] : lama_) {
       if (lama) {
         ::setenv(nama.c_str(), lama->c_str(), 1);
@@ -42,7 +44,7 @@ class EnvUji {
   std::map<std::string, std::optional<std::string>> lama_;
 };
 
-class UjiSambung : public ::testing::Test {
+class SambungUji : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { sert_ = new SertifikatUji(); }
   static void TearDownTestSuite() {
@@ -75,7 +77,7 @@ class UjiSambung : public ::testing::Test {
   static const SertifikatUji& sert() { return *sert_; }
 
   static inline SertifikatUji* sert_ = nullptr;
-  EnvUji env_;
+  LingkunganUji env_;
   std::string kosong_;
   PengaturanSambung p_;
 };
@@ -86,6 +88,14 @@ struct BingkaiSisi {
   Penulis tulis;
   Pembaca baca;
 };
+
+// Reads the next frame of a relay link that is not the relay's "ping".
+inline Hasil<Pesan> bacaBukanPing(SambunganRelay& s) {
+  for (;;) {
+    auto p = s.baca->Baca();
+    if (!p || p->Jenis != "ping") return p;
+  }
+}
 
 inline Pesan pesanJenis(std::string jenis, std::string teks = {}) {
   Pesan p;

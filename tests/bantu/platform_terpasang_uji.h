@@ -14,7 +14,7 @@
 
 namespace kavra {
 
-class PlatformTes : public ::testing::Test {
+class PlatformTerpasangUji : public ::testing::Test {
  protected:
   void SetUp() override {
     pasangPlatform(uji);

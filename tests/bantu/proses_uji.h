@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,24 +37,10 @@ class ProsesUji {
 // Runs `perintah` with /bin/sh and returns its standard output and exit status.
 std::pair<std::string, int> jalankanSh(const std::string& perintah);
 
-// A free TCP port on 127.0.0.1 at the time of the call.
-int portBebas();
-
 // Starts the relay `program` on a free loopback TCP port, its output in `log`; `alamat` gets the
 // address the programs are given ("tcp://127.0.0.1:PORT").
 std::unique_ptr<ProsesUji> mulaiRelay(const std::string& program, const std::string& log,
                                       std::string& alamat);
-
-// Polls `f` every 50 ms until it holds (true) or `batas` passed (false).
-template <class F>
-bool tungguSampai(F f, std::chrono::milliseconds batas = std::chrono::seconds(30)) {
-  const auto akhir = std::chrono::steady_clock::now() + batas;
-  while (!f()) {
-    if (std::chrono::steady_clock::now() > akhir) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 // A whole file's bytes; empty when it cannot be read.
 std::string isiBerkas(const std::filesystem::path& p);

@@ -19,15 +19,15 @@ struct BingkaiUji {
   Pesan pesan;
 };
 
-class KlienUji {
+class KlienRelayUji {
  public:
   using ms = std::chrono::milliseconds;
-  ~KlienUji();
+  ~KlienRelayUji();
 
   // Connects over plain TCP, optionally from local address `dari` (e.g. "127.0.0.2").
-  static std::unique_ptr<KlienUji> tcp(std::uint16_t port, const std::string& dari = {});
+  static std::unique_ptr<KlienRelayUji> tcp(std::uint16_t port, const std::string& dari = {});
   // Connects and runs the TLS handshake, trusting the CA in `caBerkas`.
-  static std::unique_ptr<KlienUji> tls(std::uint16_t port, const std::string& caBerkas);
+  static std::unique_ptr<KlienRelayUji> tls(std::uint16_t port, const std::string& caBerkas);
 
   bool kirimMentah(std::span<const std::uint8_t> b);
   bool kirimTeks(const std::string& t);
@@ -56,7 +56,7 @@ class KlienUji {
 
  private:
   struct Isi;
-  explicit KlienUji(std::unique_ptr<Isi> isi);
+  explicit KlienRelayUji(std::unique_ptr<Isi> isi);
   Hasil<std::size_t> isiLagi(ms batas);
   std::unique_ptr<Isi> isi_;
 };

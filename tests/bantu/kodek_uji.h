@@ -1,6 +1,6 @@
 #pragma once
-// Test helpers for the frame codec: hand-built frame messages (also malformed ones), small PNG
-// and JPEG payloads, and picture comparison. Used only by test programs.
+// Test helpers for the frame codec: hand-built frame messages (also malformed ones) and small
+// PNG and JPEG payloads.
 #include <png.h>
 #include <turbojpeg.h>
 
@@ -105,57 +105,6 @@ inline Bita jpeg(int w, int h, const Bita& piksel, int mutu, bool abu = false) {
   tjFree(buf);
   tjDestroy(tj);
   return out;
-}
-
-// PSNR in dB over the red, green and blue bytes of two B G R A pictures of the same size.
-inline double psnr(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
-  double jumlah = 0;
-  std::size_t n = 0;
-  for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
-    for (int k = 0; k < 3; ++k) {
-      const double d = double(a[i + k]) - double(b[i + k]);
-      jumlah += d * d;
-      ++n;
-    }
-  }
-  if (jumlah == 0) return 99.0;
-  return 10.0 * std::log10(255.0 * 255.0 / (jumlah / double(n)));
-}
-
-// A deterministic desktop-like B G R A picture: a flat background, a title bar, rows of
-// text-like glyphs in two or three colours, and a photo window of smooth gradients with noise at
-// (fx, fy) of fw x fh. `benih` varies the noise.
-inline Bita gambarDesktop(int w, int h, int fx, int fy, int fw, int fh, std::uint32_t benih = 1) {
-  Bita g(static_cast<std::size_t>(w) * h * 4);
-  std::uint32_t acak = benih * 2654435761u + 12345u;
-  auto titik = [&](int x, int y, std::uint32_t rgb) {
-    std::uint8_t* p = g.data() + (static_cast<std::size_t>(y) * w + x) * 4;
-    p[0] = static_cast<std::uint8_t>(rgb);
-    p[1] = static_cast<std::uint8_t>(rgb >> 8);
-    p[2] = static_cast<std::uint8_t>(rgb >> 16);
-    p[3] = 255;
-  };
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      std::uint32_t c = 0x2E5A88;                 // background
-      if (y < 24) c = 0xDDDDDD;                   // title bar
-      if (y >= 40 && y % 16 < 10 && x % 9 < 6) {  // text: glyph cells
-        c = ((x * 7 + y * 3) % 5 < 2) ? 0x101010 : 0xF4F4F4;
-        if ((x / 9 + y / 16) % 11 == 0) c = 0x2060C0;  // a link colour now and then
-      }
-      if (x >= fx && x < fx + fw && y >= fy && y < fy + fh) {
-        acak = acak * 1664525u + 1013904223u;
-        const int n = static_cast<int>(acak >> 28) - 8;
-        const auto kanal = [&](int v) {
-          return static_cast<std::uint32_t>(std::clamp(v + n, 0, 255));
-        };
-        c = kanal((x - fx) * 255 / fw) << 16 | kanal((y - fy) * 255 / fh) << 8 |
-            kanal(128 + ((x + y) % 64));
-      }
-      titik(x, y, c);
-    }
-  }
-  return g;
 }
 
 }  // namespace kavra::uji

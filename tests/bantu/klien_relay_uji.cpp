@@ -1,4 +1,4 @@
-#include "relay/uji_klien.h"
+#include "bantu/klien_relay_uji.h"
 
 #include <asio.hpp>
 #include <asio/ssl.hpp>
@@ -13,7 +13,7 @@ namespace kavra {
 
 using asio::ip::tcp;
 
-struct KlienUji::Isi {
+struct KlienRelayUji::Isi {
   asio::io_context io;
   asio::ssl::context ctx{asio::ssl::context::tls_client};
   std::variant<tcp::socket, asio::ssl::stream<tcp::socket>> s{std::in_place_index<0>, io};
@@ -45,10 +45,10 @@ struct KlienUji::Isi {
   }
 };
 
-KlienUji::KlienUji(std::unique_ptr<Isi> isi) : isi_(std::move(isi)) {}
-KlienUji::~KlienUji() = default;
+KlienRelayUji::KlienRelayUji(std::unique_ptr<Isi> isi) : isi_(std::move(isi)) {}
+KlienRelayUji::~KlienRelayUji() = default;
 
-std::unique_ptr<KlienUji> KlienUji::tcp(std::uint16_t port, const std::string& dari) {
+std::unique_ptr<KlienRelayUji> KlienRelayUji::tcp(std::uint16_t port, const std::string& dari) {
   auto isi = std::make_unique<Isi>();
   auto& s = std::get<0>(isi->s);
   asio::error_code ec;
@@ -57,10 +57,10 @@ std::unique_ptr<KlienUji> KlienUji::tcp(std::uint16_t port, const std::string& d
   s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
   if (ec) return nullptr;
   s.set_option(tcp::no_delay(true), ec);
-  return std::unique_ptr<KlienUji>(new KlienUji(std::move(isi)));
+  return std::unique_ptr<KlienRelayUji>(new KlienRelayUji(std::move(isi)));
 }
 
-std::unique_ptr<KlienUji> KlienUji::tls(std::uint16_t port, const std::string& caBerkas) {
+std::unique_ptr<KlienRelayUji> KlienRelayUji::tls(std::uint16_t port, const std::string& caBerkas) {
   auto isi = std::make_unique<Isi>();
   asio::error_code ec;
   isi->ctx.load_verify_file(caBerkas, ec);
@@ -79,10 +79,10 @@ std::unique_ptr<KlienUji> KlienUji::tls(std::uint16_t port, const std::string& c
       },
       ms(5000));
   if (ec) return nullptr;
-  return std::unique_ptr<KlienUji>(new KlienUji(std::move(isi)));
+  return std::unique_ptr<KlienRelayUji>(new KlienRelayUji(std::move(isi)));
 }
 
-bool KlienUji::kirimMentah(std::span<const std::uint8_t> b) {
+bool KlienRelayUji::kirimMentah(std::span<const std::uint8_t> b) {
   auto ec = isi_->jalankan(
       [&](auto h) {
         std::visit([&](auto& s) { asio::async_write(s, asio::buffer(b.data(), b.size()), h); },
@@ -92,24 +92,24 @@ bool KlienUji::kirimMentah(std::span<const std::uint8_t> b) {
   return !ec;
 }
 
-bool KlienUji::kirimTeks(const std::string& t) {
+bool KlienRelayUji::kirimTeks(const std::string& t) {
   return kirimMentah(std::span(reinterpret_cast<const std::uint8_t*>(t.data()), t.size()));
 }
 
-bool KlienUji::kirim(const Pesan& p) {
+bool KlienRelayUji::kirim(const Pesan& p) {
   auto b = bingkaiJson(p);
   return b && kirimMentah(*b);
 }
 
-bool KlienUji::kirimBiner(const std::string& jenis, std::uint64_t id,
-                          std::span<const std::uint8_t> bin) {
+bool KlienRelayUji::kirimBiner(const std::string& jenis, std::uint64_t id,
+                               std::span<const std::uint8_t> bin) {
   auto k = kepalaBiner(jenis, id, bin.size());
   if (!k) return false;
   k->insert(k->end(), bin.begin(), bin.end());
   return kirimMentah(*k);
 }
 
-Hasil<std::size_t> KlienUji::isiLagi(ms batas) {
+Hasil<std::size_t> KlienRelayUji::isiLagi(ms batas) {
   std::uint8_t tmp[65536];
   std::size_t n = 0;
   auto ec = isi_->jalankan(
@@ -122,7 +122,7 @@ Hasil<std::size_t> KlienUji::isiLagi(ms batas) {
   return n;
 }
 
-Hasil<BingkaiUji> KlienUji::bacaBingkai(ms batas) {
+Hasil<BingkaiUji> KlienRelayUji::bacaBingkai(ms batas) {
   auto akhir = std::chrono::steady_clock::now() + batas;
   auto& buf = isi_->buf;
   for (;;) {
@@ -146,7 +146,7 @@ Hasil<BingkaiUji> KlienUji::bacaBingkai(ms batas) {
   }
 }
 
-Hasil<Pesan> KlienUji::baca(ms batas) {
+Hasil<Pesan> KlienRelayUji::baca(ms batas) {
   for (;;) {
     auto b = bacaBingkai(batas);
     if (!b) return gagal(b.error());
@@ -154,7 +154,7 @@ Hasil<Pesan> KlienUji::baca(ms batas) {
   }
 }
 
-Pesan KlienUji::ambil(ms batas) {
+Pesan KlienRelayUji::ambil(ms batas) {
   auto p = baca(batas);
   if (p) return *p;
   Pesan g;
@@ -162,7 +162,7 @@ Pesan KlienUji::ambil(ms batas) {
   return g;
 }
 
-Hasil<std::string> KlienUji::bacaKepalaHttp(ms batas) {
+Hasil<std::string> KlienRelayUji::bacaKepalaHttp(ms batas) {
   auto& buf = isi_->buf;
   for (;;) {
     std::string_view ada(reinterpret_cast<const char*>(buf.data()), buf.size());
@@ -176,7 +176,7 @@ Hasil<std::string> KlienUji::bacaKepalaHttp(ms batas) {
   }
 }
 
-bool KlienUji::tungguTutup(ms batas) {
+bool KlienRelayUji::tungguTutup(ms batas) {
   auto akhir = std::chrono::steady_clock::now() + batas;
   for (;;) {
     auto sisa = std::chrono::duration_cast<ms>(akhir - std::chrono::steady_clock::now());
@@ -187,10 +187,10 @@ bool KlienUji::tungguTutup(ms batas) {
   }
 }
 
-int KlienUji::fd() { return isi_->soket().native_handle(); }
+int KlienRelayUji::fd() { return isi_->soket().native_handle(); }
 
 namespace {
-Hasil<std::string> jawabSalam(KlienUji& k) {
+Hasil<std::string> jawabSalam(KlienRelayUji& k) {
   auto p = k.baca();
   if (!p) return gagal(p.error());
   if (p->Jenis != "siap") return gagal(p->Teks);
@@ -198,8 +198,8 @@ Hasil<std::string> jawabSalam(KlienUji& k) {
 }
 }  // namespace
 
-Hasil<std::string> KlienUji::salamTuan(const std::string& toko, const std::string& kodeLama,
-                                       const std::string& komputer) {
+Hasil<std::string> KlienRelayUji::salamTuan(const std::string& toko, const std::string& kodeLama,
+                                            const std::string& komputer) {
   Pesan p;
   p.Jenis = "halo_tamu";
   p.Versi = "uji";
@@ -215,8 +215,8 @@ Hasil<std::string> KlienUji::salamTuan(const std::string& toko, const std::strin
   return jawabSalam(*this);
 }
 
-Hasil<std::string> KlienUji::salamPenonton(const std::string& kode, const std::string& opsi,
-                                           const std::string& komputer) {
+Hasil<std::string> KlienRelayUji::salamPenonton(const std::string& kode, const std::string& opsi,
+                                                const std::string& komputer) {
   Pesan p;
   p.Jenis = "halo_tamu";
   p.Versi = "uji";

@@ -1,4 +1,4 @@
-#include "proses_uji.h"
+#include "bantu/proses_uji.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -13,6 +13,8 @@
 #include <iterator>
 #include <thread>
 
+#include "bantu/port_uji.h"
+
 namespace kavra {
 
 ProsesUji::ProsesUji(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -20,8 +22,8 @@ ProsesUji::ProsesUji(const std::vector<std::string>& argv, const std::vector<std
   pid_ = fork();
   if (pid_ != 0) return;
   for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-  const int fd = open(keluaran.empty() ? "/dev/null" : keluaran.c_str(),
-                      O_WRONLY | O_CREAT | O_APPEND, 0600);
+  const int fd =
+      open(keluaran.empty() ? "/dev/null" : keluaran.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   if (fd >= 0) {
     dup2(fd, 1);
     dup2(fd, 2);
@@ -76,28 +78,14 @@ std::unique_ptr<ProsesUji> mulaiRelay(const std::string& program, const std::str
                                       std::string& alamat) {
   const std::string port = std::to_string(portBebas());
   alamat = "tcp://127.0.0.1:" + port;
-  return std::make_unique<ProsesUji>(std::vector<std::string>{program, "--tcp", "127.0.0.1:" + port},
-                                     std::vector<std::string>{}, log);
+  return std::make_unique<ProsesUji>(
+      std::vector<std::string>{program, "--tcp", "127.0.0.1:" + port}, std::vector<std::string>{},
+      log);
 }
 
 std::string isiBerkas(const std::filesystem::path& p) {
   std::ifstream f(p);
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-int portBebas() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-    port = ntohs(a.sin_port);
-  }
-  close(s);
-  return port;
 }
 
 }  // namespace kavra
