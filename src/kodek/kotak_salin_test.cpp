@@ -95,7 +95,7 @@ std::vector<Kasus> kasus() {
   return ::testing::AssertionSuccess();
 }
 
-TEST(TambahanKawat, ChangesSentWithCopiesAndCompactBoxesPaintTheNewPicture) {
+TEST(TambahanKawat, PerubahanDenganSalinanDanKotakRingkasMelukisGambarBaru) {
   // One canvas and one stream for every case, as in a session.
   Kanvas kanvas;
   PemampatRingkas ringkas;
@@ -131,7 +131,7 @@ TEST(TambahanKawat, ChangesSentWithCopiesAndCompactBoxesPaintTheNewPicture) {
   }
 }
 
-TEST(TambahanKawat, NoCopyReadsTilesTheViewerHoldsLossy) {
+TEST(TambahanKawat, SalinanTidakMembacaPetakYangMasihLossy) {
   const GambarUji lama = jendela(40, 30), baru = jendela(67, 41);
   PetaUbah takPasti(static_cast<std::size_t>(gridPetak(kW, kH).jumlah()), 1);
   std::vector<std::uint8_t> ref = lama.data;
@@ -142,7 +142,7 @@ TEST(TambahanKawat, NoCopyReadsTilesTheViewerHoldsLossy) {
   EXPECT_EQ(peta, petaAwal);
 }
 
-TEST(TambahanKawat, DamagedExtraBoxesAreClearErrorsAndTheNextFrameStillPaints) {
+TEST(TambahanKawat, KotakTambahanRusakGalatJelasDanBingkaiBerikutTetapDilukis) {
   using uji::RakitBingkai;
   const std::vector<std::uint8_t> merah = {0xFF, 0, 0};
   struct Rusak {

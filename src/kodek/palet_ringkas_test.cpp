@@ -34,7 +34,7 @@ void periksa(const Citra& c, const PaletMentah& p, int w, int h) {
   }
 }
 
-TEST(PaletRingkas, BoxesOfEveryIndexWidthReadBackInOneStream) {
+TEST(PaletRingkas, KotakSetiapLebarIndeksTerbacaDalamSatuAliran) {
   PemampatRingkas m;
   PenguraiRingkas u;
   struct Ukuran {
@@ -56,7 +56,7 @@ TEST(PaletRingkas, BoxesOfEveryIndexWidthReadBackInOneStream) {
   }
 }
 
-TEST(PaletRingkas, ABrokenStreamFailsUntilBothEndsStartAgain) {
+TEST(PaletRingkas, AliranRusakGagalSampaiKeduaUjungMulaiLagi) {
   PemampatRingkas m;
   PenguraiRingkas u;
   const PaletMentah p = buatPalet(3, 20, 10, 1);

@@ -648,8 +648,8 @@ TEST_F(LayananUji, SegarAkhirMembawaAreaFotoKeBatasSekali) {
 }
 
 // Lines of two-colour text on a white field, scrolled `geser` rows up.
-Piksel gambarTeks(int geser) {
-  Piksel p(kW, kH, 0x334455);
+GambarUji gambarTeks(int geser) {
+  GambarUji p(kW, kH, 0x334455);
   const Kotak r{4, 4, kW - 4, kH - 4};
   p.isi(r, 0xFFFFFF);
   for (int y = r.atas; y < r.bawah; ++y) {
@@ -665,7 +665,7 @@ Piksel gambarTeks(int geser) {
 
 // The copy and compact box codes reach only a viewer that was offered them and answered; every
 // frame paints the picture exactly either way.
-TEST_F(Layanan, ExtraBoxCodesFlowOnlyWhenOfferedAndAnswered) {
+TEST_F(LayananUji, KodeKotakTambahanMengalirHanyaBilaDitawarkanDanDijawab) {
   struct Kasus {
     const char* nama;
     bool tawar;  // the host's setting
@@ -687,7 +687,7 @@ TEST_F(Layanan, ExtraBoxCodesFlowOnlyWhenOfferedAndAnswered) {
     bool ditawarkan = false;
     std::set<int> kode;
     for (int langkah = 0; langkah < 6; ++langkah) {
-      Piksel p = gambarTeks(3 * langkah);
+      GambarUji p = gambarTeks(3 * langkah);
       p.isi({langkah * 9, kH - 3, langkah * 9 + 3, kH - 1}, 0xCC2211);
       ASSERT_TRUE(uji->lukis(p.span()));
       Pesan f;

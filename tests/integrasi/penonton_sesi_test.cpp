@@ -430,7 +430,7 @@ namespace {
 
 // The viewer takes up the host's offer of copy and compact boxes; once the compact stream breaks
 // it goes on without compact boxes and asks for a whole picture.
-TEST_F(PenontonSesi, TawaranTambahanDijawabDanRingkasDilepasSaatRusak) {
+TEST_F(PenontonSesiUji, TawaranTambahanDijawabDanRingkasDilepasSaatRusak) {
   mulaiSesi();
   kirimTuan("remote_teks", R"({"jenis":"layar_tambahan","kode":[3,4]})");
   Pesan jawab = bacaTuan();
@@ -448,14 +448,14 @@ TEST_F(PenontonSesi, TawaranTambahanDijawabDanRingkasDilepasSaatRusak) {
 
   // The session goes on: frames still paint, and a later broken box asks for nothing more.
   kirimLayar(uji::RakitBingkai(64, 32, 1).kotak(0, 0, 8, 8, kKodeRingkas, sampah).b);
-  Gambar g = desktop(800, 600);
+  GambarUji g = desktop(800, 600);
   kirimGambar(g);
   cocokKanvas(g);
   p_->kirim({{"t", "layar"}, {"x", 0}});
   EXPECT_EQ(bacaTuan().Teks, R"({"t":"layar","x":0})");
 }
 
-TEST_F(PenontonSesi, TawaranTambahanTidakDijawabBilaDimatikan) {
+TEST_F(PenontonSesiUji, TawaranTambahanTidakDijawabBilaDimatikan) {
   atur_.tambahan = false;
   mulaiSesi();
   kirimTuan("remote_teks", R"({"jenis":"layar_tambahan","kode":[3,4]})");
