@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; the fuzz
-# targets (clang, libFuzzer) run for a short smoke time first. Ends with CTest's summary line.
+# Checks formatting, then builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# every test; the fuzz targets (clang, libFuzzer) run for a short smoke time first. Ends with
+# CTest's summary line.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/pasang-paket.sh
 jobs=$(nproc)
+
+# Formatting first: a difference from clang-format fails the run before anything is built.
+./scripts/periksa-format.sh
 
 # Fuzz smoke runs.
 if [ "${KAVRA_TANPA_FUZZ:-}" != "1" ]; then

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "relay/server_relay.h"
 #include "bantu/klien_relay_uji.h"
+#include "relay/server_relay.h"
 
 namespace kavra {
 namespace {

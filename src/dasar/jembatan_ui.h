@@ -23,18 +23,18 @@ namespace kavra {
 
 // The main view model: the twelve values pushed to the main window, in this order.
 struct ModelUtama {
-  std::string status = "menyambung";            // "menyambung", "siap" or "gagal"
+  std::string status = "menyambung";                  // "menyambung", "siap" or "gagal"
   std::string pesan = "Menyambung ke server Kavra…";  // footer status line
-  std::string kode;                             // this computer's code, raw digits; may be empty
-  std::string izinNama;                         // pending requester; empty when none
-  int izinSisa = 0;                             // whole seconds left to answer, never negative
-  std::string remoteNama;                       // who controls this computer; empty when nobody
-  int izinLayar = 0;                            // screen capture permission granted (1)
-  int izinAkses = 0;                            // input control permission granted (1)
-  std::string pesanKanan;                       // right-hand message; empty when none
-  int pesanKananOK = 0;                         // the right-hand message is not an error (1)
-  int sibuk = 0;                                // a connect attempt is under way (1)
-  std::string versi;                            // "v" + version number
+  std::string kode;        // this computer's code, raw digits; may be empty
+  std::string izinNama;    // pending requester; empty when none
+  int izinSisa = 0;        // whole seconds left to answer, never negative
+  std::string remoteNama;  // who controls this computer; empty when nobody
+  int izinLayar = 0;       // screen capture permission granted (1)
+  int izinAkses = 0;       // input control permission granted (1)
+  std::string pesanKanan;  // right-hand message; empty when none
+  int pesanKananOK = 0;    // the right-hand message is not an error (1)
+  int sibuk = 0;           // a connect attempt is under way (1)
+  std::string versi;       // "v" + version number
   bool operator==(const ModelUtama&) const = default;
 };
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "bantu/gambar_uji.h"
 #include "bantu/kodek_uji.h"
 #include "kodek/bingkai.h"
 #include "kodek/kanvas.h"
@@ -14,7 +15,6 @@
 #include "kodek/palet_ringkas.h"
 #include "kodek/peta_ubah.h"
 #include "kodek/susun_bingkai.h"
-#include "bantu/gambar_uji.h"
 
 namespace kavra {
 namespace {

@@ -21,9 +21,9 @@ TEST(LayarTeks, QualityLabel) {
     const char* nama;
     const char* label;
   } kasus[] = {
-      {"otomatis", "", "Otomatis"},        {"otomatis", "Normal", "Otomatis (Normal)"},
-      {"tetap:0", "", "Tajam"},            {"tetap:2", "Normal", "Hemat"},
-      {"tetap:4", "", "Sangat hemat"},     {"tetap:9", "", ""},
+      {"otomatis", "", "Otomatis"},    {"otomatis", "Normal", "Otomatis (Normal)"},
+      {"tetap:0", "", "Tajam"},        {"tetap:2", "Normal", "Hemat"},
+      {"tetap:4", "", "Sangat hemat"}, {"tetap:9", "", ""},
   };
   for (const auto& k : kasus) EXPECT_EQ(labelMutu(k.mutu, k.nama), k.label) << k.mutu;
 }

@@ -22,13 +22,13 @@ void aturPesanKanan(const std::string& teks, bool ok, bool sibuk);
 
 // Operations the window shell and the main view call, on the UI thread. None blocks: anything
 // that waits runs in a task of its own.
-void goSiap();              // launch finished: push, then the REMOTE_KAVRA_UJI_HUBUNG test hook
-void goTik();               // the one-second tick: push
-void goPesanKananHapus();   // the code field changed: clears a shown message unless busy
+void goSiap();                  // launch finished: push, then the REMOTE_KAVRA_UJI_HUBUNG test hook
+void goTik();                   // the one-second tick: push
+void goPesanKananHapus();       // the code field changed: clears a shown message unless busy
 void goJawabIzin(int izinkan);  // "Izinkan" (1) or "Tolak" (0)
-void goPutuskan();          // "Putuskan": stops every served session
-void goSalinID();           // "Salin ID": this computer's code on the clipboard
-void goKeluar();            // the main window closes: stop sessions, wait, end the process
+void goPutuskan();              // "Putuskan": stops every served session
+void goSalinID();               // "Salin ID": this computer's code on the clipboard
+void goKeluar();                // the main window closes: stop sessions, wait, end the process
 void goHubungkan(const std::string& teks);  // "Hubungkan" or Return in the code field
 
 // Waits until every task the operations above started has ended (tests). Any thread but the

@@ -147,8 +147,8 @@ TEST_F(Utama, ConnectShowsGroupsThenTheFailureAndIgnoresASecondPress) {
   m = terakhir();
   EXPECT_EQ(m.sibuk, 0);
   EXPECT_EQ(m.pesanKananOK, 0);
-  EXPECT_TRUE(m.pesanKanan.starts_with(
-      "Tidak bisa tersambung ke server Kavra. Periksa internet. ("))
+  EXPECT_TRUE(
+      m.pesanKanan.starts_with("Tidak bisa tersambung ke server Kavra. Periksa internet. ("))
       << m.pesanKanan;
   int menghubungkan = ui_->baca([](uji::RekamUI& r) {
     int n = 0;

@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "bantu/gambar_uji.h"
+#include "bantu/kodek_uji.h"
 #include "bantu/relay_lokal_uji.h"
 #include "bantu/tunggu_uji.h"
 #include "dasar/antrian.h"
 #include "dasar/format.h"
 #include "dasar/nama.h"
-#include "bantu/kodek_uji.h"
 #include "kodek/bingkai.h"
 #include "kodek/peta_ubah.h"
 #include "kodek/susun_bingkai.h"

@@ -16,9 +16,9 @@
 #include <sstream>
 #include <thread>
 
+#include "bantu/proses_uji.h"
 #include "bantu/psnr_uji.h"
 #include "bantu/tunggu_uji.h"
-#include "bantu/proses_uji.h"
 #include "x_uji.h"
 #include "xvfb_uji.h"
 

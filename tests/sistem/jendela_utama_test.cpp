@@ -19,11 +19,11 @@
 #include <regex>
 #include <thread>
 
+#include "bantu/proses_uji.h"
 #include "bantu/psnr_uji.h"
 #include "bantu/tunggu_uji.h"
 #include "dasar/nama.h"
 #include "penonton/penonton.h"
-#include "bantu/proses_uji.h"
 #include "ui/qt/kv_utama.h"
 #include "ui/qt/lukis.h"
 #include "x_uji.h"

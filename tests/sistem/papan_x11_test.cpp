@@ -16,9 +16,9 @@
 #include <functional>
 #include <thread>
 
+#include "bantu/proses_uji.h"
 #include "bantu/tunggu_uji.h"
 #include "platform/platform.h"
-#include "bantu/proses_uji.h"
 #include "ui/qt/papan_qt.h"
 #include "xvfb_uji.h"
 

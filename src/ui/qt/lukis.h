@@ -17,8 +17,8 @@ namespace kavra {
 struct KVTombol {
   QRectF kotak;
   QString teks;
-  QString gaya;                 // "hijau", "merah", "bilahMerah", "biru", "bilah", "tautan", "abu"
-  std::function<void()> aksi;   // may be empty
+  QString gaya;                // "hijau", "merah", "bilahMerah", "biru", "bilah", "tautan", "abu"
+  std::function<void()> aksi;  // may be empty
 };
 
 // Colours of a button style: fill (invalid for "tautan"), fill on hover, border (invalid for
