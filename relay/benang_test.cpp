@@ -23,7 +23,7 @@ std::vector<std::uint8_t> isiBingkai(int sesi, int urut) {
   return v;
 }
 
-class RelayBenang : public ::testing::Test {
+class RelayBenangUji : public ::testing::Test {
  protected:
   void mulai(const std::function<void(PengaturanRelay&)>& ubah = {}) {
     PengaturanRelay a;
@@ -70,7 +70,7 @@ class RelayBenang : public ::testing::Test {
   std::unique_ptr<ServerRelay> server_;
 };
 
-TEST_F(RelayBenang, SesiSerentakTetapBerurutanDanTerpisah) {
+TEST_F(RelayBenangUji, SesiSerentakTetapBerurutanDanTerpisah) {
   mulai();
   constexpr int kSesi = 6, kBingkai = 150;
   std::vector<Pasangan> semua;
@@ -116,7 +116,7 @@ TEST_F(RelayBenang, SesiSerentakTetapBerurutanDanTerpisah) {
   EXPECT_EQ(memoriSetelahSemuaPergi(), 0);
 }
 
-TEST_F(RelayBenang, TuanYangDitahanBangunSaatPenontonLega) {
+TEST_F(RelayBenangUji, TuanYangDitahanBangunSaatPenontonLega) {
   // A queue mark of 512 KiB: the host's reader stops again and again while the viewer lags.
   mulai([](PengaturanRelay& a) {
     a.antrian = 1 << 20;

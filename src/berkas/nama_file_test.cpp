@@ -21,7 +21,7 @@ struct FolderUji {
   void sentuh(const std::string& n) { std::ofstream(p / n) << "x"; }
 };
 
-TEST(NamaFile, HostKeepsTheLastElement) {
+TEST(NamaFile, TuanMenyimpanElemenTerakhir) {
   const std::pair<const char*, const char*> kasus[] = {
       {"laporan.pdf", "laporan.pdf"},
       {"../../x", "x"},
@@ -37,7 +37,7 @@ TEST(NamaFile, HostKeepsTheLastElement) {
   for (auto [masuk, keluar] : kasus) EXPECT_EQ(namaAmanMac(masuk), keluar) << masuk;
 }
 
-TEST(NamaFile, DownloadReplacesReservedCharacters) {
+TEST(NamaFile, UnduhanMenggantiKarakterTerlarang) {
   const std::pair<const char*, const char*> kasus[] = {
       {"a:b?.txt", "a_b_.txt"},
       {"x/y/z.bin", "z.bin"},
@@ -50,7 +50,7 @@ TEST(NamaFile, DownloadReplacesReservedCharacters) {
   for (auto [masuk, keluar] : kasus) EXPECT_EQ(namaUnduhAman(masuk), keluar) << masuk;
 }
 
-TEST(NamaFile, UniquePathNumbersBeforeTheExtension) {
+TEST(NamaFile, JalurUnikMemberiNomorSebelumEkstensi) {
   FolderUji f;
   EXPECT_EQ(pathUnikLokal(f.p, "laporan.pdf"), f.p / "laporan.pdf");
   f.sentuh("laporan.pdf");
@@ -70,7 +70,7 @@ TEST(NamaFile, UniquePathNumbersBeforeTheExtension) {
   EXPECT_EQ(pathUnikLokal(f.p / "README", "x"), f.p / "README" / "x");
 }
 
-TEST(Tempat, XdgFoldersAndOverrides) {
+TEST(Tempat, FolderXdgDanPenggantinya) {
   FolderUji f;
   const std::string rumahLama = getenv("HOME") ? getenv("HOME") : "";
   ::setenv("HOME", f.p.c_str(), 1);
@@ -100,7 +100,7 @@ TEST(Tempat, XdgFoldersAndOverrides) {
   ::unsetenv("XDG_CACHE_HOME");
 }
 
-TEST(Tempat, PasteAreaDropsOnlyOldFolders) {
+TEST(Tempat, AreaTempelHanyaMembuangFolderLama) {
   FolderUji f;
   PengaturanBerkas a;
   a.areaTempel = (f.p / "area").string();

@@ -8,7 +8,7 @@
 namespace kavra {
 namespace {
 
-TEST(PerintahFileMac, ReadsEveryKeyAndIgnoresOthers) {
+TEST(PerintahFileMac, MembacaSetiapKunciDanMengabaikanLainnya) {
   auto p = uraiPerintahFile(
       R"({"t":"file_kirim","id":7,"nama":"a b.txt","ukuran":1073741824,"tempel":true,)"
       R"("folder":true,"isi":"aGFsbw==","ids":[1,2.0,3],"path":"/x","lain":[{}]})");
@@ -30,7 +30,7 @@ TEST(PerintahFileMac, ReadsEveryKeyAndIgnoresOthers) {
   EXPECT_TRUE(kosong->Data.empty());
 }
 
-TEST(PerintahFileMac, RefusesDamagedRecords) {
+TEST(PerintahFileMac, MenolakCatatanRusak) {
   const char* rusak[] = {
       "",
       "bukan json",
@@ -55,7 +55,7 @@ TEST(PerintahFileMac, RefusesDamagedRecords) {
   for (const char* t : rusak) EXPECT_FALSE(uraiPerintahFile(t)) << t;
 }
 
-TEST(PerintahFileMac, Base64RoundTripsEveryLength) {
+TEST(PerintahFileMac, Base64PulangPergiDiSetiapPanjang) {
   std::vector<std::uint8_t> b;
   for (int n = 0; n < 70; ++n) {
     auto t = keBase64(b);
@@ -67,7 +67,7 @@ TEST(PerintahFileMac, Base64RoundTripsEveryLength) {
   }
 }
 
-TEST(PerintahFileMac, KindsForTheFileService) {
+TEST(PerintahFileMac, JenisUntukLayananFile) {
   EXPECT_TRUE(jenisPerintahFile("file_x"));
   EXPECT_TRUE(jenisPerintahFile("folder_cek"));
   EXPECT_TRUE(jenisPerintahFile("file_"));
@@ -76,7 +76,7 @@ TEST(PerintahFileMac, KindsForTheFileService) {
   EXPECT_FALSE(jenisPerintahFile("m"));
 }
 
-TEST(PotonganFile, HeadIsMarkAndLittleEndianId) {
+TEST(PotonganFile, KepalaAdalahTandaDanIdLittleEndian) {
   const std::uint8_t data[] = {9, 8, 7};
   auto b = susunPotongan(0x01020304, data);
   EXPECT_EQ(b, (std::vector<std::uint8_t>{2, 4, 3, 2, 1, 9, 8, 7}));

@@ -9,7 +9,7 @@ using namespace std::chrono_literals;
 namespace kavra {
 namespace {
 
-TEST(Antrian, BoundedPutNeverWaits) {
+TEST(Antrian, TaruhTerbatasTidakPernahMenunggu) {
   Antrian<int> a(2);
   EXPECT_TRUE(a.taruh(1));
   EXPECT_TRUE(a.taruh(2));
@@ -20,7 +20,7 @@ TEST(Antrian, BoundedPutNeverWaits) {
   EXPECT_EQ(a.ambil(5ms), std::nullopt);  // time limit
 }
 
-TEST(Antrian, CloseWakesEveryTakerAndKeepsQueuedItems) {
+TEST(Antrian, TutupMembangunkanSetiapPengambilDanMenyimpanIsinya) {
   Antrian<int> a(4);
   std::atomic<int> bangun{0};
   std::vector<std::jthread> pengambil;
@@ -42,7 +42,7 @@ TEST(Antrian, CloseWakesEveryTakerAndKeepsQueuedItems) {
   EXPECT_EQ(b.ambil(1s), std::nullopt);
 }
 
-TEST(Antrian, HandsItemsAcrossThreadsInOrder) {
+TEST(Antrian, MenyerahkanIsiAntarUtasBerurutan) {
   Antrian<int> a(16);
   std::jthread penaruh([&] {
     for (int i = 0; i < 1000; ++i) {

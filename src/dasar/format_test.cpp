@@ -7,7 +7,7 @@ using namespace std::chrono_literals;
 namespace kavra {
 namespace {
 
-TEST(Format, VerbsTakeTheirArguments) {
+TEST(Format, VerbaFormatMengambilArgumennya) {
   EXPECT_EQ(fmtGo("%s mulai (%s)", "Vevize", std::string("Linux 12")), "Vevize mulai (Linux 12)");
   EXPECT_EQ(fmtGo("ukuran %dx%d", 1920, 1080u), "ukuran 1920x1080");
   EXPECT_EQ(fmtGo("%v dan %v", true, -3), "true dan -3");
@@ -19,7 +19,7 @@ TEST(Format, VerbsTakeTheirArguments) {
   EXPECT_EQ(fmtGo("sisa %", 1), "sisa %");
 }
 
-TEST(Format, KutipEscapesLikeAQuotedLiteral) {
+TEST(Format, KutipMeloloskanSepertiLiteralBerkutip) {
   struct Kasus {
     std::string_view masuk, keluar;
   } kasus[] = {
@@ -36,7 +36,7 @@ TEST(Format, KutipEscapesLikeAQuotedLiteral) {
   for (const auto& k : kasus) EXPECT_EQ(kutip(k.masuk), k.keluar) << k.keluar;
 }
 
-TEST(Format, DurationsReadLikeTheirShortestForm) {
+TEST(Format, DurasiTertulisDalamBentukTerpendeknya) {
   struct Kasus {
     std::chrono::nanoseconds d;
     const char* teks;

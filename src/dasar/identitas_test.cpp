@@ -41,7 +41,7 @@ class Lingkungan {
   std::map<std::string, std::optional<std::string>> lama_;
 };
 
-class Identitas : public ::testing::Test {
+class IdentitasProgramUji : public ::testing::Test {
  protected:
   void SetUp() override {
     akar_ = fs::temp_directory_path() /
@@ -61,7 +61,7 @@ class Identitas : public ::testing::Test {
   Lingkungan env_;
 };
 
-TEST_F(Identitas, DataFolderFollowsTheFirstRuleThatApplies) {
+TEST_F(IdentitasProgramUji, FolderDataMengikutiAturanPertamaYangBerlaku) {
   struct Kasus {
     const char *data, *local, *app, *home, *tmp;
     std::string hasil;
@@ -90,7 +90,7 @@ TEST_F(Identitas, DataFolderFollowsTheFirstRuleThatApplies) {
   }
 }
 
-TEST_F(Identitas, ApplicationIdIsKeptAndMadeWhenMissingOrMalformed) {
+TEST_F(IdentitasProgramUji, IdAplikasiDisimpanDanDibuatBilaHilangAtauCacat) {
   env_.atur("REMOTE_KAVRA_DATA", akar_.string());
   fs::path file = akar_ / "id.txt";
 
@@ -130,14 +130,14 @@ TEST_F(Identitas, ApplicationIdIsKeptAndMadeWhenMissingOrMalformed) {
   }
 }
 
-TEST_F(Identitas, UnwritableFolderStillGivesAnIdEveryCall) {
+TEST_F(IdentitasProgramUji, FolderTakBisaDitulisTetapMemberiIdSetiapPanggilan) {
   env_.atur("REMOTE_KAVRA_DATA", "/proc/kavra-tidak-ada");
   std::string a = idAplikasi(), b = idAplikasi();
   EXPECT_TRUE(polaIdAplikasi(a.substr(5)));
   EXPECT_NE(a, b);
 }
 
-TEST_F(Identitas, NamesComeFromTheSystemAndEnvironment) {
+TEST_F(IdentitasProgramUji, NamaDariSistemDanLingkungan) {
   env_.atur("USERNAME", "");
   env_.atur("USER", "budi");
   EXPECT_EQ(namaPengguna(), "budi");

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace kavra {
 namespace {
 
-class Log : public ::testing::Test {
+class LogUji : public ::testing::Test {
  protected:
   void SetUp() override {
     jalur_ = fs::temp_directory_path() /
@@ -35,7 +35,7 @@ class Log : public ::testing::Test {
   fs::path jalur_;
 };
 
-TEST_F(Log, LinesCarryDateAndTimeAndEndInANewline) {
+TEST_F(LogUji, BarisMembawaTanggalDanWaktuDanBerakhirDenganBarisBaru) {
   ASSERT_TRUE(logBuka(jalur_.string()));
   catat("satu");
   catat("dua\n");
@@ -51,7 +51,7 @@ TEST_F(Log, LinesCarryDateAndTimeAndEndInANewline) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(Log, OversizedFileIsEmptiedOnlyAboveTheLimit) {
+TEST_F(LogUji, FileTerlaluBesarDikosongkanHanyaDiAtasBatas) {
   for (long long ukuran : {2'097'152LL, 2'097'153LL}) {
     logTutup();
     std::ofstream(jalur_, std::ios::trunc) << std::string(static_cast<std::size_t>(ukuran), 'x');
@@ -66,7 +66,7 @@ TEST_F(Log, OversizedFileIsEmptiedOnlyAboveTheLimit) {
   }
 }
 
-TEST_F(Log, UnopenableFileLeavesTheLogOnStandardError) {
+TEST_F(LogUji, FileTakBisaDibukaMembiarkanLogDiGalatBaku) {
   EXPECT_FALSE(logBuka("/proc/kavra/tidak/bisa.log"));
   testing::internal::CaptureStderr();
   catat("ke stderr");
@@ -74,7 +74,7 @@ TEST_F(Log, UnopenableFileLeavesTheLogOnStandardError) {
   EXPECT_NE(e.find(" ke stderr\n"), std::string::npos);
 }
 
-TEST_F(Log, LinesFromManyThreadsStayWhole) {
+TEST_F(LogUji, BarisDariBanyakUtasTetapUtuh) {
   ASSERT_TRUE(logBuka(jalur_.string()));
   {
     std::vector<std::jthread> t;

@@ -29,7 +29,7 @@ struct Sepasang {
   }
 };
 
-TEST(KoneksiTcp, CarriesBytesBothWaysAndKnowsItsAddresses) {
+TEST(KoneksiTcp, MembawaBitaDuaArahDanTahuAlamatnya) {
   for (const char* host : {"127.0.0.1", "::1"}) {
     Sepasang p(host);
     std::string pesan = "halo";
@@ -45,7 +45,7 @@ TEST(KoneksiTcp, CarriesBytesBothWaysAndKnowsItsAddresses) {
   }
 }
 
-TEST(KoneksiTcp, DeadlinesEndOfStreamAndRefusal) {
+TEST(KoneksiTcp, TenggatAkhirAliranDanPenolakan) {
   Sepasang p;
   std::uint8_t buf[4];
   p.server->aturBatasBaca(Jam::now() + 20ms);
@@ -71,7 +71,7 @@ TEST(KoneksiTcp, DeadlinesEndOfStreamAndRefusal) {
   EXPECT_EQ(t.error().jenis, JenisGalat::WaktuHabis);
 }
 
-TEST(KoneksiTcp, ShutdownFromAnotherThreadWakesBlockedReadAndWrite) {
+TEST(KoneksiTcp, ShutdownDariUtasLainMembangunkanBacaDanTulisYangTertahan) {
   // Each blocked call is woken by the shutdown of its own connection. (One pair for both would
   // race: a peer shut down for reading discards what arrives, so the write could complete.)
   Sepasang p, q;
@@ -95,7 +95,7 @@ TEST(KoneksiTcp, ShutdownFromAnotherThreadWakesBlockedReadAndWrite) {
   EXPECT_EQ(q.klien->tulis(b).error().jenis, JenisGalat::Tertutup);
 }
 
-TEST(KoneksiTcp, ClosingAListenerWakesAccept) {
+TEST(KoneksiTcp, MenutupPendengarMembangunkanTerima) {
   auto l = PendengarTcp::dengar("127.0.0.1", 0);
   ASSERT_TRUE(l);
   std::jthread t([&] {

@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(TingkatMutu, TableAndLabels) {
+TEST(TingkatMutu, TabelDanLabel) {
   EXPECT_EQ(tingkatMutu[0].nama, "Tajam");
   EXPECT_EQ(tingkatMutu[2].skala, 75);
   EXPECT_EQ(tingkatMutu[3].palet, 16);
@@ -23,7 +23,7 @@ TEST(TingkatMutu, TableAndLabels) {
   EXPECT_EQ(labelOpsi("tetap:5"), "");
 }
 
-TEST(BacaOpsi, ParsesEveryForm) {
+TEST(BacaOpsi, MembacaSetiapBentuk) {
   struct Kasus {
     const char* teks;
     bool otomatis;
@@ -45,7 +45,7 @@ TEST(BacaOpsi, ParsesEveryForm) {
   }
 }
 
-TEST(BacaOpsi, EveryOptionRequestsFullFrame) {
+TEST(BacaOpsi, SetiapOpsiMemintaGambarUtuh) {
   OpsiMutu o;
   EXPECT_FALSE(o.ambilMintaPenuh());
   o.baca("otomatis");
@@ -74,7 +74,7 @@ PengaturOtomatis pengaturUji(Jam& jam) {
   return pengaturBaru(a);
 }
 
-TEST(PengaturOtomatis, StartsAtLevelOneWithoutEstimate) {
+TEST(PengaturOtomatis, MulaiDiTingkatSatuTanpaPerkiraan) {
   Jam jam;
   auto p = pengaturUji(jam);
   EXPECT_EQ(p.tingkat(), 1);
@@ -85,7 +85,7 @@ TEST(PengaturOtomatis, StartsAtLevelOneWithoutEstimate) {
   EXPECT_EQ(p.ackTerakhir(), Waktu{});
 }
 
-TEST(PengaturOtomatis, FallsThenClimbsWithSamples) {
+TEST(PengaturOtomatis, TurunLaluNaikMenurutSampel) {
   Jam jam;
   auto p = pengaturUji(jam);
   jam.t += 2s;
@@ -111,7 +111,7 @@ TEST(PengaturOtomatis, FallsThenClimbsWithSamples) {
   EXPECT_EQ(p.tingkat(), 1);
 }
 
-TEST(PengaturOtomatis, MinimumTransferTimeAndSmallMessages) {
+TEST(PengaturOtomatis, WaktuKirimMinimumDanPesanKecil) {
   Jam jam;
   auto p = pengaturUji(jam);
   p.kirim(jam.t, 10000, false);
@@ -140,7 +140,7 @@ TEST(PengaturOtomatis, MinimumTransferTimeAndSmallMessages) {
   EXPECT_EQ(q.ackTerakhir(), jam2.t);
 }
 
-TEST(PengaturOtomatis, TransferStartsAfterBaseDelayOrPreviousAck) {
+TEST(PengaturOtomatis, KirimMulaiSetelahJedaDasarAtauPengakuanSebelumnya) {
   Jam jam;
   auto p = pengaturUji(jam);
   p.kirim(jam.t, 1000, true);
@@ -158,7 +158,7 @@ TEST(PengaturOtomatis, TransferStartsAfterBaseDelayOrPreviousAck) {
   EXPECT_DOUBLE_EQ(p.laju(), 200000);
 }
 
-TEST(PengaturOtomatis, ClimbsFromThreeOneStepAtATimeNeverToZero) {
+TEST(PengaturOtomatis, NaikDariTigaSelangkahDemiSelangkahTidakPernahKeNol) {
   Jam jam;
   auto p = pengaturUji(jam);
   auto sampel = [&](std::int64_t n, Durasi d) {

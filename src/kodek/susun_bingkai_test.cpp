@@ -14,7 +14,7 @@ KotakJadi kotak(Kotak r, std::uint8_t kode, std::size_t panjang) {
 
 std::vector<std::uint32_t> u(std::initializer_list<std::uint32_t> v) { return v; }
 
-TEST(TulisBingkai, WorkedExampleIsTwentyThreeBytes) {
+TEST(TulisBingkai, ContohLengkapDuaPuluhTigaBita) {
   const std::vector<KotakJadi> k{KotakJadi{{0, 0, 64, 32}, 1, {0x33, 0x66, 0x99}, false}};
   const std::vector<std::uint8_t> harap{0x03, 0xA0, 0x05, 0x84, 0x03, 0x01, 0x00, 0x00,
                                         0x00, 0x00, 0x00, 0x40, 0x00, 0x20, 0x00, 0x01,
@@ -26,7 +26,7 @@ TEST(TulisBingkai, WorkedExampleIsTwentyThreeBytes) {
             (std::vector<std::uint8_t>{3, 0xA0, 5, 0x84, 3, 0, 0}));
 }
 
-TEST(TulisBingkai, RecordsFollowInListOrderWithTheirLengths) {
+TEST(TulisBingkai, CatatanMengikutiUrutanDaftarDenganPanjangnya) {
   const std::vector<KotakJadi> k{kotak({1, 2, 301, 202}, 0, 300),
                                  kotak({0x1234, 7, 0x1240, 9}, 2, 5)};
   const auto b = tulisBingkai(0x1300, 0x20, k);
@@ -45,7 +45,7 @@ TEST(TulisBingkai, RecordsFollowInListOrderWithTheirLengths) {
   EXPECT_EQ(b[r2 + 9], 5);
 }
 
-TEST(BagiPesan, SmallOrSingleOrFarChangesStayInOneMessage) {
+TEST(BagiPesan, PerubahanKecilTunggalAtauJauhTetapDalamSatuPesan) {
   UrutanPesan u;
   // 49152 bytes on the wire exactly: 3 boxes of 16371 payload + 13 + 7 header not counted.
   std::vector<KotakJadi> pas{kotak({0, 0, 64, 32}, 1, 16371), kotak({64, 0, 128, 32}, 1, 16371),
@@ -64,7 +64,7 @@ TEST(BagiPesan, SmallOrSingleOrFarChangesStayInOneMessage) {
   EXPECT_TRUE(u.kedua.empty());
 }
 
-TEST(BagiPesan, EightyThousandBytesSplitAtSeventyPercent) {
+TEST(BagiPesan, DelapanPuluhRibuBitaDibagiDiTujuhPuluhPersen) {
   // Distances from (0, 0): 48, 112, 176, 240, all below 400.
   std::vector<KotakJadi> k{kotak({192, 0, 256, 32}, 1, 20000), kotak({0, 0, 64, 32}, 1, 20000),
                            kotak({128, 0, 192, 32}, 1, 20000), kotak({64, 0, 128, 32}, 1, 20000)};
@@ -76,7 +76,7 @@ TEST(BagiPesan, EightyThousandBytesSplitAtSeventyPercent) {
   EXPECT_EQ(panjangBingkai(semua), 80052u + 7);
 }
 
-TEST(BagiPesan, ExactBoxUnderSecondMessageJpegMovesAfterIt) {
+TEST(BagiPesan, KotakTepatDiBawahJpegPesanKeduaPindahSesudahnya) {
   // The far JPEG region goes to the second message; the palette box inside it, next to the
   // pointer, would be painted over, so it follows the region. The solid box below stays first.
   std::vector<KotakJadi> k{kotak({0, 0, 1280, 256}, 0, 60000), kotak({64, 224, 128, 256}, 2, 1000),
@@ -87,7 +87,7 @@ TEST(BagiPesan, ExactBoxUnderSecondMessageJpegMovesAfterIt) {
   EXPECT_EQ(u.kedua, ::kavra::u({0, 1}));
 }
 
-TEST(BagiPesan, MovesRepeatUntilNothingMoves) {
+TEST(BagiPesan, PemindahanDiulangSampaiTidakAdaYangPindah) {
   // Box 0 is near but too big for the first message. Box 1 (JPEG) overlaps it and moves; box 2,
   // checked before box 1 moved, overlaps box 1 and must follow in a later pass. Box 3 stays.
   std::vector<KotakJadi> k{kotak({0, 0, 320, 64}, 0, 60000), kotak({300, 60, 400, 100}, 0, 4000),
@@ -98,7 +98,7 @@ TEST(BagiPesan, MovesRepeatUntilNothingMoves) {
   EXPECT_EQ(u.kedua, ::kavra::u({1, 0, 2}));
 }
 
-TEST(BagiPesan, OneMessagePutsJpegFirstThenNearest) {
+TEST(BagiPesan, SatuPesanMenaruhJpegDuluLaluYangTerdekat) {
   std::vector<KotakJadi> k{kotak({0, 0, 64, 32}, 1, 3), kotak({1000, 500, 1064, 532}, 0, 500),
                            kotak({64, 0, 128, 32}, 2, 50), kotak({0, 32, 64, 64}, 1, 3),
                            kotak({900, 500, 964, 532}, 0, 500)};
@@ -110,7 +110,7 @@ TEST(BagiPesan, OneMessagePutsJpegFirstThenNearest) {
   EXPECT_TRUE(u.kedua.empty());
 }
 
-TEST(TandaiPetak, BoxFlagsEveryTileItTouches) {
+TEST(TandaiPetak, KotakMenandaiSetiapPetakYangDisentuhnya) {
   const int lebar = 640;  // 10 columns
   PetaUbah peta(10 * 5, 0);
   tandaiPetak({100, 40, 200, 70}, lebar, peta);

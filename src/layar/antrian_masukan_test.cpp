@@ -28,7 +28,7 @@ std::vector<std::string> kuras(AntrianMasukan& a) {
   return v;
 }
 
-TEST(AntrianMasukan, WaitingMovesMergeOthersKeepTheirOrder) {
+TEST(AntrianMasukan, GerakYangMenungguDigabungLainnyaTetapBerurutan) {
   AntrianMasukan a;
   for (auto k :
        {kejadian("m", 1), kejadian("m", 2), kejadian("d", 3), kejadian("m", 4), kejadian("m", 5),
@@ -44,7 +44,7 @@ TEST(AntrianMasukan, WaitingMovesMergeOthersKeepTheirOrder) {
   EXPECT_EQ(kuras(a), (std::vector<std::string>{"m11,-11"}));
 }
 
-TEST(AntrianMasukan, FullQueueMakesTheReaderWaitAndCloseWakesEveryone) {
+TEST(AntrianMasukan, AntrianPenuhMembuatPembacaMenungguDanTutupMembangunkanSemua) {
   AntrianMasukan a(2, 10);
   ASSERT_TRUE(a.taruh(kejadian("k", 1)));
   ASSERT_TRUE(a.taruh(kejadian("k", 2)));

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(PantauPapan, FileListLeavesOutPasteAreaMissingAndEmptyPaths) {
+TEST(PantauPapan, DaftarFileMelewatkanAreaTempelJalurHilangDanKosong) {
   const fs::path d = fs::temp_directory_path() / ("kavra-papan-" + std::to_string(::getpid()));
   fs::create_directories(d / "Folder Saya");
   fs::create_directories(d / "RuzirodivaR-Tempel");

@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 using Jam = std::chrono::steady_clock;
 
-TEST(TungguMac, EndsOnTimeWakeOrDone) {
+TEST(TungguMac, BerakhirSaatWaktuBangunAtauSelesai) {
   SinyalLayar s;
   auto t0 = Jam::now();
   EXPECT_FALSE(tungguMac(s.selesai, &s.bangun, 30ms));
@@ -35,7 +35,7 @@ TEST(TungguMac, EndsOnTimeWakeOrDone) {
   EXPECT_EQ(s.bangun.ukuran(), 1u);
 }
 
-TEST(TungguMac, DoneFromAnotherTaskWakesBothKindsOfWait) {
+TEST(TungguMac, SelesaiDariTugasLainMembangunkanKeduaJenisTunggu) {
   for (bool denganBangun : {true, false}) {
     SinyalLayar s;
     std::jthread penutup([&] {
@@ -50,7 +50,7 @@ TEST(TungguMac, DoneFromAnotherTaskWakesBothKindsOfWait) {
   }
 }
 
-TEST(MonitorRemote, JsonRoundTripWithSortedKeys) {
+TEST(MonitorRemote, JsonPulangPergiDenganKunciTerurut) {
   std::vector<MonitorRemote> d = {{0, 1440, 900, false}, {1, 1920, 1080, true}};
   const auto j = jsonDaftarMonitor(d);
   EXPECT_EQ(j.dump(), R"([{"h":900,"no":0,"utama":false,"w":1440},)"
@@ -60,7 +60,7 @@ TEST(MonitorRemote, JsonRoundTripWithSortedKeys) {
   EXPECT_EQ(*back, d);
 }
 
-TEST(MonitorRemote, ReaderIsLenientOnMissingKeysAndStrictOnTypes) {
+TEST(MonitorRemote, PembacaLonggarPadaKunciHilangDanKetatPadaJenis) {
   auto ok = bacaDaftarMonitor(nlohmann::json::parse(R"([{"no":2,"lain":"x"},{}])"));
   ASSERT_TRUE(ok);
   ASSERT_EQ(ok->size(), 2u);

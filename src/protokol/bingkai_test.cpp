@@ -59,7 +59,7 @@ Pesan pesanSepanjang(std::size_t panjang) {
   return p;
 }
 
-TEST(Bingkai, GzipOnlyAboveTheThresholdAndOnlyWhenShorter) {
+TEST(Bingkai, GzipHanyaDiAtasAmbangDanHanyaBilaLebihPendek) {
   struct Kasus {
     std::size_t panjang;
     std::uint8_t jenis;
@@ -91,7 +91,7 @@ TEST(Bingkai, GzipOnlyAboveTheThresholdAndOnlyWhenShorter) {
   EXPECT_EQ(b->size(), 4097u + 5);
 }
 
-TEST(Bingkai, BinaryFramesCarryNameIdAndPayloadExactly) {
+TEST(Bingkai, BingkaiBinerMembawaNamaIdDanMuatanDenganTepat) {
   Pasangan p;
   Penulis w(p.a);
   Bytes besar(300000);
@@ -125,7 +125,7 @@ TEST(Bingkai, BinaryFramesCarryNameIdAndPayloadExactly) {
   EXPECT_EQ(m->Jenis, "pong");
 }
 
-TEST(Bingkai, APayloadStillHeldIsNeverOverwrittenByTheNextFrame) {
+TEST(Bingkai, MuatanYangMasihDipegangTidakPernahDitimpaBingkaiBerikut) {
   Pasangan p;
   Penulis w(p.a);
   Pembaca r(p.b);
@@ -144,7 +144,7 @@ TEST(Bingkai, APayloadStillHeldIsNeverOverwrittenByTheNextFrame) {
   EXPECT_TRUE(std::equal(m2->Bin.begin(), m2->Bin.end(), tiga.begin(), tiga.end()));
 }
 
-TEST(Bingkai, HandMadeBinaryBodiesAtTheirBoundaries) {
+TEST(Bingkai, BadanBinerBuatanTanganDiBatasnya) {
   Bytes id8(8, 0);
   struct Kasus {
     Bytes mentah;
@@ -167,7 +167,7 @@ TEST(Bingkai, HandMadeBinaryBodiesAtTheirBoundaries) {
   }
 }
 
-TEST(Bingkai, DamagedFramesGiveTheirErrors) {
+TEST(Bingkai, BingkaiRusakMemberiGalatnya) {
   auto gz = kempesGzip(teks(R"({"jenis":"a"})"));
   Bytes gzTerpotong(gz.begin(), gz.end() - 6);
   struct Kasus {
@@ -193,7 +193,7 @@ TEST(Bingkai, DamagedFramesGiveTheirErrors) {
   }
 }
 
-TEST(Bingkai, OtherKindsReadAsJsonAndOnlyTheFirstValueCounts) {
+TEST(Bingkai, JenisLainDibacaSebagaiJsonDanHanyaNilaiPertamaBerlaku) {
   auto hasil = bacaMentah(gabung(gabung(prefix(22, 7), teks(R"({"jenis":"a"} {"id":1})")),
                                  gabung(prefix(2, 0), teks("{}"))),
                           2);
@@ -203,7 +203,7 @@ TEST(Bingkai, OtherKindsReadAsJsonAndOnlyTheFirstValueCounts) {
   ASSERT_TRUE(hasil[1]) << "the frame after a kind-7 frame is read normally";
 }
 
-TEST(Bingkai, FramesFromManyWritersNeverInterleave) {
+TEST(Bingkai, BingkaiDariBanyakPenulisTidakPernahBerselang) {
   Pasangan p;
   Penulis w(p.a);
   constexpr int kPenulis = 4, kTiap = 200;
@@ -237,7 +237,7 @@ TEST(Bingkai, FramesFromManyWritersNeverInterleave) {
   }
 }
 
-TEST(Bingkai, DecodeErrorLeavesTheStreamAtTheNextFrame) {
+TEST(Bingkai, GalatUraiMeninggalkanAliranDiBingkaiBerikut) {
   auto hasil =
       bacaMentah(gabung(gabung(prefix(3, 0), teks("{x}")), gabung(prefix(2, 0), teks("{}"))), 2);
   EXPECT_FALSE(hasil[0]);

@@ -7,7 +7,7 @@
 namespace kavra {
 namespace {
 
-TEST(Pesan, JsonHasKeysInFieldOrderAndLeavesEmptyOnesOut) {
+TEST(Pesan, JsonBerkunciMenurutUrutanBidangDanMelewatkanYangKosong) {
   Pesan p;
   EXPECT_EQ(kodeJson(p), R"({"jenis":""})");
   p.Jenis = "halo_tamu";
@@ -23,7 +23,7 @@ TEST(Pesan, JsonHasKeysInFieldOrderAndLeavesEmptyOnesOut) {
             R"("versi":"v","pesan":"{\"a\":1}","fitur":["remote","kavr"],"nama":"meja"})");
 }
 
-TEST(Pesan, RoundTripKeepsEveryFieldIncludingTheLargestId) {
+TEST(Pesan, PulangPergiMenyimpanSetiapBidangTermasukIdTerbesar) {
   Pesan p;
   p.Jenis = "remote_mulai";
   p.ID = std::numeric_limits<std::uint64_t>::max();
@@ -36,7 +36,7 @@ TEST(Pesan, RoundTripKeepsEveryFieldIncludingTheLargestId) {
   EXPECT_NE(kodeJson(p).find("18446744073709551615"), std::string::npos);
 }
 
-TEST(Pesan, DecodingIsLenientAboutWhatTheRecordDoesNotHave) {
+TEST(Pesan, UraianLonggarTerhadapYangTidakAdaDiCatatan) {
   struct Kasus {
     const char* json;
     std::string jenis;
@@ -57,7 +57,7 @@ TEST(Pesan, DecodingIsLenientAboutWhatTheRecordDoesNotHave) {
   }
 }
 
-TEST(Pesan, MalformedJsonGivesTheDecoderError) {
+TEST(Pesan, JsonCacatMemberiGalatPengurai) {
   struct Kasus {
     const char* json;
     const char* galat;  // a piece of the error text

@@ -14,7 +14,7 @@ namespace {
 
 using Pasangan = PasanganSoket;
 
-TEST(Sambungan, EveryPieceGetsAFreshDeadline) {
+TEST(Sambungan, SetiapPotonganMendapatTenggatBaru) {
   Pasangan p;
   Sambungan s(p.a, 300ms);
   std::vector<std::uint8_t> data(2 << 20, 0x5a);
@@ -37,7 +37,7 @@ TEST(Sambungan, EveryPieceGetsAFreshDeadline) {
   EXPECT_GT(Jam::now() - mulai, s.Batas) << "the test must outlast one Batas to mean anything";
 }
 
-TEST(Sambungan, ReadsAndStalledWritesFailAtBatas) {
+TEST(Sambungan, BacaDanTulisMacetGagalDiBatas) {
   Pasangan p;
   Sambungan s(p.a, 30ms);
   std::uint8_t b[4];

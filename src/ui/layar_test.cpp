@@ -6,7 +6,7 @@
 namespace kavra {
 namespace {
 
-TEST(LayarTeks, RateLabel) {
+TEST(LayarTeks, LabelLaju) {
   struct Kasus {
     int kbps;
     const char* teks;
@@ -15,7 +15,7 @@ TEST(LayarTeks, RateLabel) {
   for (const auto& k : kasus) EXPECT_EQ(ukuranKB(k.kbps), k.teks) << k.kbps;
 }
 
-TEST(LayarTeks, QualityLabel) {
+TEST(LayarTeks, LabelMutu) {
   struct Kasus {
     const char* mutu;
     const char* nama;
@@ -28,7 +28,7 @@ TEST(LayarTeks, QualityLabel) {
   for (const auto& k : kasus) EXPECT_EQ(labelMutu(k.mutu, k.nama), k.label) << k.mutu;
 }
 
-TEST(LayarTeks, MonitorMenu) {
+TEST(LayarTeks, MenuMonitor) {
   const std::vector<MonitorRemote> dua = {{0, 1920, 1080, true}, {1, 1280, 1024, false}};
   EXPECT_EQ(teksMenuMonitor(dua, -2),
             "Monitor 1  1920×1080 (utama)|0|1\nMonitor 2  1280×1024|1|0\nSemua monitor|-1|0\n");
@@ -40,7 +40,7 @@ TEST(LayarTeks, MonitorMenu) {
   EXPECT_EQ(teksMenuMonitor({}, -2), "");
 }
 
-TEST(LayarTeks, ActionsForUnknownWindowsDoNothing) {
+TEST(LayarTeks, AksiUntukJendelaTakDikenalTidakBerbuatApaPun) {
   goLayarMouse(9999, 1, 1, 1, 0);
   goLayarAksi(9999, "putus");
   goLayarTutup(9999);

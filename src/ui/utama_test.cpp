@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Utama : public ::testing::Test {
+class UtamaUji : public ::testing::Test {
  protected:
   void SetUp() override {
     pasangJembatanUI(ui_);
@@ -61,7 +61,7 @@ class Utama : public ::testing::Test {
   std::atomic<int> keluar_{0};
 };
 
-TEST_F(Utama, PushCarriesTheTwelveValuesAndRoundsTheCountdown) {
+TEST_F(UtamaUji, KirimanMembawaDuaBelasNilaiDanMembulatkanHitungMundur) {
   auto plat = std::make_shared<PlatformUji>();
   plat->aturIzin(true, false);
   pasangPlatform(plat);
@@ -109,7 +109,7 @@ TEST_F(Utama, PushCarriesTheTwelveValuesAndRoundsTheCountdown) {
   EXPECT_EQ(terakhir().status, "menyambung");
 }
 
-TEST_F(Utama, TypedCodesThatCannotConnectShowTheirMessageInRed) {
+TEST_F(UtamaUji, KodeKetikanYangTakBisaTersambungMenampilkanPesannyaMerah) {
   aturKode("123456");
   struct Kasus {
     const char* ketik;
@@ -133,7 +133,7 @@ TEST_F(Utama, TypedCodesThatCannotConnectShowTheirMessageInRed) {
   EXPECT_EQ(terakhir().pesanKanan, "");
 }
 
-TEST_F(Utama, ConnectShowsGroupsThenTheFailureAndIgnoresASecondPress) {
+TEST_F(UtamaUji, SambungMenampilkanKelompokLaluKegagalanDanMengabaikanTekananKedua) {
   // A relay that accepts and never answers keeps the attempt under way until it goes.
   auto diam = std::make_unique<PelayanUji>(nullptr, [](std::shared_ptr<SisiUji> s) { s->diam(); });
   ::setenv("REMOTE_KAVRA_RELAY", ("tcp://" + diam->alamat()).c_str(), 1);
@@ -158,7 +158,7 @@ TEST_F(Utama, ConnectShowsGroupsThenTheFailureAndIgnoresASecondPress) {
   EXPECT_EQ(menghubungkan, 1) << "one attempt only";
 }
 
-TEST_F(Utama, TypingDuringAnAttemptKeepsTheConnectingMessage) {
+TEST_F(UtamaUji, MengetikSelamaPercobaanMenyimpanPesanMenyambung) {
   aturPesanKanan("Menghubungkan ke 123 456…", true, true);
   goPesanKananHapus();
   EXPECT_EQ(terakhir().pesanKanan, "Menghubungkan ke 123 456…");
@@ -169,7 +169,7 @@ TEST_F(Utama, TypingDuringAnAttemptKeepsTheConnectingMessage) {
   EXPECT_EQ(terakhir().pesanKanan, "");
 }
 
-TEST_F(Utama, TestHookConnectsWithTheCodeAsTyped) {
+TEST_F(UtamaUji, KaitUjiMenyambungDenganKodeSepertiDiketik) {
   ::setenv("REMOTE_KAVRA_UJI_HUBUNG", "123 456", 1);
   goSiap();
   ::unsetenv("REMOTE_KAVRA_UJI_HUBUNG");  // read once, when goSiap runs
@@ -182,7 +182,7 @@ TEST_F(Utama, TestHookConnectsWithTheCodeAsTyped) {
   EXPECT_EQ(terakhir().sibuk, 0);
 }
 
-TEST_F(Utama, CopyPutsTheBareCodeOnTheClipboardAndQuitEndsTheProcess) {
+TEST_F(UtamaUji, SalinMenaruhKodePolosDiPapanKlipDanKeluarMengakhiriProses) {
   aturKode("123456");
   goSalinID();
   aturKode("");

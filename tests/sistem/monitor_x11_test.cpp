@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class DuaMonitor : public ::testing::Test {
+class DuaMonitorUji : public ::testing::Test {
  protected:
   void SetUp() override {
     tampilan_ = tampilanUji();
@@ -48,7 +48,7 @@ class DuaMonitor : public ::testing::Test {
   std::unique_ptr<KlienUji> klien_;
 };
 
-TEST_F(DuaMonitor, SecondMonitorIsCapturedAndControlledInItsOwnCoordinates) {
+TEST_F(DuaMonitorUji, MonitorKeduaDitangkapDanDikendalikanDalamKoordinatnyaSendiri) {
   int lebar[16], tinggi[16], utama = -1;
   ASSERT_EQ(kv_daftar_monitor(lebar, tinggi, utama), 2);
   EXPECT_EQ(lebar[0], 640);

@@ -9,7 +9,7 @@
 namespace kavra {
 namespace {
 
-TEST(SalinKeBgra, BothByteOrdersGiveBgrWithOpaqueFourthByte) {
+TEST(SalinKeBgra, KeduaUrutanBitaMemberiBgrDenganBitaKeempatPekat) {
   struct Kasus {
     bool msb;
     std::vector<std::uint8_t> asal;

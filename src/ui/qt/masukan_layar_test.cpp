@@ -10,7 +10,7 @@
 namespace kavra {
 namespace {
 
-TEST(KotakGambar, FitsBelowTheToolbarWithoutEnlarging) {
+TEST(KotakGambar, MuatDiBawahBilahAlatTanpaMembesar) {
   struct Kasus {
     int W, H, lebar, tinggi;
     QRect harap;
@@ -27,7 +27,7 @@ TEST(KotakGambar, FitsBelowTheToolbarWithoutEnlarging) {
   }
 }
 
-TEST(KeLayar, MapsViewPointsToRemotePixels) {
+TEST(KeLayar, TitikTampilanMenjadiPikselRemote) {
   struct Kasus {
     QRect R;
     int lebar, tinggi;
@@ -56,7 +56,7 @@ TEST(KeLayar, MapsViewPointsToRemotePixels) {
   }
 }
 
-TEST(RodaLayar, AddsUpToWholeNotchesAndDropsTheRestOnTurn) {
+TEST(RodaLayar, DijumlahkanMenjadiTakikUtuhDanSisanyaDibuangSaatBerbalik) {
   // A touchpad's pixel deltas: 30 four times send one notch and keep 20; turning back drops it.
   RodaLayar r;
   std::vector<int> kirim;
@@ -87,7 +87,7 @@ TEST(RodaLayar, AddsUpToWholeNotchesAndDropsTheRestOnTurn) {
   EXPECT_DOUBLE_EQ(unitRoda({}, {120, 0}), 0);
 }
 
-TEST(PetaKunciQt, QtKeysToWireCodes) {
+TEST(PetaKunciQt, KunciQtMenjadiKodeKabel) {
   struct Kasus {
     int kunci;
     bool keypad;
