@@ -6,7 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "bantu/klien_relay_uji.h"
+#include "bantu/server_relay_uji.h"
+#include "bantu/tunggu_uji.h"
 #include "relay/server_relay.h"
 
 namespace kavra {
@@ -23,24 +24,14 @@ std::vector<std::uint8_t> isiBingkai(int sesi, int urut) {
   return v;
 }
 
-class RelayBenangUji : public ::testing::Test {
+class RelayBenangUji : public ServerRelayUji {
  protected:
   void mulai(const std::function<void(PengaturanRelay&)>& ubah = {}) {
-    PengaturanRelay a;
-    a.tcp = "127.0.0.1:0";
-    a.benang = 4;  // more threads than this machine may have cores: more interleaving
-    a.ping = ms(60000);
-    a.statistik = ms(0);
-    if (ubah) ubah(a);
-    server_ = std::make_unique<ServerRelay>(a);
-    auto ok = server_->mulai();
-    ASSERT_TRUE(ok) << ok.error().teks;
+    ServerRelayUji::mulai([&](PengaturanRelay& a) {
+      a.benang = 4;  // more threads than this machine may have cores: more interleaving
+      if (ubah) ubah(a);
+    });
   }
-
-  struct Pasangan {
-    std::unique_ptr<KlienRelayUji> tuan, penonton;
-    std::uint64_t id = 0;
-  };
 
   Pasangan pasangan(int nomor) {
     Pasangan p;
@@ -59,15 +50,10 @@ class RelayBenangUji : public ::testing::Test {
 
   // Waits until no link is left, then returns the memory the relay still counts.
   std::int64_t memoriSetelahSemuaPergi() {
-    auto akhir = std::chrono::steady_clock::now() + ms(5000);
-    while (server_->statistik().tautan > 0 && std::chrono::steady_clock::now() < akhir) {
-      std::this_thread::sleep_for(ms(10));
-    }
+    tungguSampai([&] { return server_->statistik().tautan == 0; }, ms(5000));
     EXPECT_EQ(server_->statistik().tautan, 0);
     return server_->statistik().memori;
   }
-
-  std::unique_ptr<ServerRelay> server_;
 };
 
 TEST_F(RelayBenangUji, SesiSerentakTetapBerurutanDanTerpisah) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "bantu/klien_relay_uji.h"
+#include "bantu/server_relay_uji.h"
 #include "bantu/tunggu_uji.h"
 #include "dasar/log.h"
 #include "protokol/bingkai.h"
@@ -41,14 +41,6 @@ long statusKib(const char* nama) {
 // Makes VmHWM start again from the present resident size.
 void aturUlangPuncak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-Pesan pesan(const std::string& jenis, std::uint64_t id = 0, const std::string& teks = {}) {
-  Pesan p;
-  p.Jenis = jenis;
-  p.ID = id;
-  p.Teks = teks;
-  return p;
-}
-
 // A kind-1 frame whose body inflates to `n` bytes of `c`.
 std::vector<std::uint8_t> bomGzip(std::size_t n, char c) {
   std::vector<std::uint8_t> isi(n, static_cast<std::uint8_t>(c));
@@ -62,26 +54,8 @@ std::vector<std::uint8_t> bomGzip(std::size_t n, char c) {
   return v;
 }
 
-class SeranganUji : public ::testing::Test {
+class SeranganUji : public ServerRelayUji {
  protected:
-  void mulai(const std::function<void(PengaturanRelay&)>& ubah = {}) {
-    PengaturanRelay a;
-    a.tcp = "127.0.0.1:0";
-    a.ping = ms(60000);
-    a.statistik = ms(0);
-    if (ubah) ubah(a);
-    server_ = std::make_unique<ServerRelay>(a);
-    auto ok = server_->mulai();
-    ASSERT_TRUE(ok) << ok.error().teks;
-    port_ = server_->port(JenisDengar::Tcp);
-  }
-
-  std::unique_ptr<KlienRelayUji> sambung() {
-    auto k = KlienRelayUji::tcp(port_);
-    EXPECT_TRUE(k);
-    return k;
-  }
-
   std::unique_ptr<KlienRelayUji> tuan(std::string* kode, const std::string& toko,
                                       const std::string& komputer = "tuan-pc") {
     auto k = sambung();
@@ -90,11 +64,6 @@ class SeranganUji : public ::testing::Test {
     if (siap) *kode = nlohmann::json::parse(*siap).value("kode", "");
     return k;
   }
-
-  struct Pasangan {
-    std::unique_ptr<KlienRelayUji> tuan, penonton;
-    std::uint64_t id = 0;
-  };
 
   Pasangan pasangan(const std::string& toko = "KAVR!saksi") {
     std::string kode;
@@ -110,9 +79,6 @@ class SeranganUji : public ::testing::Test {
   bool tungguMasuk(std::uint64_t n, ms batas = ms(10000)) {
     return tungguSampai([&] { return server_->statistik().byteMasuk >= n; }, batas, ms(5));
   }
-
-  std::unique_ptr<ServerRelay> server_;
-  std::uint16_t port_ = 0;
 };
 
 // A bystander session whose host sends a frame every few milliseconds from its own thread; the

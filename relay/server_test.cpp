@@ -11,7 +11,7 @@
 #include <random>
 #include <thread>
 
-#include "bantu/klien_relay_uji.h"
+#include "bantu/server_relay_uji.h"
 #include "bantu/tunggu_uji.h"
 #include "dasar/format.h"
 #include "protokol/bingkai.h"
@@ -30,34 +30,8 @@ std::vector<std::uint8_t> acakBita(std::size_t n, unsigned benih) {
   return v;
 }
 
-Pesan pesan(const std::string& jenis, std::uint64_t id = 0, const std::string& teks = {}) {
-  Pesan p;
-  p.Jenis = jenis;
-  p.ID = id;
-  p.Teks = teks;
-  return p;
-}
-
-class RelayUji : public ::testing::Test {
+class RelayUji : public ServerRelayUji {
  protected:
-  void mulai(const std::function<void(PengaturanRelay&)>& ubah = {}) {
-    PengaturanRelay a;
-    a.tcp = "127.0.0.1:0";
-    a.ping = ms(60000);
-    a.statistik = ms(0);
-    if (ubah) ubah(a);
-    server_ = std::make_unique<ServerRelay>(a);
-    auto ok = server_->mulai();
-    ASSERT_TRUE(ok) << ok.error().teks;
-    port_ = server_->port(JenisDengar::Tcp);
-  }
-
-  std::unique_ptr<KlienRelayUji> sambung(const std::string& dari = {}) {
-    auto k = KlienRelayUji::tcp(port_, dari);
-    EXPECT_TRUE(k);
-    return k;
-  }
-
   // A registered host; `kode` receives its code.
   std::unique_ptr<KlienRelayUji> tuan(std::string* kode, const std::string& toko = "KAVR!tuan",
                                       const std::string& kodeLama = {}) {
@@ -67,11 +41,6 @@ class RelayUji : public ::testing::Test {
     if (siap) *kode = nlohmann::json::parse(*siap).value("kode", "");
     return k;
   }
-
-  struct Pasangan {
-    std::unique_ptr<KlienRelayUji> tuan, penonton;
-    std::uint64_t id = 0;
-  };
 
   // A viewer paired with `t` (code `kode`); reads the host's "remote_mulai".
   Pasangan pasangkan(std::unique_ptr<KlienRelayUji> t, const std::string& kode) {
@@ -92,9 +61,6 @@ class RelayUji : public ::testing::Test {
     auto t = tuan(&kode);
     return pasangkan(std::move(t), kode);
   }
-
-  std::unique_ptr<ServerRelay> server_;
-  std::uint16_t port_ = 0;
 };
 
 TEST_F(RelayUji, SalamTuanDanPenontonBerpasangan) {
