@@ -1,9 +1,13 @@
 #include "klien_uji.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <thread>
+
+#include "xvfb_uji.h"
 
 namespace kavra {
 namespace {
@@ -182,6 +186,17 @@ int KlienUji::kodeDari(std::uint32_t keysym) {
 void KlienUji::aturKeysym(int kode, std::uint32_t keysym) {
   xcb_change_keyboard_mapping(c_, 1, static_cast<xcb_keycode_t>(kode), 1, &keysym);
   sinkron();
+}
+
+std::unique_ptr<KlienUji> bukaKlienUji(std::string& tampilan) {
+  tampilan = tampilanUji();
+  if (tampilan.empty()) return nullptr;
+  auto klien = std::make_unique<KlienUji>(tampilan);
+  if (!klien->siap()) {
+    ADD_FAILURE() << "cannot connect an X client to " << tampilan;
+    return nullptr;
+  }
+  return klien;
 }
 
 }  // namespace kavra

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,5 +58,9 @@ class KlienUji {
   xcb_window_t jendela_ = 0;
   xcb_gcontext_t gc_ = 0;
 };
+
+// A client on this process's shared Xvfb; the display's name goes to `tampilan`. Null, with the
+// calling test failed, when there is no display or the client cannot connect to it.
+std::unique_ptr<KlienUji> bukaKlienUji(std::string& tampilan);
 
 }  // namespace kavra

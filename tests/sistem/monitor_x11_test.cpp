@@ -11,7 +11,6 @@
 #include "platform/platform.h"
 #include "platform/suntik.h"
 #include "platform/x11/platform_x11.h"
-#include "xvfb_uji.h"
 
 namespace kavra {
 namespace {
@@ -21,10 +20,8 @@ using namespace std::chrono_literals;
 class DuaMonitorUji : public ::testing::Test {
  protected:
   void SetUp() override {
-    tampilan_ = tampilanUji();
-    ASSERT_FALSE(tampilan_.empty());
-    klien_ = std::make_unique<KlienUji>(tampilan_);
-    ASSERT_TRUE(klien_->siap());
+    klien_ = bukaKlienUji(tampilan_);
+    ASSERT_TRUE(klien_);
     ASSERT_EQ(xrandr("--setmonitor KANAN 640/160x800/200+640+0 none"), 0)
         << "xrandr is needed (package x11-xserver-utils; test.sh installs it)";
     ASSERT_EQ(xrandr("--setmonitor '*KIRI' 640/160x800/200+0+0 screen"), 0);

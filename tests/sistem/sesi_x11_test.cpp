@@ -26,7 +26,6 @@
 #include "sambung/sambung_tamu.h"
 #include "tuan/tampilan_tuan.h"
 #include "tuan/tuan.h"
-#include "xvfb_uji.h"
 
 namespace kavra {
 namespace {
@@ -37,10 +36,8 @@ using JamUji = std::chrono::steady_clock;
 class SesiX11Uji : public ::testing::Test {
  protected:
   void SetUp() override {
-    tampilan_ = tampilanUji();
-    ASSERT_FALSE(tampilan_.empty());
-    klien_ = std::make_unique<KlienUji>(tampilan_);
-    ASSERT_TRUE(klien_->siap());
+    klien_ = bukaKlienUji(tampilan_);
+    ASSERT_TRUE(klien_);
     ASSERT_TRUE(relay_.mulai({.awalan = "kavra-sistem", .bukaLog = false}));
     auto p = bukaPlatformX11(tampilan_.c_str());
     ASSERT_TRUE(p.has_value()) << p.error().teks;
@@ -54,6 +51,19 @@ class SesiX11Uji : public ::testing::Test {
     tuan_ = {};
     relay_.henti();
     pasangPlatform(nullptr);
+  }
+
+  // Waits for the host's registration, then joins it as a viewer with its code.
+  void sambungPenonton() {
+    ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().status == "siap"; }));
+    std::map<std::string, std::string> info = {{"komputer", "penonton-uji"},
+                                               {"os", "Linux"},
+                                               {"pengguna", "uji"},
+                                               {"kode", cuplikanTuan().kode},
+                                               {"opsi", "tetap:0"}};
+    auto link = sambungTamu({"lihat"}, info);
+    ASSERT_TRUE(link) << link.error().teks;
+    link_ = std::move(*link);
   }
 
   // Reads frames onto the canvas, acknowledging each, until the canvas passes `cukup` or
@@ -124,15 +134,7 @@ TEST_F(SesiX11Uji, PenontonMelihatLayarAsliDanMengendalikannya) {
   klien_->gambar(100, 80, 500, 300, pola);
   klien_->isi(700, 100, 300, 200, 0xffffff);
 
-  ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().status == "siap"; }));
-  std::map<std::string, std::string> info = {{"komputer", "penonton-uji"},
-                                             {"os", "Linux"},
-                                             {"pengguna", "uji"},
-                                             {"kode", cuplikanTuan().kode},
-                                             {"opsi", "tetap:0"}};
-  auto link = sambungTamu({"lihat"}, info);
-  ASSERT_TRUE(link) << link.error().teks;
-  link_ = std::move(*link);
+  ASSERT_NO_FATAL_FAILURE(sambungPenonton());
 
   auto sama = [&] {
     std::lock_guard l(kanvas_.mu);
@@ -186,15 +188,7 @@ TEST_F(SesiX11Uji, PenontonMelihatLayarAsliDanMengendalikannya) {
 // Keys and a button the viewer pressed and never released, one release malformed: when the
 // viewer goes, the X server shows nothing held any more.
 TEST_F(SesiX11Uji, TidakAdaYangTertahanSetelahPenontonPergi) {
-  ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().status == "siap"; }));
-  std::map<std::string, std::string> info = {{"komputer", "penonton-uji"},
-                                             {"os", "Linux"},
-                                             {"pengguna", "uji"},
-                                             {"kode", cuplikanTuan().kode},
-                                             {"opsi", "tetap:0"}};
-  auto link = sambungTamu({"lihat"}, info);
-  ASSERT_TRUE(link) << link.error().teks;
-  link_ = std::move(*link);
+  ASSERT_NO_FATAL_FAILURE(sambungPenonton());
   ASSERT_TRUE(gambarSampai([&] { return kanvas_.nomor.muat() > 0; }));
   const std::uint16_t sebelum = klien_->tombolDitahan();
   EXPECT_TRUE(klien_->kunciDitahan().empty());

@@ -12,7 +12,6 @@
 #include "platform/platform.h"
 #include "platform/suntik.h"
 #include "platform/x11/platform_x11.h"
-#include "xvfb_uji.h"
 
 namespace kavra {
 namespace {
@@ -27,10 +26,8 @@ constexpr std::uint16_t kSemuaMod = kShift | kControl | kAlt | kSuper;
 class SuntikX11Uji : public ::testing::Test {
  protected:
   void SetUp() override {
-    tampilan_ = tampilanUji();
-    ASSERT_FALSE(tampilan_.empty());
-    klien_ = std::make_unique<KlienUji>(tampilan_);
-    ASSERT_TRUE(klien_->siap());
+    klien_ = bukaKlienUji(tampilan_);
+    ASSERT_TRUE(klien_);
     auto p = bukaPlatformX11(tampilan_.c_str());
     ASSERT_TRUE(p.has_value()) << p.error().teks;
     pasangPlatform(*p);

@@ -65,10 +65,8 @@ struct ModeTangkap {
 class TangkapX11Uji : public ::testing::TestWithParam<ModeTangkap> {
  protected:
   void SetUp() override {
-    tampilan_ = tampilanUji();
-    ASSERT_FALSE(tampilan_.empty());
-    klien_ = std::make_unique<KlienUji>(tampilan_);
-    ASSERT_TRUE(klien_->siap());
+    klien_ = bukaKlienUji(tampilan_);
+    ASSERT_TRUE(klien_);
     PengaturanX11 atur;
     atur.tangkap.jedaMin = 5ms;
     atur.tangkap.jedaTetap = 5ms;
