@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "bantu/port_uji.h"
+#include "bantu/tunggu_uji.h"
 
 namespace kavra {
 
@@ -52,11 +53,7 @@ bool ProsesUji::selesai() {
 int ProsesUji::henti(std::chrono::milliseconds batas) {
   if (selesai()) return status_;
   kill(pid_, SIGTERM);
-  const auto akhir = std::chrono::steady_clock::now() + batas;
-  while (std::chrono::steady_clock::now() < akhir) {
-    if (selesai()) return status_;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  if (tungguSampai([&] { return selesai(); }, batas)) return status_;
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
