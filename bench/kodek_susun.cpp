@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bantu/bangku_json.h"
 #include "gambar_bangku.h"
 #include "kodek/kanvas.h"
 #include "kodek/peta_ubah.h"
@@ -131,15 +132,4 @@ BENCHMARK(BM_Gambar)->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4}})->Unit(benchmark:
 }  // namespace
 }  // namespace kavra
 
-int main(int argc, char** argv) {
-  std::vector<char*> arg(argv, argv + argc);
-  std::string json = "--benchmark_format=json";
-  bool adaFormat = false;
-  for (int i = 1; i < argc; ++i) adaFormat |= std::strncmp(argv[i], "--benchmark_format", 18) == 0;
-  if (!adaFormat) arg.insert(arg.begin() + 1, json.data());
-  int n = static_cast<int>(arg.size());
-  benchmark::Initialize(&n, arg.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return kavra::jalankanBangkuJson(argc, argv); }

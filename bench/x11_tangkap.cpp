@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bantu/bangku_json.h"
 #include "bantu/xvfb_uji.h"
 #include "platform/x11/gambar_x11.h"
 #include "platform/x11/tangkap_x11.h"
@@ -133,14 +134,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Xvfb could not be started (install the xvfb package)\n");
     return 1;
   }
-  std::vector<char*> arg(argv, argv + argc);
-  std::string json = "--benchmark_format=json";
-  bool adaFormat = false;
-  for (int i = 1; i < argc; ++i) adaFormat |= std::strncmp(argv[i], "--benchmark_format", 18) == 0;
-  if (!adaFormat) arg.insert(arg.begin() + 1, json.data());
-  int n = static_cast<int>(arg.size());
-  benchmark::Initialize(&n, arg.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kavra::jalankanBangkuJson(argc, argv);
 }

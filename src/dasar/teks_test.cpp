@@ -4,14 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "bantu/teks_uji.h"
+
 namespace kavra {
 namespace {
-
-std::string ulang(std::string_view s, int n) {
-  std::string r;
-  for (int i = 0; i < n; ++i) r += s;
-  return r;
-}
 
 TEST(TeksUji, KodeTitikDihitungDanDipotong) {
   struct Kasus {
