@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "berkas/fd_lokal.h"
 #include "berkas/nama_file.h"
 #include "berkas/simpan_folder.h"
 #include "berkas/teks_file.h"
@@ -30,16 +31,6 @@ Hasil<std::pair<int, fs::path>> buatUnik(const fs::path& folder, const std::stri
     if (errno != EEXIST) return gagal(std::strerror(errno));
   }
   return gagal(std::strerror(EEXIST));
-}
-
-bool tulisSemua(int fd, std::span<const std::uint8_t> b) {
-  while (!b.empty()) {
-    const auto n = ::write(fd, b.data(), b.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    b = b.subspan(std::size_t(n));
-  }
-  return true;
 }
 
 }  // namespace

@@ -24,16 +24,6 @@ std::optional<std::int64_t> idJawab(const Json& j) {
   return it->get<std::int64_t>();
 }
 
-bool tulisSemua(int fd, std::span<const std::uint8_t> b) {
-  while (!b.empty()) {
-    const auto n = ::write(fd, b.data(), b.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    b = b.subspan(std::size_t(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 struct UrusFilePenonton::Fd : FdLokal {
