@@ -12,40 +12,10 @@
 #include "platform/masukan.h"
 #include "platform/platform.h"
 #include "platform/suntik.h"
-
-namespace {
-
-class PlatformKosong : public kavra::PlatformAsli {
- public:
-  const kavra::TeksPlatform& teks() const override { return teks_; }
-  kavra::DaftarLayarAsli daftarLayar() override { return {{{0, 0, 1280, 720}}, 0}; }
-  kavra::MulaiTangkapAsli tangkapMulai(int) override { return {0, true, {0, 0, 1280, 720}}; }
-  int tangkapAmbil(std::span<std::uint8_t>, int, int) override { return 0; }
-  void tangkapHenti() override {}
-  void kirimMouse(const kavra::MouseAsli&) override {}
-  void kirimRoda(int) override {}
-  void kirimKunci(const kavra::KunciAsli&) override {}
-  void posisiKursor(double& x, double& y) override { x = y = 0; }
-  bool izinLayar() override { return true; }
-  bool izinAkses() override { return true; }
-  void mintaIzin() override {}
-
- private:
-  kavra::TeksPlatform teks_{"Linux", "", "", "", ""};
-};
-
-bool siapkan() {
-  kavra::pasangPlatform(std::make_shared<PlatformKosong>());
-  kavra::PengaturanSuntik p;
-  p.jedaTempel = std::chrono::microseconds(0);
-  kavra::aturPengaturanSuntik(std::move(p));
-  return true;
-}
-
-}  // namespace
+#include "platform_kosong_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool siap = siapkan();
+  static const bool siap = kavra::fuzz::siapkanPlatformKosong(false);
   (void)siap;
   if (size < 1) return 0;
   const std::size_t dalam = data[0] % 32;
