@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "bantu/platform_kosong_uji.h"
 #include "bantu/relay_lokal_uji.h"
 #include "bantu/tunggu_uji.h"
 #include "berkas/pengaturan_berkas.h"
@@ -56,9 +57,8 @@ void tulisAcak(const fs::path& p, std::size_t n) {
 }
 
 // One still grey display; a clipboard that keeps nothing.
-class PlatformDiam : public PlatformAsli {
+class PlatformDiam : public PlatformKosongUji {
  public:
-  const TeksPlatform& teks() const override { return teks_; }
   DaftarLayarAsli daftarLayar() override { return {{{0, 0, 64, 32}}, 0}; }
   MulaiTangkapAsli tangkapMulai(int) override {
     baru_ = true;
@@ -69,17 +69,8 @@ class PlatformDiam : public PlatformAsli {
     std::fill(tujuan.begin(), tujuan.end(), std::uint8_t{0x40});
     return 1;
   }
-  void tangkapHenti() override {}
-  void kirimMouse(const MouseAsli&) override {}
-  void kirimRoda(int) override {}
-  void kirimKunci(const KunciAsli&) override {}
-  void posisiKursor(double& x, double& y) override { x = y = 0; }
-  bool izinLayar() override { return true; }
-  bool izinAkses() override { return true; }
-  void mintaIzin() override {}
 
  private:
-  TeksPlatform teks_{"Linux", "", "", "%d", ""};
   std::atomic<bool> baru_{false};
 };
 

@@ -39,12 +39,14 @@ function(kavra_uji nama)
   gtest_discover_tests(${nama} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
-# kavra_fuzz(NAME SOURCES ... DEPS ...): a libFuzzer target, built only with KAVRA_FUZZ.
+# kavra_fuzz(NAME SOURCES ... DEPS ...): a libFuzzer target, built only with KAVRA_FUZZ; it sees the
+# header-only test helpers of tests/bantu.
 function(kavra_fuzz nama)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   if(KAVRA_FUZZ)
     add_executable(${nama} ${A_SOURCES})
     target_link_libraries(${nama} PRIVATE ${A_DEPS} kavra_opsi)
+    target_include_directories(${nama} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_options(${nama} PRIVATE -fsanitize=fuzzer)
   endif()
 endfunction()
