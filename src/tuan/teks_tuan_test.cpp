@@ -4,16 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "bantu/teks_uji.h"
 #include "tuan/tuan_mulai.h"
 
 namespace kavra {
 namespace {
-
-std::string ulang(std::string_view s, int n) {
-  std::string r;
-  for (int i = 0; i < n; ++i) r += s;
-  return r;
-}
 
 TEST(TeksTuanUji, PenolakanDipotongDiSembilanPuluhKodeTitik) {
   const std::string ekor = ". Mencoba lagi otomatis…";
