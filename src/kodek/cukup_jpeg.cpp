@@ -70,7 +70,8 @@ void tandaiJpegCukup(std::span<const std::vector<std::uint8_t>> pesan,
     if (keadaan[i] != kJpegSah) continue;
     const Kotak k = kotakKe(n, g.kolom, lebar, tinggi);
     // PSNR over the tile's three colour channels: mse <= 255² / 10^(psnr / 10).
-    const double batas = 255.0 * 255.0 / std::pow(10.0, psnrMin / 10) * 3.0 * k.lebar() * k.tinggi();
+    const double batas =
+        255.0 * 255.0 / std::pow(10.0, psnrMin / 10) * 3.0 * k.lebar() * k.tinggi();
     cukup[i] = galat[i] <= batas;
   }
 }

@@ -47,7 +47,7 @@ void gabungKotakPalet(std::span<const std::uint8_t> gambar, int lebar, int batas
   batasWarna = std::min(batasWarna, 256);
   std::vector<std::uint8_t> habis(kotak.size(), 0);
   for (std::size_t i = 0; i < kotak.size(); ++i) {
-    if (habis[i] || kotak[i].kelas != kKelasPalet) continue;
+    if (habis[i] || kotak[i].kelas != kKelasPalet || luas(kotak[i].r) > kLuasGabungMaks) continue;
     for (std::size_t j = i + 1; j < kotak.size(); ++j) {
       const Kotak& a = kotak[i].r;
       const Kotak& b = kotak[j].r;
