@@ -103,13 +103,23 @@ std::vector<Titik> cariCalon(const Dua& d, Titik j, bool tegak) {
   const int y0 = tegak ? 0 : std::max(0, j.y - kGeserMaks);
   const int y1 = tegak ? d.tinggi - 1 : std::min(d.tinggi - 1, j.y + kGeserMaks);
   const std::uint8_t* cari = d.b(j.x, j.y);
-  std::uint32_t awal;
-  std::memcpy(&awal, cari, 4);
+  const auto piksel = [](const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  };
+  // Most positions of a text field share the segment's first colour (the background), so the
+  // first pixel of another colour is checked before it: few positions reach the full compare.
+  const std::uint32_t awal = piksel(cari);
+  int beda = 1;
+  while (beda < kPanjangJangkar - 1 && piksel(cari + beda * 4) == awal) ++beda;
+  const std::uint32_t lain = piksel(cari + beda * 4);
   for (int sy = y0; sy <= y1; ++sy) {
+    const std::uint8_t* barisLama = d.l(0, sy);
     for (int sx = x0; sx <= x1; ++sx) {
       if ((sx == j.x && sy == j.y) || (!tegak && sx == j.x)) continue;
-      const std::uint8_t* p = d.l(sx, sy);
-      if (std::memcmp(p, &awal, 4) != 0) continue;
+      const std::uint8_t* p = barisLama + std::size_t(sx) * 4;
+      if (piksel(p + beda * 4) != lain || piksel(p) != awal) continue;
       if (std::memcmp(p, cari, kPanjangJangkar * 4) != 0) continue;
       calon.push_back({sx - j.x, sy - j.y});
       if (calon.size() >= kCalonMaks) return calon;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kodek/bingkai.h"
+#include "kodek/gabung_kotak.h"
 #include "kodek/kolam_kerja.h"
 #include "kodek/palet_ringkas.h"
 #include "kodek/pangkas.h"
@@ -67,7 +68,10 @@ HasilSusun PenyusunBingkai::susun(std::span<const std::uint8_t> gambar, int leba
   hasil.jpeg.assign(peta.size(), 0);
   if (!ukuranCocok(gambar, lebar, tinggi)) return hasil;
   rencanakan(gambar, lebar, tinggi, peta, tingkat.abu, rencana_);
-  if (!halus && sebelum.size() == gambar.size()) pangkasKotak(sebelum, gambar, lebar, rencana_);
+  if (!halus && sebelum.size() == gambar.size()) {
+    pangkasKotak(sebelum, gambar, lebar, rencana_);
+    if (!tingkat.abu) gabungKotakPalet(gambar, lebar, tingkat.palet, rencana_);
+  }
   const std::size_t n = rencana_.size();
   jadi_.resize(n);
   gagal_.assign(n, 0);

@@ -6,6 +6,7 @@
 
 #include "dasar/format.h"
 #include "kodek/bingkai.h"
+#include "kodek/cukup_jpeg.h"
 #include "kodek/kotak_salin.h"
 #include "kodek/mutu.h"
 #include "kodek/peta_ubah.h"
@@ -270,6 +271,14 @@ bool LayananLayar::susunHalus(const TingkatMutu& t, int kx, int ky, HasilSusun& 
   hasil = penyusun_.susun(ref_, lebar_, tinggi_, kasar_, true, t, kx, ky, {}, tambahan());
   if (hasil.ringkasGagal) bolehRingkas_ = false;
   catatRugi(kasar_, hasil);
+  if (atur_.mutuAkhir > 0) {
+    // What the refinement already brought to the bound is left out of the final refresh.
+    PetaUbah cukup;
+    tandaiJpegCukup(hasil.pesan, ref_, lebar_, tinggi_, atur_.psnrAkhir, cukup);
+    for (std::size_t i = 0; i < rugi_.size() && i < cukup.size(); ++i) {
+      if (cukup[i]) rugi_[i] = 0;
+    }
+  }
   kasar_.clear();
   return true;
 }

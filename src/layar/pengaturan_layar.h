@@ -24,6 +24,8 @@ struct PengaturanLayar {
   // `mutuAkhir` JPEG quality with full chroma.
   std::chrono::nanoseconds tundaAkhir = std::chrono::seconds(2);
   int mutuAkhir = 95;
+  // Tiles whose refinement already reaches this PSNR (dB, over the tile) are not refreshed.
+  double psnrAkhir = 40;
   // Offer the viewer copy boxes and compact palette boxes; they are used only once it agrees.
   bool tambahan = true;
   // Refinement delay in place of the level's own (`tunda`); none uses the level's.

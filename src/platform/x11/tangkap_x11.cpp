@@ -19,6 +19,9 @@ namespace {
 
 using Jam = std::chrono::steady_clock;
 
+// How long the event thread steps back while another task reads from the X connection.
+constexpr int kJedaBacaLainMs = 1;
+
 bool berpotongan(const xcb_rectangle_t& r, const KotakX11& k) {
   return r.x < k.x + k.lebar && k.x < r.x + r.width && r.y < k.y + k.tinggi && k.y < r.y + r.height;
 }
@@ -179,12 +182,12 @@ std::chrono::nanoseconds TangkapX11::waktuCpu() const {
   return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
-// Waits for the X connection or the stop wake, at most `batasMs` (-1: no limit). False once a
-// stop was asked.
+// Waits for the X connection or the stop wake, at most `batasMs` (-1: no limit). True when the
+// X connection has bytes to read.
 bool TangkapX11::tungguBangun(int batasMs) {
   pollfd fd[2] = {{xcb_get_file_descriptor(tampilan_.c.get()), POLLIN, 0}, {bangun_, POLLIN, 0}};
   poll(fd, 2, batasMs);
-  return !berhenti_;
+  return (fd[0].revents & POLLIN) != 0;
 }
 
 // Takes the damage collected so far: the rectangles that touch the captured one, cut to it and
@@ -234,13 +237,26 @@ void TangkapX11::simpanKerja(bool bandingkan) {
 // With Damage: waits for damage and passes the news on; the take does the grabbing.
 void TangkapX11::jalan() {
   xcb_connection_t* c = tampilan_.c.get();
+  bool terbaca = false;  // the last wait ended with bytes on the X connection
   while (!berhenti_) {
-    while (Balasan<xcb_generic_event_t> e{xcb_poll_for_event(c)}) tanganiKejadian(e.get());
+    bool ada = false;
+    while (Balasan<xcb_generic_event_t> e{xcb_poll_for_event(c)}) {
+      tanganiKejadian(e.get());
+      ada = true;
+    }
     if (xcb_connection_has_error(c)) {
       catatf("tangkap layar berhenti: sambungan X %q putus", tampilan_.nama);
       return;
     }
-    tungguBangun(-1);
+    if (terbaca && !ada) {
+      // Bytes are waiting but none came to us: the take's task is reading a reply, and xcb
+      // leaves the socket to it. Waiting on the socket again would return at once, so this
+      // thread would spin until that task has read; let it read first. The take handles the
+      // events its read queued.
+      pollfd f{bangun_, POLLIN, 0};
+      poll(&f, 1, kJedaBacaLainMs);
+    }
+    terbaca = tungguBangun(-1);
   }
 }
 
