@@ -7,17 +7,6 @@
 namespace kavra {
 namespace {
 
-long long luas(const Kotak& k) { return k.kosong() ? 0 : 1LL * k.lebar() * k.tinggi(); }
-
-bool tumpang(const Kotak& a, const Kotak& b) {
-  return a.kiri < b.kanan && b.kiri < a.kanan && a.atas < b.bawah && b.atas < a.bawah;
-}
-
-Kotak gabung(const Kotak& a, const Kotak& b) {
-  return {std::min(a.kiri, b.kiri), std::min(a.atas, b.atas), std::max(a.kanan, b.kanan),
-          std::max(a.bawah, b.bawah)};
-}
-
 // The rectangle holds at most `batas` colours (alpha ignored).
 bool warnaPaling(std::span<const std::uint8_t> gambar, int lebar, const Kotak& r, int batas) {
   std::array<std::uint32_t, 257> warna{};

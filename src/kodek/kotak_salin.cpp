@@ -27,18 +27,12 @@ struct Titik {
   int x, y;
 };
 
-long long luas(const Kotak& k) { return k.kosong() ? 0 : 1LL * k.lebar() * k.tinggi(); }
-
 Kotak geser(const Kotak& k, int dx, int dy) {
   return {k.kiri + dx, k.atas + dy, k.kanan + dx, k.bawah + dy};
 }
 
 bool diDalam(const Kotak& k, int lebar, int tinggi) {
   return !k.kosong() && k.kiri >= 0 && k.atas >= 0 && k.kanan <= lebar && k.bawah <= tinggi;
-}
-
-bool tumpang(const Kotak& a, const Kotak& b) {
-  return a.kiri < b.kanan && b.kiri < a.kanan && a.atas < b.bawah && b.atas < a.bawah;
 }
 
 // Row y of `baru` from x0 to x1 equals row y + dy of `lama` shifted by dx (source inside).

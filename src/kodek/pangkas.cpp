@@ -11,19 +11,6 @@ namespace {
 constexpr std::size_t kBagianMaks = 3;
 constexpr long long kRasioPisah = 4;
 
-bool tumpang(const Kotak& a, const Kotak& b) {
-  return a.kiri < b.kanan && b.kiri < a.kanan && a.atas < b.bawah && b.atas < a.bawah;
-}
-
-long long luas(const Kotak& k) { return k.kosong() ? 0 : 1LL * k.lebar() * k.tinggi(); }
-
-Kotak gabung(const Kotak& a, const Kotak& b) {
-  if (a.kosong()) return b;
-  if (b.kosong()) return a;
-  return {std::min(a.kiri, b.kiri), std::min(a.atas, b.atas), std::max(a.kanan, b.kanan),
-          std::max(a.bawah, b.bawah)};
-}
-
 }  // namespace
 
 Kotak kotakBeda(std::span<const std::uint8_t> sebelum, std::span<const std::uint8_t> kini,

@@ -1,6 +1,7 @@
 #pragma once
 // The tile grid of 64 x 32 pixels, rectangles, colour keys and change maps. Pictures are
 // B G R A bytes, 4 per pixel, rows top to bottom, row length width x 4.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +25,22 @@ struct Kotak {
   bool kosong() const { return kanan <= kiri || bawah <= atas; }
   friend bool operator==(const Kotak&, const Kotak&) = default;
 };
+
+// Area of a rectangle in pixels; 0 when it is empty.
+inline long long luas(const Kotak& k) { return k.kosong() ? 0 : 1LL * k.lebar() * k.tinggi(); }
+
+// True when the two rectangles share at least one pixel.
+inline bool tumpang(const Kotak& a, const Kotak& b) {
+  return a.kiri < b.kanan && b.kiri < a.kanan && a.atas < b.bawah && b.atas < a.bawah;
+}
+
+// The smallest rectangle holding both; an empty one adds nothing.
+inline Kotak gabung(const Kotak& a, const Kotak& b) {
+  if (a.kosong()) return b;
+  if (b.kosong()) return a;
+  return {std::min(a.kiri, b.kiri), std::min(a.atas, b.atas), std::max(a.kanan, b.kanan),
+          std::max(a.bawah, b.bawah)};
+}
 
 // Columns and rows of the grid over a picture; the last column and row are cut at its edge.
 struct GridPetak {
