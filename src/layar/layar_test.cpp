@@ -532,10 +532,15 @@ TEST_F(LayananUji, PengakuanTidakTertahanDiBelakangSemburanMasukan) {
   // Each injected event costs the desktop 300 us; 20,000 of them would hold the reader for 6 s.
   ambilUji->jedaSuntikUs = 300;
   std::jthread banjir([this] {
-    for (int i = 0; i < 20000; ++i) {
+    // The burst stays off the bottom-right pixel, so only the closing move ends there.
+    for (int i = 0; i <= 20000; ++i) {
       Pesan p;
       p.Jenis = "input";
-      p.Teks = json{{"t", "m"}, {"x", i % kW}, {"y", i % kH}}.dump();
+      const bool akhir = i == 20000;
+      p.Teks = json{{"t", "m"},
+                    {"x", akhir ? kW - 1 : i % (kW - 1)},
+                    {"y", akhir ? kH - 1 : i % (kH - 1)}}
+                   .dump();
       if (!tulis->Tulis(p)) break;
     }
   });
@@ -546,10 +551,13 @@ TEST_F(LayananUji, PengakuanTidakTertahanDiBelakangSemburanMasukan) {
   // Merged moves end at the last position.
   ambilUji->jedaSuntikUs = 0;
   ASSERT_TRUE(uji->tungguCatatan(1, 5000ms));
-  for (int i = 0; i < 3000 && uji->catatanTeks().back() != "gerak 31,31"; ++i) {
+  const std::string terakhir = "gerak " + std::to_string(kW - 1) + "," + std::to_string(kH - 1);
+  for (int i = 0; i < 3000 && uji->catatanTeks().back() != terakhir; ++i) {
     std::this_thread::sleep_for(10ms);  // the reader may still be decoding the burst
   }
-  EXPECT_EQ(uji->catatanTeks().back(), "gerak 31,31");  // event 19999: x 31, y 31
+  EXPECT_EQ(uji->catatanTeks().back(), terakhir);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(uji->catatanTeks().back(), terakhir) << "a move arrived after the last one";
 }
 
 TEST_F(LayananUji, TombolYangTertekanDilepasSaatLayananBerakhir) {
