@@ -38,9 +38,13 @@ Kotak kotakBeda(std::span<const std::uint8_t> sebelum, std::span<const std::uint
 void pangkasKotak(std::span<const std::uint8_t> sebelum, std::span<const std::uint8_t> kini,
                   int lebar, std::vector<RencanaKotak>& kotak) {
   if (lebar <= 0 || sebelum.size() != kini.size()) return;
+  // A photo region spans whole tiles from its first to its last photo tile; what it covers
+  // beyond the changed pixels is the picture the viewer already holds, sent again lossy.
   std::vector<Kotak> foto;
-  for (const auto& k : kotak) {
-    if (k.kelas == kKelasFoto) foto.push_back(k.r);
+  for (auto& k : kotak) {
+    if (k.kelas != kKelasFoto) continue;
+    if (const Kotak b = kotakBeda(sebelum, kini, lebar, k.r); !b.kosong()) k.r = b;
+    foto.push_back(k.r);
   }
   std::vector<RencanaKotak> keluar;
   keluar.reserve(kotak.size());

@@ -9,12 +9,12 @@
 
 namespace kavra {
 
-// For each class-2 box of `kotak` that no photo region (class 3) of the plan overlaps, shrinks
-// it to the bounding rectangle of the pixels where `kini` differs from `sebelum` (both lebar
-// pixels wide, same size); when the changes lie in at most three tiles and cover a small part
-// of that rectangle, the box becomes one box per tile's changed rectangle instead. A box without
-// any differing pixel stays as it is. Photo regions are never cropped: exact boxes inside them must
-// cover their whole tiles.
+// Shrinks each photo region (class 3) of `kotak` to the bounding rectangle of the pixels where
+// `kini` differs from `sebelum` (both lebar pixels wide, same size). Then each class-2 box that
+// no photo region overlaps is shrunk the same way; when its changes lie in at most three tiles
+// and cover a small part of that rectangle, it becomes one box per tile's changed rectangle
+// instead. A box without any differing pixel stays as it is. A palette box that a photo region
+// overlaps keeps its whole tiles, since it must repaint exactly what the region made lossy.
 void pangkasKotak(std::span<const std::uint8_t> sebelum, std::span<const std::uint8_t> kini,
                   int lebar, std::vector<RencanaKotak>& kotak);
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
 #include "bantu/gambar_uji.h"
+#include "bantu/psnr_uji.h"
 #include "kodek/kanvas.h"
 #include "kodek/peta_ubah.h"
 #include "kodek/susun_bingkai.h"
@@ -132,14 +135,61 @@ TEST(PangkasKotak, SatuGlifMengirimSedikitPikselDanPerubahanJauhTerpisah) {
   EXPECT_EQ(lari[0].r, (Kotak{10, 70, 12, 72}));
   EXPECT_EQ(lari[1].r, (Kotak{250, 70, 252, 72}));
 
-  // Boxes under a photo region, solid boxes and boxes without a difference stay whole.
-  std::vector<RencanaKotak> tetap{{{0, 0, 128, 64}, kKelasFoto, 0},
-                                  {{64, 32, 128, 64}, kKelasPalet, 0},
-                                  {{128, 64, 192, 96}, kKelasPolos, 0xfbfbfb},
-                                  {{192, 96, 256, 128}, kKelasPalet, 0}};
-  const auto salinan = tetap;
-  pangkasKotak(sebelum.span(), kini.span(), kW, tetap);
-  EXPECT_EQ(tetap, salinan);
+  // A photo region shrinks to its changed pixels. A palette box still under it keeps its whole
+  // tile; one that the shrunk region left is cropped like any other. Solid boxes and boxes
+  // without a difference stay whole.
+  std::vector<RencanaKotak> k2{{{0, 0, 192, 64}, kKelasFoto, 0},
+                               {{64, 32, 128, 64}, kKelasPalet, 0},
+                               {{128, 32, 256, 64}, kKelasPalet, 0},
+                               {{128, 64, 192, 96}, kKelasPolos, 0xfbfbfb},
+                               {{192, 96, 256, 128}, kKelasPalet, 0}};
+  kini.isi({240, 50, 243, 53}, 0x1060c0);
+  auto harap = k2;
+  harap[0].r = {101, 41, 106, 50};
+  harap[2].r = {240, 50, 243, 53};
+  pangkasKotak(sebelum.span(), kini.span(), kW, k2);
+  EXPECT_EQ(k2, harap);
+}
+
+// A photo region over a window whose edges are still: the frame sends only the changed pixels,
+// leaves the rest of the canvas as it was and costs fewer bytes than the whole tiles.
+TEST(PangkasKotak, DaerahFotoHanyaMengirimPikselYangBerubah) {
+  const auto video = [](GambarUji& p, int t) {
+    for (int y = 37; y < 121; ++y) {
+      for (int x = 70; x < 230; ++x) {
+        const auto c = [](double v) { return static_cast<std::uint32_t>(128 + 100 * std::sin(v)); };
+        p.titik(x, y, c((x + t) / 9.0) << 16 | c((y - t) / 7.0) << 8 | c((x + y + t) / 13.0));
+      }
+    }
+  };
+  GambarUji sebelum(kW, kH, 0x336699);
+  video(sebelum, 0);
+  GambarUji kini = sebelum;
+  video(kini, 7);
+
+  Kanvas kanvas;
+  const PetaUbah semua(static_cast<std::size_t>(gridPetak(kW, kH).jumlah()), 1);
+  for (const auto& m : susunBingkai(sebelum.span(), kW, kH, semua, false, kTepat, 0, 0).pesan) {
+    ASSERT_TRUE(kanvas.gambar(m));
+  }
+  std::vector<std::uint8_t> awal;
+  {
+    std::lock_guard l(kanvas.mu);
+    awal = kanvas.piksel;
+  }
+  const HasilSusun dipangkas = susunBeda(sebelum, kini, true);
+  EXPECT_LT(ukuran(dipangkas), ukuran(susunBeda(sebelum, kini, false)));
+  for (const auto& m : dipangkas.pesan) ASSERT_TRUE(kanvas.gambar(m));
+  std::lock_guard l(kanvas.mu);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      if (x >= 70 && x < 230 && y >= 37 && y < 121) continue;
+      const std::size_t i = (static_cast<std::size_t>(y) * kW + x) * 4;
+      ASSERT_TRUE(std::equal(&kanvas.piksel[i], &kanvas.piksel[i] + 4, &awal[i]))
+          << "pixel " << x << "," << y << " outside the change was repainted";
+    }
+  }
+  EXPECT_GE(uji::psnr(kanvas.piksel, kini.data), 30.0);
 }
 
 TEST(PetaUbahDalam, HanyaMembandingkanPetakDiBawahPersegiDanMenyalinPetakBertanda) {

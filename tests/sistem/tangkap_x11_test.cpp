@@ -1,5 +1,6 @@
 // Capture on a real X server: pictures equal what a client drew, idle screens give nothing new,
 // the fallbacks give the same pictures, and the seam's texts, codes and permissions.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -161,6 +162,39 @@ TEST(TangkapX11, PersegiJauhDariAsalMengabaikanKerusakanDiLuarnya) {
   ASSERT_EQ(r, 1);
   const std::uint8_t magenta[4] = {0xff, 0x00, 0xff, 0xff};
   EXPECT_EQ(std::memcmp(&buf[(static_cast<std::size_t>(310) * 600 + 380) * 4], magenta, 4), 0);
+}
+
+// A picture drawn in two requests, the second just after the first woke the capture, is taken
+// whole: the take waits until the first damage is `tenang` old.
+TEST(TangkapX11, GambarDuaPermintaanDiambilUtuhSetelahTenang) {
+  const std::string t = tampilanUji();
+  ASSERT_FALSE(t.empty());
+  KlienUji klien(t);
+  ASSERT_TRUE(klien.siap());
+  klien.isi(0, 0, 1280, 800, 0x000000);
+  PengaturanTangkapX11 atur;
+  atur.tenang = 1s;
+  TangkapX11 tangkap(atur);
+  ASSERT_EQ(tangkap.mulai(t, KotakX11{0, 0, 1280, 800}), 0);
+  std::vector<std::uint8_t> buf(1280u * 800 * 4);
+  std::vector<KotakX11> ubah;
+  ASSERT_EQ(tangkap.ambilUbah(buf, 1280, 800, false, ubah), 1);
+  std::atomic<bool> kabar{false};
+  tangkap.pemberitahu([&] { kabar = true; });
+
+  klien.isi(10, 10, 64, 64, 0xff0000);
+  ASSERT_TRUE(tungguSampai([&] { return kabar.load(); }, 5s, 1ms));
+  // The client is used by one task at a time: this one draws while the test waits in the take.
+  std::jthread kedua([&] { klien.isi(500, 300, 64, 64, 0x0000ff); });
+  ASSERT_EQ(tangkap.ambilUbah(buf, 1280, 800, true, ubah), 1);
+  kedua.join();
+  tangkap.pemberitahu(nullptr);
+  const auto piksel = [&](int x, int y) {
+    const std::uint8_t* p = &buf[(static_cast<std::size_t>(y) * 1280 + x) * 4];
+    return static_cast<std::uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
+  };
+  EXPECT_EQ(piksel(20, 20), 0xff0000u);
+  EXPECT_EQ(piksel(520, 320), 0x0000ffu) << "the second request missed the take";
 }
 
 // Changes faster than the limit are coalesced: never more pictures than the interval allows.

@@ -111,6 +111,7 @@ int TangkapX11::ambil(std::span<std::uint8_t> tujuan, int lebar, int tinggi) {
     // The whole picture each time something changed inside the rectangle, as the plain take
     // promises (its buffer need not hold the previous picture).
     if (pernahAmbil_) {
+      tungguTenang();
       if (!kotor_.exchange(false)) return 0;
       ambilKerusakan(ubah);
       if (ubah.empty()) return 0;
@@ -140,6 +141,7 @@ int TangkapX11::ambilUbah(std::span<std::uint8_t> tujuan, int lebar, int tinggi,
       tujuan.size() < static_cast<std::size_t>(lebar) * tinggi * 4) {
     return -1;
   }
+  if (sebagian && pernahAmbil_) tungguTenang();
   const bool kotor = kotor_.exchange(false);
   if (sebagian && pernahAmbil_ && !kotor) return 0;
   ambilKerusakan(ubah);
@@ -159,6 +161,15 @@ int TangkapX11::ambilUbah(std::span<std::uint8_t> tujuan, int lebar, int tinggi,
   if (pernahAmbil_) jumlah_.fetch_add(1);  // the first picture is not counted
   pernahAmbil_ = true;
   return 1;
+}
+
+void TangkapX11::tungguTenang() const {
+  if (atur_.tenang.count() <= 0 || !kotor_.load()) return;
+  const Jam::time_point akhir = Jam::time_point(Jam::duration(waktuKotor_.load())) +
+                                std::chrono::duration_cast<Jam::duration>(atur_.tenang);
+  // Bounded by the setting even if the clock reading raced with a later damage.
+  const auto sisa = std::min<Jam::duration>(akhir - Jam::now(), atur_.tenang);
+  if (sisa > Jam::duration::zero()) std::this_thread::sleep_for(sisa);
 }
 
 void TangkapX11::pemberitahu(std::function<void()> f) {
@@ -219,6 +230,7 @@ void TangkapX11::ambilKerusakan(std::vector<KotakX11>& hasil) {
 
 void TangkapX11::tanganiKejadian(const xcb_generic_event_t* e) {
   if ((e->response_type & 0x7f) != dmg_.dasarKejadian + XCB_DAMAGE_NOTIFY) return;
+  if (!kotor_.load()) waktuKotor_ = Jam::now().time_since_epoch().count();
   kotor_ = true;
   beritahu();
 }

@@ -24,6 +24,10 @@ struct PengaturanTangkapX11 {
   std::chrono::microseconds jedaTetap{33'333};  // grab interval without Damage
   // With more damaged rectangles than this a take grabs their bounding rectangle instead.
   int kotakMaks = 24;
+  // With Damage, a take waits until the first damage since the previous take is this old: a
+  // client that draws one picture in several requests (a large image goes out in strips) is
+  // then grabbed whole instead of half in one frame and half in the next.
+  std::chrono::microseconds tenang{1'000};
   bool pakaiShm = true;
   bool pakaiDamage = true;
 };
@@ -78,6 +82,8 @@ class TangkapX11 {
   // Takes the damage collected so far as rectangles inside the captured one (relative).
   void ambilKerusakan(std::vector<KotakX11>& hasil);
   void simpanKerja(bool bandingkan);
+  // Waits out the rest of `tenang` after the damage that made the picture dirty.
+  void tungguTenang() const;
 
   PengaturanTangkapX11 atur_;
   TampilanX11 tampilan_;
@@ -93,9 +99,10 @@ class TangkapX11 {
 
   int bangun_ = -1;  // eventfd that wakes the thread to stop
   std::atomic<bool> berhenti_{false};
-  std::atomic<bool> kotor_{false};  // Damage seen since the last take
-  bool pernahAmbil_ = false;        // a take has run since the start (loop task only)
-  std::mutex muBeri_;               // guards beri_, held while it runs
+  std::atomic<bool> kotor_{false};           // Damage seen since the last take
+  std::atomic<std::int64_t> waktuKotor_{0};  // steady-clock ns when kotor_ was last raised
+  bool pernahAmbil_ = false;                 // a take has run since the start (loop task only)
+  std::mutex muBeri_;                        // guards beri_, held while it runs
   std::function<void()> beri_;
   std::atomic<std::uint64_t> jumlah_{0};
   std::jthread benang_;
