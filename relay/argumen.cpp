@@ -1,9 +1,12 @@
 #include "relay/argumen.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
 #include "dasar/format.h"
+#include "dasar/teks.h"
+#include "relay/alamat_ip.h"
 
 namespace kavra {
 namespace {
@@ -33,6 +36,29 @@ Atur teks(std::string PengaturanRelay::*f) {
   };
 }
 
+Atur jumlah(int PengaturanRelay::*f) {
+  return [f](PengaturanRelay& a, const std::string& v) -> Hasil<void> {
+    auto n = angka(v);
+    if (!n || *n < 1 || *n > 1'000'000) return gagal(fmtGo("%q bukan batas yang sah", v));
+    a.*f = static_cast<int>(*n);
+    return {};
+  };
+}
+
+// Adds the comma-separated addresses or networks to the trusted proxies.
+Hasil<void> tambahProksi(PengaturanRelay& a, const std::string& v) {
+  std::string_view sisa = v;
+  for (;;) {
+    auto koma = sisa.find(',');
+    auto bagian = rapikan(sisa.substr(0, koma));
+    auto j = uraiJaringanIp(bagian);
+    if (!j) return gagal(j.error());
+    a.proksiTepercaya.emplace_back(bagian);
+    if (koma == std::string_view::npos) return {};
+    sisa.remove_prefix(koma + 1);
+  }
+}
+
 Atur durasi(std::chrono::milliseconds PengaturanRelay::*f) {
   return [f](PengaturanRelay& a, const std::string& v) -> Hasil<void> {
     auto d = uraiDurasi(v);
@@ -59,14 +85,18 @@ const std::vector<Opsi>& daftarOpsi() {
       {"https", "HOST:PORT", "HTTPS listener with the upgrade on /relay-sambung",
        teks(&PengaturanRelay::https)},
       {"http", "HOST:PORT",
-       "upgrade exchange without TLS, for a TLS proxy in front (trusts X-Real-IP: loopback only)",
+       "upgrade exchange without TLS, for a TLS proxy in front (\":PORT\" binds loopback)",
        teks(&PengaturanRelay::http)},
+      {"trusted-proxy", "ADDR[/LEN],...",
+       "proxy trusted for X-Real-IP on --http besides loopback (repeatable, or a list)",
+       tambahProksi},
       {"cert", "FILE", "PEM certificate chain, leaf first (for --tls and --https)",
        teks(&PengaturanRelay::sertifikat)},
       {"key", "FILE", "PEM private key of the certificate", teks(&PengaturanRelay::kunci)},
       {"data", "DIR", "folder where codes are kept across restarts (default: memory only)",
        teks(&PengaturanRelay::data)},
-      {"metrics", "HOST:PORT", "Prometheus metrics on http://HOST:PORT/metrics (default off)",
+      {"metrics", "HOST:PORT",
+       "Prometheus metrics on http://HOST:PORT/metrics (default off; \":PORT\" binds loopback)",
        teks(&PengaturanRelay::metrik)},
       {"threads", "N", "I/O threads (default one per core)",
        [](PengaturanRelay& a, const std::string& v) -> Hasil<void> {
@@ -92,6 +122,12 @@ const std::vector<Opsi>& daftarOpsi() {
        }},
       {"lookup-window", "DURATION", "window of the look-up limit (default 1m)",
        durasi(&PengaturanRelay::jendelaCari)},
+      {"links-per-address", "N",
+       "links one address (IPv6: one /64) may hold; more are closed at once (default 256)",
+       jumlah(&PengaturanRelay::tautanPerAlamat)},
+      {"ungreeted-per-address", "N",
+       "links of one address that have not greeted yet; more are closed at once (default 32)",
+       jumlah(&PengaturanRelay::belumSalamPerAlamat)},
       {"slow-timeout", "DURATION",
        "close a link whose send queue stays over its mark this long (default 10s)",
        durasi(&PengaturanRelay::tertinggal)},
@@ -171,13 +207,9 @@ Hasil<std::size_t> uraiUkuran(const std::string& t) {
 Hasil<ArgumenRelay> uraiArgumen(std::span<const std::string> argumen,
                                 const std::function<std::string(const char*)>& bacaEnv) {
   ArgumenRelay hasil;
-  for (const auto& o : daftarOpsi()) {
-    std::string v = bacaEnv(namaEnv(o.nama).c_str());
-    if (v.empty()) continue;
-    if (auto ok = o.atur(hasil.atur, v); !ok) {
-      return gagal(fmtGo("%s: %s", namaEnv(o.nama), ok.error().teks));
-    }
-  }
+  // The command line first, so an option given there replaces its variable as a whole (list
+  // options add up only within one source).
+  std::vector<std::pair<const Opsi*, std::string>> baris;
   for (std::size_t i = 0; i < argumen.size(); ++i) {
     std::string_view a = argumen[i];
     if (a == "--help" || a == "-h") {
@@ -198,8 +230,21 @@ Hasil<ArgumenRelay> uraiArgumen(std::span<const std::string> argumen,
       if (i + 1 >= argumen.size()) return gagal(fmtGo("opsi --%s perlu nilai %s", a, o->nilai));
       nilai = argumen[++i];
     }
+    baris.emplace_back(o, std::move(nilai));
+  }
+  for (const auto& o : daftarOpsi()) {
+    if (std::any_of(baris.begin(), baris.end(), [&](const auto& b) { return b.first == &o; })) {
+      continue;
+    }
+    std::string v = bacaEnv(namaEnv(o.nama).c_str());
+    if (v.empty()) continue;
+    if (auto ok = o.atur(hasil.atur, v); !ok) {
+      return gagal(fmtGo("%s: %s", namaEnv(o.nama), ok.error().teks));
+    }
+  }
+  for (const auto& [o, nilai] : baris) {
     if (auto ok = o->atur(hasil.atur, nilai); !ok) {
-      return gagal(fmtGo("--%s: %s", a, ok.error().teks));
+      return gagal(fmtGo("--%s: %s", o->nama, ok.error().teks));
     }
   }
   return hasil;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 
+#include "relay/alamat_ip.h"
 #include "relay/argumen.h"
 #include "relay/batas_cari.h"
 #include "relay/daftar_kode.h"
@@ -266,6 +267,53 @@ TEST(Argumen, BarisPerintahDanLingkungan) {
                         "KAVRA_RELAY_QUEUE_MAX", "KAVRA_RELAY_VIEWER_FRAME_MAX"}) {
     EXPECT_NE(bantuan.find(v), std::string::npos) << v;
   }
+}
+
+// Trusted proxies add to loopback, from the environment or (replacing it) the command line,
+// repeated or as a list; addresses and networks are checked.
+TEST(Argumen, ProksiTepercayaDanBatasAlamat) {
+  const std::vector<std::string> bawaan = PengaturanRelay{}.proksiTepercaya;
+  auto tambah = [&](std::vector<std::string> lagi) {
+    auto v = bawaan;
+    v.insert(v.end(), lagi.begin(), lagi.end());
+    return v;
+  };
+  auto dariEnv = [](const char* n) {
+    return std::string(n) == "KAVRA_RELAY_TRUSTED_PROXY" ? "10.0.0.5, 2001:db8::/32"
+                                                         : std::string();
+  };
+  auto r = uraiArgumen(std::vector<std::string>{"--links-per-address=9"}, dariEnv);
+  ASSERT_TRUE(r) << r.error().teks;
+  EXPECT_EQ(r->atur.proksiTepercaya, tambah({"10.0.0.5", "2001:db8::/32"}));
+  EXPECT_EQ(r->atur.tautanPerAlamat, 9);
+  r = uraiArgumen(std::vector<std::string>{"--trusted-proxy", "10.0.0.6",
+                                           "--trusted-proxy=10.0.0.7,192.168.0.0/16",
+                                           "--ungreeted-per-address", "3"},
+                  dariEnv);
+  ASSERT_TRUE(r) << r.error().teks;
+  EXPECT_EQ(r->atur.proksiTepercaya, tambah({"10.0.0.6", "10.0.0.7", "192.168.0.0/16"}));
+  EXPECT_EQ(r->atur.belumSalamPerAlamat, 3);
+  auto kosong = [](const char*) { return std::string(); };
+  for (const char* salah : {"10.0.0.300", "10.0.0.0/33", "10.0.0.1,", "proksi.lan", "::1/129"}) {
+    EXPECT_FALSE(uraiArgumen(std::vector<std::string>{"--trusted-proxy", salah}, kosong)) << salah;
+  }
+  EXPECT_FALSE(uraiArgumen(std::vector<std::string>{"--links-per-address", "0"}, kosong));
+  PengaturanRelay a;
+  a.tcp = "127.0.0.1:0";
+  a.proksiTepercaya = {"bukan alamat"};
+  EXPECT_FALSE(periksaPengaturan(a));
+
+  // Who counts as a trusted proxy, by the default list and by networks.
+  DaftarProksi d(tambah({"2001:db8::/32", "192.0.2.7"}));
+  for (const char* ya : {"127.0.0.1", "127.0.0.2", "::1", "::ffff:127.0.0.1", "2001:db8:1::5",
+                         "192.0.2.7", "::ffff:192.0.2.7"}) {
+    EXPECT_TRUE(d.percaya(asio::ip::make_address(ya))) << ya;
+  }
+  for (const char* tidak : {"10.0.0.1", "128.0.0.1", "::2", "2001:db9::1", "192.0.2.8", "::"}) {
+    EXPECT_FALSE(d.percaya(asio::ip::make_address(tidak))) << tidak;
+  }
+  EXPECT_EQ(kunciAlamat(asio::ip::make_address("::ffff:192.0.2.7")), "192.0.2.7");
+  EXPECT_EQ(kunciAlamat(asio::ip::make_address("2001:db8:1:2:3:4:5:6")), "2001:db8:1:2::/64");
 }
 
 TEST(Argumen, PengaturanYangTidakBisaJalan) {

@@ -34,6 +34,7 @@ IntiRelay::IntiRelay(asio::io_context& io, PengaturanRelay atur)
     : io_(io),
       atur_(std::move(atur)),
       anggaran_(anggaranMemori(atur_)),
+      proksi_(atur_.proksiTepercaya),
       kode_(DaftarKode::acakSejuta, atur_.simpanKode, atur_.kodeIngat),
       cari_(atur_.batasCari, atur_.jendelaCari) {
   stat_.anggaran = static_cast<std::int64_t>(anggaran_);
@@ -61,7 +62,38 @@ void IntiRelay::tolak(Tautan& t, const std::string& teks) {
   t.kirimPesan(p);
 }
 
+bool IntiRelay::hitungAlamat(const std::string& kunci) {
+  std::lock_guard k(mu_);
+  auto& h = alamat_[kunci];
+  if (h.tautan < atur_.tautanPerAlamat && h.belumSalam < atur_.belumSalamPerAlamat) {
+    ++h.tautan;
+    ++h.belumSalam;
+    return true;
+  }
+  ++stat_.batasAlamatKena;
+  if (!h.dicatat) {
+    h.dicatat = true;
+    catatf("alamat %s kena batas tautan (%d tautan, %d belum salam); tautan barunya ditutup", kunci,
+           h.tautan, h.belumSalam);
+  }
+  return false;
+}
+
+void IntiRelay::kurangiAlamat(const std::string& kunci, bool tautan, bool belumSalam) {
+  if (kunci.empty()) return;
+  auto it = alamat_.find(kunci);
+  if (it == alamat_.end()) return;
+  if (tautan) --it->second.tautan;
+  if (belumSalam) --it->second.belumSalam;
+  if (it->second.tautan <= 0) alamat_.erase(it);
+}
+
 bool IntiRelay::salam(Tautan& t, const Hasil<Pesan>& p) {
+  if (t.belumSalam) {
+    std::lock_guard k(mu_);
+    kurangiAlamat(t.kunciBatas, false, true);
+    t.belumSalam = false;
+  }
   if (!p) {
     catatf("tautan %d: salam tidak terbaca: %s", t.nomor(), amanLog(p.error().teks, 160));
     tolak(t, kTolakBaca);
@@ -256,6 +288,8 @@ void IntiRelay::lepas(Tautan& t, const std::string& alasan) {
   {
     std::lock_guard k(mu_);
     tautan_.erase(t.nomor());
+    kurangiAlamat(t.kunciBatas, true, t.belumSalam);
+    t.kunciBatas.clear();
     if (t.peran == Peran::Tuan) {
       kode_.lepas(t.kode);
       auto sesi = std::move(t.sesiTuan);

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "relay/alamat_ip.h"
 #include "relay/batas_cari.h"
 #include "relay/daftar_kode.h"
 #include "relay/pengaturan.h"
@@ -30,6 +31,15 @@ class IntiRelay {
   asio::io_context& io() { return io_; }
   const PengaturanRelay& atur() const { return atur_; }
   const BingkaiKirim& bingkaiPing() const { return ping_; }
+  // The peers whose X-Real-IP header is believed on the http listener.
+  const DaftarProksi& proksi() const { return proksi_; }
+
+  // Counts a new, not yet greeted link of client address `kunci` (see kunciAlamat) against the
+  // per-address caps. False, counting nothing, when a cap is full: the link is to be closed at
+  // once. The first refusal of an address is logged, the next only after all its links have
+  // gone. The link then carries the key in kunciBatas with belumSalam set; both are released by
+  // salam and lepas.
+  bool hitungAlamat(const std::string& kunci);
 
   // A new link was accepted; the relay tracks it until lepas.
   void masuk(const std::shared_ptr<Tautan>& t);
@@ -69,6 +79,14 @@ class IntiRelay {
   // Both with mu_ held. akhiriSesi is false when the session had already ended.
   bool akhiriSesi(const std::shared_ptr<Sesi>& s);
   std::uint64_t idSesiBaru();
+  // With mu_ held: one link of `kunci` fewer, and one ungreeted fewer when `belumSalam`.
+  void kurangiAlamat(const std::string& kunci, bool tautan, bool belumSalam);
+
+  // Links of one client address; the entry goes when both reach zero.
+  struct HitungAlamat {
+    int tautan = 0, belumSalam = 0;
+    bool dicatat = false;  // its refusal was logged
+  };
 
   asio::io_context& io_;
   const PengaturanRelay atur_;
@@ -76,6 +94,7 @@ class IntiRelay {
   std::atomic<std::uint64_t> nomor_{0};
   StatistikRelay stat_;
   const std::size_t anggaran_;
+  const DaftarProksi proksi_;
   std::atomic<std::size_t> memori_{0};
 
   std::mutex mu_;  // guards what follows and the session fields of every link
@@ -83,6 +102,7 @@ class IntiRelay {
   std::unordered_set<std::uint64_t> idSesi_;
   DaftarKode kode_;
   BatasCari cari_;
+  std::unordered_map<std::string, HitungAlamat> alamat_;
   SimpanKode* simpan_ = nullptr;
 };
 

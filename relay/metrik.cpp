@@ -63,6 +63,9 @@ std::string teksMetrik(const StatistikRelay& s) {
   }
   tambah(t, "kavra_relay_lookup_limit_trips_total", "counter",
          "Times an address used up its failed code look-ups.", nilai(s.batasCariKena));
+  tambah(t, "kavra_relay_address_cap_closed_total", "counter",
+         "Links closed at once because their address held too many links.",
+         nilai(s.batasAlamatKena));
   tambah(t, "kavra_relay_slow_consumers_closed_total", "counter",
          "Links closed because their send queue stayed over its mark.", nilai(s.lambatDitutup));
   tambah(t, "kavra_relay_memory_bytes", "gauge",

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace kavra {
 
@@ -13,14 +14,18 @@ struct PengaturanRelay {
   std::string tcp;    // plain TCP
   std::string tls;    // direct TLS
   std::string https;  // HTTPS with the upgrade exchange
-  // The upgrade exchange over plain HTTP, for a reverse proxy that ends TLS in front of the relay;
-  // trusts the proxy's X-Real-IP header, so it belongs on loopback.
+  // The upgrade exchange over plain HTTP, for a reverse proxy that ends TLS in front of the relay.
+  // ":PORT" binds loopback only.
   std::string http;
+  // Peers of the http listener whose X-Real-IP header names the client: addresses or networks
+  // ("ADDR/LEN"). From any other peer the header is ignored and the peer counts as the client.
+  std::vector<std::string> proksiTepercaya{"127.0.0.0/8", "::1"};
   std::string sertifikat;  // PEM certificate chain (leaf first), needed by tls and https
   std::string kunci;       // PEM private key
   // Folder of the database that keeps the codes across restarts; empty keeps them in memory.
   std::string data;
   // Address of the Prometheus metrics listener (GET /metrics over plain HTTP); empty is off.
+  // ":PORT" binds loopback only.
   std::string metrik;
 
   // I/O threads; 0 runs one per core.
@@ -32,7 +37,11 @@ struct PengaturanRelay {
   std::chrono::milliseconds statistik{60000};    // statistics log period; 0 turns it off
   std::chrono::milliseconds jendelaCari{60000};  // window of the failed look-up limit
   int batasCari = 10;                            // failed code look-ups per address and window
-  std::chrono::milliseconds tertinggal{10000};   // how long a send queue may stay over its mark
+  // Links one client address (IPv6: one /64) may hold at once, and how many of those may not
+  // have greeted yet; a link beyond either is closed as soon as it is accepted.
+  int tautanPerAlamat = 256;
+  int belumSalamPerAlamat = 32;
+  std::chrono::milliseconds tertinggal{10000};  // how long a send queue may stay over its mark
 
   std::size_t bingkaiPenonton = 1 << 20;  // largest binary frame body accepted from a viewer
   std::size_t bingkaiTuan = 16 << 20;     // largest binary frame body accepted from a host

@@ -15,6 +15,7 @@
 
 #include "bantu/server_relay_uji.h"
 #include "bantu/tunggu_uji.h"
+#include "dasar/format.h"
 #include "dasar/log.h"
 #include "protokol/bingkai.h"
 #include "protokol/gzip.h"
@@ -73,6 +74,37 @@ class SeranganUji : public ServerRelayUji {
     EXPECT_TRUE(m);
     if (m) p.id = m->ID;
     return p;
+  }
+
+  // A link to the http listener from local address `dari` whose upgrade request claims the
+  // client `ipKlien` in X-Real-IP; `kepala` gets the answer's head.
+  std::unique_ptr<KlienRelayUji> upgradeHttp(const std::string& dari, const std::string& ipKlien,
+                                             std::string* kepala) {
+    auto k = KlienRelayUji::tcp(server_->port(JenisDengar::Http), dari);
+    if (!k) return nullptr;
+    k->kirimTeks(
+        "GET /relay-sambung HTTP/1.1\r\nHost: relay\r\nUpgrade: ruzirodivar-relay\r\n"
+        "Connection: Upgrade\r\nX-Real-IP: " +
+        ipKlien + "\r\n\r\n");
+    auto h = k->bacaKepalaHttp();
+    *kepala = h ? *h : "galat: " + h.error().teks;
+    return k;
+  }
+
+  // A viewer through the http listener (see upgradeHttp); the answer to its greeting for `kode`.
+  Hasil<std::string> penontonLewatHttp(const std::string& dari, const std::string& ipKlien,
+                                       const std::string& kode) {
+    std::string kepala;
+    auto k = upgradeHttp(dari, ipKlien, &kepala);
+    if (!k) return gagal("tidak tersambung");
+    if (!kepala.starts_with("HTTP/1.1 101 ")) return gagal(kepala);
+    return k->salamPenonton(kode);
+  }
+
+  // The text of the log file at `jalur`.
+  static std::string bacaLog(const std::filesystem::path& jalur) {
+    std::ifstream f(jalur);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   }
 
   // Waits until the relay has read at least `n` bytes in all.
@@ -242,6 +274,141 @@ TEST_F(SeranganUji, NamaPanjangDipotongDiLog) {
   EXPECT_EQ(isi.find("palsu\x1b"), std::string::npos);  // control bytes are escaped
   EXPECT_EQ(isi.find("\n2026/01/01 00:00:00 palsu"), std::string::npos);
   EXPECT_NE(isi.find("pc\\n2026"), std::string::npos) << isi.substr(0, 2000);
+}
+
+// The http listener believes X-Real-IP only from a trusted proxy (loopback by default; here
+// 127.0.0.2 alone, so that 127.0.0.1 stands for any other peer). From anyone else a fresh
+// header on every attempt does not reset the look-up limit.
+TEST_F(SeranganUji, XRealIpHanyaDariProksiTepercaya) {
+  mulai([](PengaturanRelay& a) {
+    a.http = "127.0.0.1:0";
+    a.batasCari = 3;
+    a.proksiTepercaya = {"127.0.0.2"};
+  });
+  std::string kode;
+  auto t = tuan(&kode, "KAVR!tuan");
+  const std::string salah = kode == "000000" ? "000001" : "000000";
+
+  // Not a proxy: twenty attempts, each claiming another client; the fourth is already refused.
+  int takDikenal = 0, dibatasi = 0;
+  for (int i = 0; i < 20; ++i) {
+    auto r = penontonLewatHttp("127.0.0.1", "203.0.113." + std::to_string(i + 1), salah);
+    ASSERT_FALSE(r);
+    if (r.error().teks == kTolakBatasCari) ++dibatasi;
+    if (r.error().teks == fmtGo(kTolakTakDikenal, salah)) ++takDikenal;
+  }
+  std::printf("X-Real-IP palsu: %d tidak dikenal, %d dibatasi\n", takDikenal, dibatasi);
+  EXPECT_EQ(takDikenal, 3);
+  EXPECT_EQ(dibatasi, 17);
+  auto r = penontonLewatHttp("127.0.0.1", "203.0.113.99", kode);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().teks, kTolakBatasCari);
+
+  // The trusted proxy: the header is the client, so each client has a limit of its own.
+  for (int i = 0; i < 3; ++i) {
+    auto s = penontonLewatHttp("127.0.0.2", "198.51.100.1", salah);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().teks, fmtGo(kTolakTakDikenal, salah));
+  }
+  auto terbatas = penontonLewatHttp("127.0.0.2", "198.51.100.1", kode);
+  ASSERT_FALSE(terbatas);
+  EXPECT_EQ(terbatas.error().teks, kTolakBatasCari);
+  EXPECT_TRUE(penontonLewatHttp("127.0.0.2", "198.51.100.2", kode));
+}
+
+// One address may hold only so many links, and fewer not yet greeted; a link beyond either is
+// closed as soon as it is accepted, other addresses are not touched, and the log tells once.
+TEST_F(SeranganUji, BatasTautanPerAlamat) {
+  const auto jalur = std::filesystem::temp_directory_path() /
+                     ("kavra_relay_batas_" + std::to_string(::getpid()) + ".log");
+  std::filesystem::remove(jalur);
+  ASSERT_TRUE(logBuka(jalur.string()));
+  mulai([](PengaturanRelay& a) {
+    a.tautanPerAlamat = 4;
+    a.belumSalamPerAlamat = 2;
+    a.http = "127.0.0.1:0";
+    a.proksiTepercaya = {"127.0.0.2"};
+  });
+  auto tungguTautan = [&](std::int64_t n) {
+    return tungguSampai([&] { return server_->statistik().tautan == n; }, ms(2000), ms(5));
+  };
+  // Two silent links fill the cap of ungreeted ones (the idle limit is 20 s away).
+  auto bisu1 = sambung(), bisu2 = sambung();
+  ASSERT_TRUE(tungguTautan(2));
+  auto lebih = sambung();
+  EXPECT_TRUE(lebih->tungguTutup(ms(2000)));
+  // Another address is not touched.
+  auto lain = sambung("127.0.0.2");
+  EXPECT_TRUE(lain->salamTuan("KAVR!lain"));
+  // A greeting makes room for one more silent link.
+  ASSERT_TRUE(bisu1->salamTuan("KAVR!satu"));
+  auto bisu3 = sambung();
+  EXPECT_FALSE(bisu3->tungguTutup(ms(200)));
+  ASSERT_TRUE(bisu2->salamTuan("KAVR!dua"));
+  ASSERT_TRUE(bisu3->salamTuan("KAVR!tiga"));
+  auto keempat = sambung();
+  ASSERT_TRUE(keempat->salamTuan("KAVR!empat"));
+  // Four greeted links fill the cap of links: a fifth is closed though nothing else waits.
+  for (int i = 0; i < 3; ++i) {
+    auto kelima = sambung();
+    EXPECT_TRUE(kelima->tungguTutup(ms(2000))) << i;
+  }
+  EXPECT_TRUE(lain->kirim(pesan("pong")));
+  EXPECT_FALSE(lain->tungguTutup(ms(100)));
+  // When one goes, its place is free again.
+  keempat.reset();
+  ASSERT_TRUE(tungguTautan(4));
+  auto ganti = sambung();
+  EXPECT_TRUE(ganti->salamTuan("KAVR!ganti"));
+
+  // Through a trusted proxy the caps count the client its header names: the proxy gets "429"
+  // for that client's third silent link, and serves another client as before.
+  std::vector<std::unique_ptr<KlienRelayUji>> lewat;
+  std::string kepala;
+  for (int i = 0; i < 2; ++i) {
+    lewat.push_back(upgradeHttp("127.0.0.2", "198.51.100.7", &kepala));
+    EXPECT_TRUE(kepala.starts_with("HTTP/1.1 101 ")) << kepala;
+  }
+  lewat.push_back(upgradeHttp("127.0.0.2", "198.51.100.7", &kepala));
+  EXPECT_TRUE(kepala.starts_with("HTTP/1.1 429 ")) << kepala;
+  EXPECT_TRUE(lewat.back()->tungguTutup(ms(3000)));
+  lewat.push_back(upgradeHttp("127.0.0.2", "198.51.100.8", &kepala));
+  EXPECT_TRUE(kepala.starts_with("HTTP/1.1 101 ")) << kepala;
+
+  server_->henti();
+  logTutup();
+  const std::string isi = bacaLog(jalur);
+  std::filesystem::remove(jalur);
+  std::size_t baris = 0;
+  for (auto i = isi.find("alamat 127.0.0.1 kena batas"); i != std::string::npos;
+       i = isi.find("alamat 127.0.0.1 kena batas", i + 1)) {
+    ++baris;
+  }
+  EXPECT_EQ(baris, 1u) << isi;
+  EXPECT_NE(isi.find("alamat 127.0.0.1 kena batas tautan (2 tautan, 2 belum salam)"),
+            std::string::npos)
+      << isi;
+}
+
+// The proxy and metrics listeners take ":PORT" as loopback; another address must be written out.
+TEST_F(SeranganUji, PendengarProksiDanMetrikBawaanLoopback) {
+  const auto jalur = std::filesystem::temp_directory_path() /
+                     ("kavra_relay_ikat_" + std::to_string(::getpid()) + ".log");
+  std::filesystem::remove(jalur);
+  ASSERT_TRUE(logBuka(jalur.string()));
+  mulai([](PengaturanRelay& a) {
+    a.http = ":0";
+    a.metrik = ":0";
+  });
+  const auto http = server_->port(JenisDengar::Http), metrik = server_->portMetrik();
+  server_->henti();
+  logTutup();
+  const std::string isi = bacaLog(jalur);
+  std::filesystem::remove(jalur);
+  EXPECT_NE(isi.find(fmtGo("relay mendengar http di 127.0.0.1:%d\n", http)), std::string::npos)
+      << isi;
+  EXPECT_NE(isi.find(fmtGo("relay melayani metrik di 127.0.0.1:%d\n", metrik)), std::string::npos)
+      << isi;
 }
 
 }  // namespace

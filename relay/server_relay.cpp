@@ -14,6 +14,7 @@
 
 #include "dasar/format.h"
 #include "dasar/log.h"
+#include "relay/alamat_ip.h"
 #include "relay/inti_relay.h"
 #include "relay/metrik.h"
 #include "relay/tautan.h"
@@ -30,18 +31,24 @@ struct Pendengar {
   std::uint16_t port = 0;
 };
 
-// "HOST:PORT", "[v6]:PORT" or ":PORT" (all IPv4 interfaces).
-Hasil<std::pair<std::string, std::string>> pisahAlamat(const std::string& alamat) {
+// "HOST:PORT", "[v6]:PORT" or ":PORT" (host `bawaan`).
+Hasil<std::pair<std::string, std::string>> pisahAlamat(const std::string& alamat,
+                                                       const char* bawaan) {
   auto titik = alamat.rfind(':');
   if (titik == std::string::npos) return gagal(fmtGo("alamat %q tanpa port", alamat));
   std::string host = alamat.substr(0, titik), port = alamat.substr(titik + 1);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
     host = host.substr(1, host.size() - 2);
   }
-  if (host.empty()) host = "0.0.0.0";
+  if (host.empty()) host = bawaan;
   if (port.empty()) return gagal(fmtGo("alamat %q tanpa port", alamat));
   return std::pair{host, port};
 }
+
+// The public listeners take ":PORT" as every IPv4 address; the proxy and metrics listeners,
+// which must not be reached from outside, as loopback.
+constexpr const char* kSemuaAlamat = "0.0.0.0";
+constexpr const char* kLoopback = "127.0.0.1";
 
 Hasil<void> muatTls(asio::ssl::context& ctx, const PengaturanRelay& a) {
   asio::error_code ec;
@@ -81,6 +88,12 @@ Hasil<void> periksaPengaturan(const PengaturanRelay& a) {
     return gagal("setiap jangka waktu harus lebih dari nol");
   }
   if (a.batasCari < 1) return gagal("batas pencarian kode harus sedikitnya 1");
+  if (a.tautanPerAlamat < 1 || a.belumSalamPerAlamat < 1) {
+    return gagal("batas tautan per alamat harus sedikitnya 1");
+  }
+  for (const auto& p : a.proksiTepercaya) {
+    if (auto j = uraiJaringanIp(p); !j) return gagal("proksi tepercaya: " + j.error().teks);
+  }
   if (a.bingkaiPenonton < 64 || a.bingkaiTuan < 64 || a.salam < 64 || a.json < 64) {
     return gagal("batas bingkai terlalu kecil");
   }
@@ -128,7 +141,7 @@ struct ServerRelay::Isi {
 };
 
 Hasil<void> ServerRelay::Isi::dengar(JenisDengar jenis, const std::string& alamat) {
-  auto bagian = pisahAlamat(alamat);
+  auto bagian = pisahAlamat(alamat, jenis == JenisDengar::Http ? kLoopback : kSemuaAlamat);
   if (!bagian) return gagal(bagian.error());
   asio::error_code ec;
   tcp::resolver r(io);
@@ -151,7 +164,7 @@ Hasil<void> ServerRelay::Isi::dengar(JenisDengar jenis, const std::string& alama
 }
 
 Hasil<void> ServerRelay::Isi::dengarMetrik(const std::string& alamat) {
-  auto bagian = pisahAlamat(alamat);
+  auto bagian = pisahAlamat(alamat, kLoopback);
   if (!bagian) return gagal(bagian.error());
   asio::error_code ec;
   tcp::resolver r(io);
@@ -199,7 +212,19 @@ asio::awaitable<void> ServerRelay::Isi::terimaSemua(Pendengar& d) {
       co_await jeda.async_wait(asio::redirect_error(use_awaitable, ec));
       continue;
     }
-    auto t = std::make_shared<Tautan>(inti, std::move(s), d.jenis, konteks, inti.nomorBaru());
+    auto ujung = s.remote_endpoint(ec);
+    if (ec) continue;  // already gone
+    // A trusted proxy's links are counted once its header names the client.
+    const bool lewatProksi = d.jenis == JenisDengar::Http && inti.proksi().percaya(ujung.address());
+    std::string kunci = lewatProksi ? std::string() : kunciAlamat(ujung.address());
+    if (!kunci.empty() && !inti.hitungAlamat(kunci)) {
+      s.close(ec);
+      continue;
+    }
+    auto t = std::make_shared<Tautan>(inti, std::move(s), d.jenis, konteks, inti.nomorBaru(),
+                                      lewatProksi);
+    t->kunciBatas = std::move(kunci);
+    t->belumSalam = !t->kunciBatas.empty();
     inti.masuk(t);
     catatf("tautan %d masuk dari %s lewat %s", t->nomor(), t->alamat(), namaDengar(d.jenis));
     t->mulai();

@@ -1,8 +1,13 @@
 #include "relay/simpan_kode.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "dasar/log.h"
@@ -22,6 +27,26 @@ bool jalankan(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// Makes the file at `jalur` readable and writable by its owner only (best effort: a file of
+// another owner keeps its mode); `buat` creates it when missing. False with errno set when it
+// cannot be opened or is no regular file; a missing file is no failure without `buat`.
+bool rapatkan(const std::string& jalur, bool buat) {
+  int fd = ::open(jalur.c_str(),
+                  O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (buat ? O_CREAT : 0), 0600);
+  if (fd < 0) return !buat && errno == ENOENT;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok && !S_ISREG(st.st_mode)) {
+    ok = false;
+    errno = EINVAL;
+  }
+  int galat = errno;
+  if (ok && (st.st_mode & 07777) != 0600) (void)::fchmod(fd, 0600);
+  ::close(fd);
+  errno = galat;
+  return ok;
+}
+
 }  // namespace
 
 std::string SimpanKode::sidik(const std::string& toko) {
@@ -38,10 +63,24 @@ std::string SimpanKode::sidik(const std::string& toko) {
 }
 
 Hasil<std::unique_ptr<SimpanKode>> SimpanKode::buka(const std::string& folder) {
+  // The codes and fingerprints are the relay's own: a folder it makes is 0700, the database and
+  // its side files 0600 whatever the umask (SQLite gives the side files the database's mode).
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  std::string jalur = (std::filesystem::path(folder) / "kode.sqlite3").string();
+  const std::filesystem::path f(folder);
+  if (f.has_parent_path()) std::filesystem::create_directories(f.parent_path(), ec);
   if (ec) return gagal("folder data " + folder + ": " + ec.message());
+  if (::mkdir(folder.c_str(), 0700) == 0) {
+    ::chmod(folder.c_str(), 0700);
+  } else if (errno != EEXIST) {
+    return gagal("folder data " + folder + ": " + std::strerror(errno));
+  }
+  std::string jalur = (f / "kode.sqlite3").string();
+  if (!rapatkan(jalur, true)) return gagal("basis data " + jalur + ": " + std::strerror(errno));
+  for (const char* sisi : {"-wal", "-shm", "-journal"}) {
+    if (!rapatkan(jalur + sisi, false)) {
+      return gagal("basis data " + jalur + sisi + ": " + std::strerror(errno));
+    }
+  }
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(jalur.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {

@@ -2,6 +2,7 @@
 // it meanwhile, the application ID never reaches the disk, and a database that cannot be used
 // leaves a relay that serves from memory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -154,6 +155,44 @@ TEST_F(SimpanUji, YangKedaluwarsaTidakDimuat) {
   ASSERT_TRUE(sisa);
   ASSERT_EQ(sisa->size(), 1u);
   EXPECT_EQ((*sisa)[0].kode, "222222");
+}
+
+// The codes and fingerprints are the relay's own: whatever the umask, the folder it makes is
+// 0700 and the database with its side files 0600; a database left readable by an older run is
+// closed up at the next start.
+TEST_F(SimpanUji, FolderDanBerkasHanyaUntukPemilik) {
+  struct Umask {
+    mode_t lama = ::umask(022);
+    ~Umask() { ::umask(lama); }
+  } umask;
+  auto mode = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  };
+  const fs::path data = folder_ / "data";
+  auto s = SimpanKode::buka(data.string());
+  ASSERT_TRUE(s) << s.error().teks;
+  (*s)->tulis({"123456", "a", 100});
+  (*s)->tunggu();
+  EXPECT_EQ(mode(folder_), 0755) << "parents keep the umask";
+  EXPECT_EQ(mode(data), 0700);
+  int berkas = 0;
+  for (const auto& f : fs::directory_iterator(data)) {
+    EXPECT_EQ(mode(f.path()), 0600) << f.path();
+    ++berkas;
+  }
+  EXPECT_GE(berkas, 2) << "the database and its write-ahead log";
+  s->reset();
+
+  fs::permissions(data / "kode.sqlite3", fs::perms::owner_read | fs::perms::owner_write |
+                                             fs::perms::group_read | fs::perms::others_read);
+  std::ofstream(data / "kode.sqlite3-journal").close();
+  fs::permissions(data / "kode.sqlite3-journal",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  auto lagi = SimpanKode::buka(data.string());
+  ASSERT_TRUE(lagi) << lagi.error().teks;
+  EXPECT_EQ(mode(data / "kode.sqlite3"), 0600);
+  EXPECT_EQ(mode(data / "kode.sqlite3-journal"), 0600);
 }
 
 }  // namespace

@@ -48,9 +48,10 @@ struct StatistikRelay {
   std::atomic<std::uint64_t> bingkaiKePenonton{0}, byteKePenonton{0};
   std::atomic<std::uint64_t> bingkaiKeTuan{0}, byteKeTuan{0};
   std::array<std::atomic<std::uint64_t>, kJumlahAlasan> tolak{};  // by AlasanTolak
-  std::atomic<std::uint64_t> batasCariKena{0};  // addresses that reached the look-up limit
-  std::atomic<std::uint64_t> lambatDitutup{0};  // links closed for a queue over its mark too long
-  std::atomic<std::int64_t> anggaran{0};        // the memory budget in force
+  std::atomic<std::uint64_t> batasCariKena{0};    // addresses that reached the look-up limit
+  std::atomic<std::uint64_t> lambatDitutup{0};    // links closed for a queue over its mark too long
+  std::atomic<std::uint64_t> batasAlamatKena{0};  // links closed at accept by a per-address cap
+  std::atomic<std::int64_t> anggaran{0};          // the memory budget in force
 };
 
 // A copy of the counters at one moment.

@@ -5,6 +5,7 @@
 
 #include "dasar/format.h"
 #include "dasar/log.h"
+#include "relay/alamat_ip.h"
 #include "relay/inti_relay.h"
 #include "relay/upgrade_http.h"
 
@@ -16,17 +17,6 @@ constexpr std::size_t kUkuranBuffer = 8192;  // frames above this are read strai
 constexpr std::size_t kGabungTls = 16384;
 constexpr std::size_t kAwalBadan = 65536;  // a body buffer starts this big and doubles as it fills
 constexpr const char* kMemoriPenuh = "memori relay penuh";
-
-// The key the look-up limit counts under: the IPv4 address, or the /64 prefix of an IPv6 one.
-std::string kunciUntuk(const asio::ip::address& a) {
-  if (a.is_v6() && a.to_v6().is_v4_mapped()) {
-    return asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6()).to_string();
-  }
-  if (a.is_v4()) return a.to_string();
-  auto b = a.to_v6().to_bytes();
-  std::fill(b.begin() + 8, b.end(), 0);
-  return asio::ip::address_v6(b).to_string() + "/64";
-}
 
 std::string teksEc(const asio::error_code& ec) {
   if (ec == asio::error::eof) return "ditutup oleh klien";
@@ -50,7 +40,7 @@ const char* namaDengar(JenisDengar j) {
 }
 
 Tautan::Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::context* tls,
-               std::uint64_t nomor)
+               std::uint64_t nomor, bool lewatProksi)
     : inti_(inti),
       untai_(soket.get_executor().target<Untai>() ? *soket.get_executor().target<Untai>()
                                                   : asio::make_strand(inti.io())),
@@ -58,6 +48,7 @@ Tautan::Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::co
       aliran_(std::in_place_index<0>, std::move(soket)),
       jenis_(jenis),
       nomor_(nomor),
+      lewatProksi_(lewatProksi),
       buf_(kUkuranBuffer),
       terakhir_(Jam::now()),
       tenggatJabat_(Jam::now() + inti.atur().jabat),
@@ -70,7 +61,7 @@ Tautan::Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::co
     alamat_ = ujung.address().is_v6() ? "[" + ujung.address().to_string() + "]"
                                       : ujung.address().to_string();
     alamat_ += ":" + std::to_string(ujung.port());
-    kunciAlamat_ = kunciUntuk(ujung.address());
+    kunciAlamat_ = kavra::kunciAlamat(ujung.address());
   }
   std::get<0>(aliran_).set_option(asio::ip::tcp::no_delay(true), ec);
   std::get<0>(aliran_).set_option(asio::socket_base::keep_alive(true), ec);
@@ -334,16 +325,20 @@ asio::awaitable<Hasil<BingkaiMasuk>> Tautan::bacaBingkai(std::size_t batasBiner,
   co_return b;
 }
 
-void Tautan::alamatDariProksi(std::string_view kepala) {
-  // Only the proxy listener trusts the header; it is meant to listen on loopback behind a proxy
-  // that sets it. Without it every viewer would share the proxy's look-up limit.
-  auto nilai = nilaiKepala(kepala, "X-Real-IP");
-  if (!nilai) return;
-  asio::error_code ec;
-  auto a = asio::ip::make_address(*nilai, ec);
-  if (ec) return;
-  alamat_ = (a.is_v6() ? "[" + a.to_string() + "]" : a.to_string()) + " lewat " + alamat_;
-  kunciAlamat_ = kunciUntuk(a);
+bool Tautan::alamatDariProksi(std::string_view kepala) {
+  // Without the header the proxy itself is the client.
+  if (auto nilai = nilaiKepala(kepala, "X-Real-IP")) {
+    asio::error_code ec;
+    auto a = asio::ip::make_address(*nilai, ec);
+    if (!ec) {
+      alamat_ = (a.is_v6() ? "[" + a.to_string() + "]" : a.to_string()) + " lewat " + alamat_;
+      kunciAlamat_ = kavra::kunciAlamat(a);
+    }
+  }
+  if (!inti_.hitungAlamat(kunciAlamat_)) return false;
+  kunciBatas = kunciAlamat_;
+  belumSalam = true;
+  return true;
 }
 
 asio::awaitable<bool> Tautan::bacaUpgrade() {
@@ -354,7 +349,8 @@ asio::awaitable<bool> Tautan::bacaUpgrade() {
     if (ujung != std::string_view::npos) {
       status = periksaUpgrade(ada.substr(0, ujung));
       awal_ = ujung;
-      if (status == 101 && jenis_ == JenisDengar::Http) alamatDariProksi(ada.substr(0, ujung));
+      // Only a trusted proxy's header counts; from anyone else it is ignored.
+      if (status == 101 && lewatProksi_ && !alamatDariProksi(ada.substr(0, ujung))) status = 429;
     } else if (akhir_ >= kBatasKepalaHttp) {
       status = 431;
     }

@@ -44,9 +44,10 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   using Untai = asio::strand<asio::io_context::executor_type>;
 
   // `soket` carries the link's strand as its executor. `tls` is used for the TLS and HTTPS kinds
-  // and must outlive the link.
+  // and must outlive the link. `lewatProksi`: a trusted proxy's link on the http listener, whose
+  // X-Real-IP header names the client.
   Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::context* tls,
-         std::uint64_t nomor);
+         std::uint64_t nomor, bool lewatProksi = false);
 
   // Starts the coroutines; the link keeps itself alive until all have ended.
   void mulai();
@@ -83,6 +84,11 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   std::unordered_map<std::uint64_t, std::shared_ptr<Sesi>> sesiTuan;  // host: sessions by ID
   std::shared_ptr<Sesi> sesiPenonton;                                 // viewer: its session
   std::uint64_t byteMasuk = 0, byteKeluar = 0;                        // on the strand
+  // The client address this link is counted under for the per-address caps (empty: not
+  // counted), and whether it counts as not yet greeted. Set before the link starts, then on its
+  // strand only.
+  std::string kunciBatas;
+  bool belumSalam = false;
 
  private:
   // True on this link's strand, or anywhere when the relay runs one I/O thread.
@@ -101,8 +107,9 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   asio::awaitable<void> jaga();
   asio::awaitable<bool> jabatTangan();
   asio::awaitable<bool> bacaUpgrade();
-  // Proxy listener: the client address from the X-Real-IP header of the upgrade request.
-  void alamatDariProksi(std::string_view kepala);
+  // A trusted proxy's link: the client address from the X-Real-IP header of the upgrade request,
+  // counted against the per-address caps. False when a cap is full.
+  bool alamatDariProksi(std::string_view kepala);
   asio::awaitable<void> buang();
   // Reads one frame; a binary body may hold `batasBiner` bytes, any other `batasJson`. The body
   // grows as its bytes arrive, each step reserved against the relay's memory budget.
@@ -124,6 +131,7 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   std::variant<SoketTcp, SoketTls> aliran_;
   JenisDengar jenis_;
   std::uint64_t nomor_;
+  const bool lewatProksi_;
   std::string alamat_, kunciAlamat_;
   std::atomic<bool> tertutup_{false};
   bool akhiri_ = false;        // closing after the queue drains

@@ -1,5 +1,6 @@
 #include "sambung/buka_relay.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 
 #include "dasar/format.h"
 #include "dasar/lingkungan.h"
+#include "dasar/log.h"
 #include "dasar/teks.h"
 #include "dasar/versi.h"
 #include "jaringan/jawaban_http.h"
@@ -93,6 +95,35 @@ Hasil<std::shared_ptr<KoneksiTcp>> hubungi(const HostPort& hp, const PengaturanS
   return k;
 }
 
+// True for a host that names this machine: "localhost", 127.0.0.0/8, ::1 (also IPv4-mapped),
+// or none at all (":port").
+bool hostLoopback(const std::string& host) {
+  if (host.empty() || (host.size() == 9 && awalanKecil(host, "localhost"))) return true;
+  in_addr a4{};
+  if (::inet_pton(AF_INET, host.c_str(), &a4) == 1) return (ntohl(a4.s_addr) >> 24) == 127;
+  in6_addr a6{};
+  if (::inet_pton(AF_INET6, host.c_str(), &a6) == 1) {
+    return IN6_IS_ADDR_LOOPBACK(&a6) || (IN6_IS_ADDR_V4MAPPED(&a6) && a6.s6_addr[12] == 127);
+  }
+  return false;
+}
+
+// Plain TCP carries the session unencrypted: to this machine only, unless
+// REMOTE_KAVRA_RELAY_POLOS=1 allows any host (logged each time it is used for another host).
+Hasil<void> periksaPolos(const HostPort& hp, std::string_view alamat) {
+  if (hostLoopback(hp.host)) return {};
+  if (env("REMOTE_KAVRA_RELAY_POLOS") != "1") {
+    return gagal(
+        fmtGo("relay tanpa enkripsi %q ditolak: tcp:// hanya untuk komputer ini "
+              "(localhost, 127.0.0.1, ::1); REMOTE_KAVRA_RELAY_POLOS=1 mengizinkan "
+              "host lain",
+              alamat));
+  }
+  catatf("peringatan: relay %q tanpa enkripsi di luar komputer ini (REMOTE_KAVRA_RELAY_POLOS=1)",
+         alamat);
+  return {};
+}
+
 // Clears the raw connection's deadlines when it leaves scope.
 struct BersihkanBatas {
   KoneksiTcp& k;
@@ -173,6 +204,9 @@ Hasil<RelayTerbuka> bukaRelay(std::string_view masukan, const PengaturanSambung&
   }
   auto hp = pisahHostPort(alamat);
   if (!hp) return gagal(hp.error());
+  if (polos) {
+    if (auto ok = periksaPolos(*hp, rapikan(masukan)); !ok) return gagal(ok.error());
+  }
   auto mentah = hubungi(*hp, p);
   if (!mentah) return gagal(mentah.error());
   if (polos) return RelayTerbuka{*mentah, *mentah};

@@ -23,8 +23,11 @@ struct RelayTerbuka {
 std::vector<std::string> daftarRelay();
 
 // Opens one relay address within the limits of `p`. Errors: "alamat relay %q tidak valid", the
-// dialer's own, "TLS: %v", "jawaban upgrade: %v", "upgrade ditolak: %s". On every failure after
-// the dial the raw connection is closed. Thread-safe; keeps no shared state.
+// dialer's own, "TLS: %v", "jawaban upgrade: %v", "upgrade ditolak: %s", and for a "tcp://"
+// address to a host other than this machine (localhost, 127.0.0.0/8, ::1) "relay tanpa enkripsi
+// %q ditolak: ..." before any dial, unless REMOTE_KAVRA_RELAY_POLOS is "1" (then a warning is
+// logged). On every failure after the dial the raw connection is closed. Thread-safe; keeps no
+// shared state.
 Hasil<RelayTerbuka> bukaRelay(std::string_view alamat, const PengaturanSambung& p = {});
 
 // The upgrade exchange on a dialled connection: TLS with `url`'s host name, the upgrade

@@ -2,11 +2,14 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
 #include "bantu/sambung_uji.h"
 #include "dasar/format.h"
+#include "dasar/log.h"
 #include "dasar/versi.h"
 #include "jaringan/koneksi_tls.h"
 #include "jaringan/pendengar_tcp.h"
@@ -16,6 +19,7 @@ namespace kavra {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
 
@@ -132,6 +136,68 @@ TEST_F(BukaRelayUji, TcpPolos) {
   r = bukaRelay("127.0.0.1:" + std::to_string(pelayan.port()), p_);
   ASSERT_FALSE(r);
   EXPECT_THAT(r.error().teks, StartsWith("TLS: "));
+}
+
+// Plain TCP only to this machine unless REMOTE_KAVRA_RELAY_POLOS=1; a refused address is never
+// dialled, an allowed one to another host leaves a warning in the log.
+TEST_F(BukaRelayUji, TcpPolosHanyaKeKomputerIni) {
+  PelayanUji pelayan(nullptr, gema);
+  const std::string port = std::to_string(pelayan.port());
+  const std::string log = sert().folder() + "/polos.log";
+  std::filesystem::remove(log);
+  ASSERT_TRUE(logBuka(log));
+  p_.batasHubung = 300ms;
+  struct Kasus {
+    std::string alamat;
+    const char* izin;  // REMOTE_KAVRA_RELAY_POLOS, or nullptr for unset
+    bool ditolak;
+  };
+  const Kasus kasus[] = {
+      {"tcp://127.0.0.1:" + port, nullptr, false},
+      {"tcp://127.9.8.7:" + port, nullptr, false},
+      {"tcp://localhost:" + port, nullptr, false},
+      {"tcp://LocalHost:" + port, nullptr, false},
+      {"tcp://:" + port, nullptr, false},
+      {"tcp://[::1]:1", nullptr, false},
+      {"tcp://[::ffff:127.0.0.1]:1", nullptr, false},
+      {"tcp://192.0.2.1:2101", nullptr, true},
+      {"tcp://10.0.0.1:2101", "0", true},
+      {"tcp://[2001:db8::1]:2101", nullptr, true},
+      {"tcp://relay.example.org:2101", nullptr, true},
+      {"tcp://localhost.example.org:2101", "ya", true},
+      {"tcp://127.0.0.1.nip.io:2101", nullptr, true},
+      {"tcp://[::2]:2101", nullptr, true},
+      {"tcp://192.0.2.1:2101", "1", false},
+  };
+  for (const auto& k : kasus) {
+    SCOPED_TRACE(k.alamat + (k.izin ? std::string(" POLOS=") + k.izin : ""));
+    if (k.izin) {
+      env_.atur("REMOTE_KAVRA_RELAY_POLOS", k.izin);
+    } else {
+      ::unsetenv("REMOTE_KAVRA_RELAY_POLOS");
+    }
+    auto mulai = Jam::now();
+    auto r = bukaRelay(" " + k.alamat + " ", p_);
+    if (k.ditolak) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().teks,
+                fmtGo("relay tanpa enkripsi %q ditolak: tcp:// hanya untuk komputer ini "
+                      "(localhost, 127.0.0.1, ::1); REMOTE_KAVRA_RELAY_POLOS=1 mengizinkan "
+                      "host lain",
+                      k.alamat));
+      EXPECT_LT(Jam::now() - mulai, 100ms) << "refused before any dial";
+    } else if (r) {
+      pastikanGema(*r->pesan, k.alamat);
+    } else {
+      // Allowed but nobody listens there: the dialer's own error.
+      EXPECT_THAT(r.error().teks, Not(HasSubstr("tanpa enkripsi")));
+    }
+  }
+  logTutup();
+  std::ifstream f(log);
+  std::string isi((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(isi, HasSubstr("peringatan: relay \"tcp://192.0.2.1:2101\" tanpa enkripsi"));
+  EXPECT_EQ(isi.find("peringatan"), isi.rfind("peringatan")) << isi;
 }
 
 TEST_F(BukaRelayUji, AlamatTidakValid) {
