@@ -14,11 +14,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "bantu/proses_uji.h"
 #include "bantu/tunggu_uji.h"
 #include "platform/platform.h"
+#include "platform/suntik.h"
+#include "platform/uji/platform_uji.h"
 #include "ui/qt/papan_qt.h"
 #include "xvfb_uji.h"
 
@@ -128,6 +133,66 @@ TEST_F(PapanX11Uji, DaftarFileMenyeberangSebagaiDaftarUri) {
     EXPECT_EQ(xclipBaca("x-special/gnome-copied-files"), "copy\n" + uriB + "\n" + uriA);
     EXPECT_EQ(kv_papan_file_baca(), b.string() + "\n" + a.string());
   });
+}
+
+// Records what another X client reads from the clipboard at the moment the paste keystroke goes
+// down: what the application receiving the paste would get.
+class PlatformBacaSaatTempel : public PlatformUji {
+ public:
+  explicit PlatformBacaSaatTempel(std::function<std::string()> baca) : baca_(std::move(baca)) {}
+  void kirimKunci(const KunciAsli& e) override {
+    if (e.kodeWire == 86 && e.turun) {
+      std::string isi = baca_();
+      std::lock_guard l(mu_);
+      saatTempel_.push_back(std::move(isi));
+    }
+    PlatformUji::kirimKunci(e);
+  }
+  std::vector<std::string> saatTempel() {
+    std::lock_guard l(mu_);
+    return saatTempel_;
+  }
+
+ private:
+  std::function<std::string()> baca_;
+  std::mutex mu_;
+  std::vector<std::string> saatTempel_;
+};
+
+TEST_F(PapanX11Uji, UtasUISibukTidakPernahMenempelIsiLama) {
+  auto plat = std::make_shared<PlatformBacaSaatTempel>([] { return xclipBaca(); });
+  pasangPlatform(plat);
+  aturPengaturanSuntik({});  // the product's paste pause
+  // Another program's secret is on the clipboard; the viewer pastes while the UI thread is busy.
+  auto tempelSaatSibuk = [&](std::chrono::milliseconds sibuk, const std::string& teks) {
+    diTugas([] {
+      const std::int64_t awal = kv_papan_nomor();
+      xclipAtur("rahasia program lain");
+      EXPECT_TRUE(tungguSampai([&] { return kv_papan_nomor() > awal; }));
+    });
+    std::atomic<bool> selesai = false;
+    bool hasil = false;
+    std::jthread t([&] {
+      hasil = kv_tempel(teks);
+      selesai = true;
+    });
+    std::this_thread::sleep_for(sibuk);
+    while (!selesai) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return hasil;
+  };
+
+  EXPECT_TRUE(tempelSaatSibuk(300ms, "teks dari penonton"));
+  EXPECT_EQ(plat->saatTempel(), std::vector<std::string>{"teks dari penonton"});
+
+  // Busy past the provider's limit: no keystroke, and the clipboard keeps what it held.
+  auto cepat = std::make_shared<PapanQt>(std::chrono::milliseconds(100));
+  pasangPapan(cepat);
+  EXPECT_FALSE(tempelSaatSibuk(400ms, "terlambat"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(plat->saatTempel().size(), 1u);
+  diTugas([] { EXPECT_EQ(xclipBaca(), "rahasia program lain"); });
+  pasangPapan(papan_);
+  pasangPlatform(nullptr);
 }
 
 }  // namespace
