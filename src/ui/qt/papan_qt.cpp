@@ -17,8 +17,9 @@ namespace {
 // The format a password manager offers beside a secret text, and its value for one.
 constexpr const char* kJenisRahasia = "x-kde-passwordManagerHint";
 
-// Runs `f` on the UI thread (at once when already there) and waits at most `batas` for it to
-// start. False, and `f` never runs, when the UI thread did not start it in time.
+// Runs `f` on the UI thread (at once when already there), waiting at most `batas` for it to start
+// and then at most `batas` for it to end. False when it did not start in time (then `f` never
+// runs) or did not end in time.
 bool diUI(QObject* konteks, std::chrono::milliseconds batas, std::function<void()> f) {
   if (QThread::currentThread() == konteks->thread()) {
     f();
@@ -49,9 +50,9 @@ bool diUI(QObject* konteks, std::chrono::milliseconds batas, std::function<void(
     t->batal = true;
     return false;
   }
-  // Started on the UI thread: setting the clipboard does not wait on anything.
-  t->cv.wait(k, [&] { return t->selesai; });
-  return true;
+  // Started on the UI thread, where setting the clipboard waits on nothing; should it still not
+  // end in time, the caller is told it failed (and pastes nothing).
+  return t->cv.wait_for(k, batas, [&] { return t->selesai; });
 }
 
 QClipboard* papan() { return QGuiApplication::clipboard(); }
