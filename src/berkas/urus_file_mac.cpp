@@ -186,7 +186,8 @@ void UrusFileMac::tempel(const PerintahFileMac& p) {
   }
   if (n == 0) return galat(p.ID, kTakAdaTempel);
   catatf("file: tempel %d file ke jendela aktif", n);
-  kv_tempel_file(daftar);
+  if (!kv_tempel_file(daftar))
+    return galat(p.ID, "clipboard komputer itu tidak bisa diatur, file tidak ditempel");
   balas({{"jenis", "file_ditempel"}, {"id", p.ID}});
 }
 

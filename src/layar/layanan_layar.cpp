@@ -81,7 +81,7 @@ LayananLayar::Akhir LayananLayar::mulai() {
   const auto kini = Jam::now();
   pengatur_ = pengaturBaru(atur_.pengatur);
   ubahTerakhir_ = kini;
-  papan_.emplace(w_, b_.tempelTerakhir, atur_.periksaPapan, kini);
+  papan_.emplace(w_, b_.tempelTerakhir, atur_.periksaPapan, kini, atur_.batasTeksPapan);
   return std::nullopt;
 }
 

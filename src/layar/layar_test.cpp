@@ -725,5 +725,39 @@ TEST_F(LayananUji, KodeKotakTambahanMengalirHanyaBilaDitawarkanDanDijawab) {
   }
 }
 
+// The clipboard watch sends only what may be pasted on the other side: cleaned text, no secret,
+// and a text over the limit as its size alone; the service goes on after each.
+TEST_F(LayananUji, PapanKlipDibersihkanRahasiaDilewatiYangBesarDiumumkan) {
+  PengaturanLayar atur = aturCepat();
+  atur.periksaPapan = 5ms;
+  atur.batasTeksPapan = 64;
+  mulai("otomatis", atur);
+  lewatiMulai();
+  // The next clipboard notice, skipping everything else; null when none came.
+  auto notisPapan = [&](std::chrono::milliseconds batas) {
+    const auto akhir = Jam::now() + batas;
+    while (Jam::now() < akhir) {
+      Pesan p = terima(
+          std::max(std::chrono::duration_cast<std::chrono::milliseconds>(akhir - Jam::now()), 1ms));
+      if (p.Jenis.empty()) break;
+      if (p.Jenis != "teks") continue;
+      json j = json::parse(p.Teks);
+      if (j.value("jenis", "").starts_with("papan")) return j;
+    }
+    return json();
+  };
+
+  papan->aturRahasia("sandi rahasia");
+  EXPECT_TRUE(notisPapan(300ms).is_null()) << "a secret is not sent";
+  papan->atur(
+      "\x1b]52;c;eA==\x07"
+      "aman\r\nbaris\u202e");
+  EXPECT_EQ(notisPapan(5000ms), (json{{"jenis", "papan"}, {"isi", "]52;c;eA==aman\nbaris"}}));
+  papan->atur(std::string(65, 'x'));
+  EXPECT_EQ(notisPapan(5000ms), (json{{"jenis", "papan_besar"}, {"ukuran", 65}}));
+  papan->atur(std::string(64, 'y'));
+  EXPECT_EQ(notisPapan(5000ms), (json{{"jenis", "papan"}, {"isi", std::string(64, 'y')}}));
+}
+
 }  // namespace
 }  // namespace kavra

@@ -48,10 +48,11 @@ nlohmann::json entriPapanFile(const std::string& daftar) {
 }
 
 PantauPapan::PantauPapan(Penulis& w, const TeksAtom& tempelTerakhir, std::chrono::nanoseconds jeda,
-                         std::chrono::steady_clock::time_point mulai)
+                         std::chrono::steady_clock::time_point mulai, std::size_t batasTeks)
     : w_(w),
       tempelTerakhir_(tempelTerakhir),
       jeda_(jeda),
+      batasTeks_(batasTeks),
       terakhir_(mulai),
       nomor_(kv_papan_nomor()),
       ada_(adaPapan()) {
@@ -73,9 +74,17 @@ void PantauPapan::langkah(std::chrono::steady_clock::time_point kini) {
     if (!entri.empty()) kirimTeksMac(w_, {{"jenis", "papan_file"}, {"daftar", std::move(entri)}});
     return;
   }
-  auto teks = kv_papan_baca();
-  if (!teks || teks->empty() || *teks == tempelTerakhir_.muat()) return;
-  kirimTeksMac(w_, {{"jenis", "papan"}, {"isi", *teks}});
+  auto asli = kv_papan_baca();  // none for a secret text too
+  if (!asli) return;
+  std::string teks = bersihkanTeksPapan(*asli);
+  if (teks.empty() || teks == tempelTerakhir_.muat()) return;
+  if (teks.size() > batasTeks_) {
+    catatf("layar: teks clipboard %s melewati batas %s, tidak dikirim", teksUkuran(teks.size()),
+           teksUkuran(batasTeks_));
+    kirimTeksMac(w_, {{"jenis", "papan_besar"}, {"ukuran", teks.size()}});
+    return;
+  }
+  kirimTeksMac(w_, {{"jenis", "papan"}, {"isi", std::move(teks)}});
 }
 
 }  // namespace kavra

@@ -1,9 +1,11 @@
 #pragma once
 // Timings of the screen service. The defaults are the service's real values; tests shorten them.
 #include <chrono>
+#include <cstddef>
 #include <optional>
 
 #include "kodek/pengatur_otomatis.h"
+#include "platform/papan_teks.h"
 
 namespace kavra {
 
@@ -18,6 +20,8 @@ struct PengaturanLayar {
   std::chrono::nanoseconds jedaMin = std::chrono::milliseconds(5);
   // Shortest time between two looks at the clipboard.
   std::chrono::nanoseconds periksaPapan = std::chrono::milliseconds(400);
+  // Largest copied text (UTF-8 bytes) sent to the viewer; a larger one is announced by size only.
+  std::size_t batasTeksPapan = kBatasTeksPapan;
   // Margin after the refinement delay by which a pass must start while coarse tiles wait.
   std::chrono::nanoseconds tambahHalus = std::chrono::milliseconds(50);
   // Still time after the refinement delay before the areas still lossy are sent once more at

@@ -1,8 +1,10 @@
 #pragma once
-// Time settings of a viewer session. The defaults are the product's values; tests set
+// Settings of a viewer session. The defaults are the product's values; tests set
 // milliseconds.
 #include <chrono>
+#include <cstddef>
 
+#include "platform/papan_teks.h"
 #include "sambung/pengaturan_sambung.h"
 
 namespace kavra {
@@ -14,6 +16,8 @@ struct PengaturanPenonton {
   // Answer the host's offer of copy and compact palette boxes; off, the session behaves as a
   // viewer that does not know them.
   bool tambahan = true;
+  // Largest clipboard text (UTF-8 bytes) taken from the remote or pasted into it.
+  std::size_t batasTeksPapan = kBatasTeksPapan;
   // Link limits: per read and write, the watchdog's tick and its silence limit.
   PengaturanSambung sambung{};
 };

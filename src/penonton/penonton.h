@@ -27,6 +27,13 @@ namespace kavra {
 
 class UrusFilePenonton;
 
+// The notice for a clipboard text over the size limit; %s is its size (teksUkuran).
+inline constexpr const char* kTeksPapanBesar =
+    "Teks yang disalin di komputer itu terlalu besar (%s), tidak dikirim";
+// The notice for a local text over the size limit on paste; %s is its size (teksUkuran).
+inline constexpr const char* kTeksTempelBesar =
+    "Teks di clipboard terlalu besar (%s), tidak ditempel ke komputer itu";
+
 // What a viewer window shows of its session, copied in one step.
 struct CuplikanPenonton {
   int lebar = 0, tinggi = 0;  // canvas size; 0 before the first picture
@@ -122,6 +129,9 @@ class Penonton {
   std::shared_ptr<UrusFilePenonton> urusFile();
   // Shows a file-transfer notice in `peringatan` and logs it as "penonton file: %s"; any task.
   void kabarFile(const std::string& teks);
+  // Shows a notice of this computer's own in `peringatan` and logs it as "penonton: %s"; any
+  // task.
+  void peringatkan(const std::string& teks);
 
   const PengaturanPenonton& pengaturan() const { return atur_; }
 
@@ -134,6 +144,8 @@ class Penonton {
   void jawabTambahan(std::uint32_t kodeBaca);
   void tugasStatistik(std::stop_token henti);
   void ingatkanNanti();
+  // Puts `teks` in `peringatan` now, refreshes, and refreshes again once it is over.
+  void tampilkanPeringatan(const std::string& teks);
   void mulaiUjiFile();
   void fileSelesai();   // the loop is over: file transfers stop waiting
   void hentikanFile();  // the session object goes: file transfers end and are waited for

@@ -1,10 +1,12 @@
 // Penonton::teks: the remote's text notices.
+#include "dasar/format.h"
 #include "dasar/log.h"
 #include "dasar/teks.h"
 #include "kodek/bingkai.h"
 #include "penonton/penonton.h"
 #include "penonton/rapi_kode.h"
 #include "platform/kejadian_mac.h"
+#include "platform/papan_teks.h"
 
 namespace kavra {
 
@@ -23,11 +25,18 @@ void Penonton::teks(std::string_view isi) {
     }
     ubah();
   } else if (t->jenis == "papan") {
-    std::string salinan = t->isi + t->teks;
+    // The host cleans and bounds what it sends; a host that does not is held to the same rules.
+    std::string salinan = bersihkanTeksPapan(t->isi + t->teks);
     if (salinan.empty()) return;
+    if (salinan.size() > atur_.batasTeksPapan) {
+      peringatkan(fmtGo(kTeksPapanBesar, teksUkuran(salinan.size())));
+      return;
+    }
     catatf("penonton: teks disalin di komputer itu (%d huruf) -> clipboard komputer ini",
            jumlahKodeTitik(salinan));
     papan(salinan);
+  } else if (t->jenis == "papan_besar") {
+    peringatkan(fmtGo(kTeksPapanBesar, t->ukuran ? teksUkuran(*t->ukuran) : std::string("?")));
   } else if (t->jenis == "kursor") {
     {
       std::lock_guard k(mu);
@@ -36,13 +45,7 @@ void Penonton::teks(std::string_view isi) {
     kursorUbh(t->c);
   } else if (t->jenis == "peringatan") {
     catatf("penonton: peringatan dari komputer itu: %s", t->pesan);
-    {
-      std::lock_guard k(mu);
-      peringatan = t->pesan;
-      peringatanJam = Jam::now();
-    }
-    ubah();
-    ingatkanNanti();  // the warning shows for a while; refresh once it is over
+    tampilkanPeringatan(t->pesan);
   } else if (t->jenis == "layar_daftar") {
     auto daftar = uraiDaftarMonitor(t->daftar);
     {
@@ -52,6 +55,21 @@ void Penonton::teks(std::string_view isi) {
     }
     ubah();
   }
+}
+
+void Penonton::tampilkanPeringatan(const std::string& teks) {
+  {
+    std::lock_guard k(mu);
+    peringatan = teks;
+    peringatanJam = Jam::now();
+  }
+  ubah();
+  ingatkanNanti();  // the notice shows for a while; refresh once it is over
+}
+
+void Penonton::peringatkan(const std::string& teks) {
+  catatf("penonton: %s", teks);
+  tampilkanPeringatan(teks);
 }
 
 void Penonton::jawabTambahan(std::uint32_t kodeBaca) {

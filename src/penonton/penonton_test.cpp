@@ -76,6 +76,33 @@ TEST_F(TeksPenontonUji, MutuPapanKursor) {
   EXPECT_EQ(ubah, 1);
 }
 
+// What a host sends is held to the same rules as what ours would send: control characters and
+// direction overrides never reach this computer's clipboard, nor does a text over the limit,
+// which shows a notice instead (as does the host's own notice of a text it kept back).
+TEST_F(TeksPenontonUji, PapanDariTuanDibersihkanDanDibatasi) {
+  PengaturanPenonton a = atur();
+  a.batasTeksPapan = 10;
+  Penonton q(tanpaLink({}), "123456", a);
+  std::vector<std::string> salin;
+  q.papan = [&](const std::string& t) { salin.push_back(t); };
+  q.teks(R"({"jenis":"papan","isi":"ls\u001b[201~\r\nid\u202e"})");
+  q.teks(R"({"jenis":"papan","isi":"\u001b\u009b"})");  // nothing left
+  EXPECT_EQ(salin, std::vector<std::string>{"ls[201~\nid"});
+  EXPECT_TRUE(q.cuplikan().peringatan.empty());
+
+  q.teks(R"({"jenis":"papan","isi":"sebelas!!!!"})");
+  EXPECT_EQ(salin.size(), 1u);
+  EXPECT_EQ(q.cuplikan().peringatan,
+            "Teks yang disalin di komputer itu terlalu besar (11 B), tidak dikirim");
+  q.teks(R"({"jenis":"papan_besar","ukuran":2097152})");
+  EXPECT_EQ(q.cuplikan().peringatan,
+            "Teks yang disalin di komputer itu terlalu besar (2.0 MB), tidak dikirim");
+  q.teks(R"({"jenis":"papan_besar","ukuran":"banyak"})");
+  EXPECT_EQ(q.cuplikan().peringatan,
+            "Teks yang disalin di komputer itu terlalu besar (?), tidak dikirim");
+  EXPECT_EQ(salin.size(), 1u);
+}
+
 TEST_F(TeksPenontonUji, DaftarLayarDenganDanTanpaPilih) {
   p.teks(R"({"jenis":"layar_daftar","daftar":[{"no":0,"w":1920,"h":1080,"utama":true},)"
          R"({"no":1,"w":1280,"h":1024,"utama":false}],"pilih":1})");

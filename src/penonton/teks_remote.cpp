@@ -50,6 +50,9 @@ Hasil<TeksRemote> uraiTeksRemote(std::string_view teks) {
     t.pilih = bulat(*it);
     if (!t.pilih) return gagal("teks remote: kunci pilih");
   }
+  if (auto it = j.find("ukuran"); it != j.end() && it->is_number_unsigned()) {
+    t.ukuran = it->get<std::uint64_t>();
+  }
   return t;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The JSON text of one "remote_teks" notice as the viewer reads it, and the remote's display
 // list inside it, read leniently.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ struct TeksRemote {
   nlohmann::json daftar;     // "layar_daftar": the display list, kept raw
   std::optional<int> pilih;  // "layar_daftar": chosen display index
   std::string pesan;         // "peringatan": warning text
+  // "papan_besar": size in bytes of a text not sent; read leniently (a value that is not a
+  // whole number reads as absent).
+  std::optional<std::uint64_t> ukuran;
 };
 
 // Reads a notice. Fails when the text is not a JSON object or one of the keys above has a value

@@ -6,7 +6,9 @@
 
 #include "dasar/log.h"
 #include "platform/kejadian_mac.h"
+#include "platform/papan_teks.h"
 #include "platform/platform.h"
+#include "platform/suntik.h"
 
 namespace kavra {
 namespace {
@@ -23,8 +25,16 @@ int jenuh(std::int64_t v) {
 
 void suntikTerurai(const KejadianMac& k, TeksAtom* tempelTerakhir) {
   if (k.T == "tempel") {
-    if (tempelTerakhir) tempelTerakhir->simpan(k.Teks);
-    kv_tempel(k.Teks);
+    // The viewer cleaned the text before sending; a peer that did not is cleaned here.
+    const std::string teks = bersihkanTeksPapan(k.Teks);
+    if (teks.empty()) return;
+    if (teks.size() > batasTeksTempel()) {
+      catatf("masukan: teks tempel %s melewati batas %s, tidak ditempel", teksUkuran(teks.size()),
+             teksUkuran(batasTeksTempel()));
+      return;
+    }
+    if (tempelTerakhir) tempelTerakhir->simpan(teks);
+    if (!kv_tempel(teks)) catat("masukan: clipboard tidak bisa diatur, teks tidak ditempel");
   } else if (k.T == "cad") {
     kv_kombinasi_paksa_keluar();
   } else if (k.T == "m") {

@@ -27,8 +27,10 @@ struct AkibatKejadian {
   std::uint32_t kode = 0;
 };
 
-// Decodes and dispatches one event. A "tempel" text is stored in `tempelTerakhir` (when given)
-// before the clipboard changes. Runs on the calling task; a paste blocks it for the paste pause.
+// Decodes and dispatches one event. A "tempel" text is cleaned (bersihkanTeksPapan); an empty
+// one or one over the size limit (PengaturanSuntik) pastes nothing, another is stored in
+// `tempelTerakhir` (when given) before the clipboard changes and pasted. Runs on the calling
+// task; a paste blocks it while the clipboard is set and for the paste pause.
 AkibatKejadian suntikKejadian(std::string_view json, TeksAtom* tempelTerakhir = nullptr);
 
 // The steps of suntikKejadian one by one, for a reader that queues events between decoding and

@@ -107,8 +107,9 @@ std::optional<std::string> kv_papan_baca() {
   return p ? p->baca() : std::nullopt;
 }
 
-void kv_papan_atur(std::string_view teks) {
-  if (auto p = gPapan.load()) p->atur(std::string(teks));
+bool kv_papan_atur(std::string_view teks) {
+  auto p = gPapan.load();
+  return p && p->atur(std::string(teks));
 }
 
 std::optional<std::string> kv_papan_file_baca() {
@@ -116,8 +117,9 @@ std::optional<std::string> kv_papan_file_baca() {
   return p ? p->fileBaca() : std::nullopt;
 }
 
-void kv_papan_file_atur(std::string_view daftar) {
-  if (auto p = gPapan.load()) p->fileAtur(std::string(daftar));
+bool kv_papan_file_atur(std::string_view daftar) {
+  auto p = gPapan.load();
+  return p && p->fileAtur(std::string(daftar));
 }
 
 int kv_izin_layar() {

@@ -51,15 +51,18 @@ int kv_tombol(int kode, int lepas);
 void kv_kombinasi_paksa_keluar();
 void kv_kursor_posisi(int& x, int& y);
 
-// Clipboard. kv_tempel and kv_tempel_file put the content on the clipboard, pause (60 ms by
-// default), then post the paste keystroke; they block the calling task for the pause.
+// Clipboard (PapanAsli; without a provider nothing is read and nothing can be set). The setters
+// return true once the clipboard holds the content. kv_tempel and kv_tempel_file put the content
+// on the clipboard and, only once it is there, pause (60 ms by default) and post the paste
+// keystroke; false, with no keystroke, when the clipboard could not be set. They block the
+// calling task for the set and the pause.
 std::int64_t kv_papan_nomor();
 std::optional<std::string> kv_papan_baca();
-void kv_papan_atur(std::string_view teks);
+bool kv_papan_atur(std::string_view teks);
 std::optional<std::string> kv_papan_file_baca();
-void kv_papan_file_atur(std::string_view daftar);
-void kv_tempel(std::string_view teks);
-void kv_tempel_file(std::string_view daftar);
+bool kv_papan_file_atur(std::string_view daftar);
+[[nodiscard]] bool kv_tempel(std::string_view teks);
+[[nodiscard]] bool kv_tempel_file(std::string_view daftar);
 
 // Permissions: 1 granted, 0 not (or no backend). kv_minta_izin returns at once.
 int kv_izin_layar();

@@ -121,15 +121,22 @@ class PlatformAsli {
   virtual void mintaIzin() = 0;
 };
 
-// The clipboard of the user session (texts UTF-8; file lists are paths joined with "\n").
+// The clipboard of the user session (texts UTF-8; file lists are paths joined with "\n"). Any
+// task may call it. The reads never wait for another task (a provider that lives on a UI thread
+// answers from the state it last saw there), so the screen service's loop can look every pass.
 class PapanAsli {
  public:
   virtual ~PapanAsli() = default;
+  // Changes with every change of the clipboard.
   virtual std::int64_t nomor() = 0;
+  // The clipboard's text; none when it holds no text, or a text that the program that copied it
+  // marked as secret (a password manager).
   virtual std::optional<std::string> baca() = 0;
-  virtual void atur(const std::string& teks) = 0;
+  // Replace the clipboard's content. True once the clipboard holds it; false when it could not
+  // be done within the provider's time limit, and then it is not done later either.
+  virtual bool atur(const std::string& teks) = 0;
   virtual std::optional<std::string> fileBaca() = 0;
-  virtual void fileAtur(const std::string& daftar) = 0;
+  virtual bool fileAtur(const std::string& daftar) = 0;
 };
 
 }  // namespace kavra

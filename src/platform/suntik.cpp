@@ -110,6 +110,11 @@ void aturPengaturanSuntik(PengaturanSuntik p) {
   gAtur = std::move(p);
 }
 
+std::size_t batasTeksTempel() {
+  std::lock_guard l(gKunci);
+  return gAtur.batasTeksTempel;
+}
+
 KeadaanSuntik keadaanSuntik() {
   std::lock_guard l(gKunci);
   const Keadaan& k = gKeadaan;
@@ -251,16 +256,20 @@ void kv_kursor_posisi(int& x, int& y) {
   y = potong(gy - b.y);
 }
 
-void kv_tempel(std::string_view teks) {
-  kv_papan_atur(teks);
+bool kv_tempel(std::string_view teks) {
+  // The keystroke only once the clipboard holds the text: otherwise it would paste whatever was
+  // there before.
+  if (!kv_papan_atur(teks)) return false;
   jeda();
   tekanTempel();
+  return true;
 }
 
-void kv_tempel_file(std::string_view daftar) {
-  kv_papan_file_atur(daftar);
+bool kv_tempel_file(std::string_view daftar) {
+  if (!kv_papan_file_atur(daftar)) return false;
   jeda();
   tekanTempel();
+  return true;
 }
 
 }  // namespace kavra

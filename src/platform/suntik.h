@@ -2,10 +2,12 @@
 // Injection state and settings shared by every session of the process. The rules themselves run
 // inside the kv_* injection operations (platform.h).
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "platform/papan_teks.h"
 #include "platform/platform_asli.h"
 
 namespace kavra {
@@ -16,10 +18,14 @@ struct PengaturanSuntik {
   double batasKlikDetik = 0.45;  // presses closer than this may count as one multi-click
   double jarakKlik = 5;          // ... when they differ by less than this in x and in y
   std::chrono::microseconds jedaTempel{60'000};  // clipboard change to paste keystroke
+  // Largest "tempel" text (UTF-8 bytes, after cleaning) put on the clipboard and pasted.
+  std::size_t batasTeksTempel = kBatasTeksPapan;
 };
 
 // Replaces the settings (tests shorten the pause and install a clock).
 void aturPengaturanSuntik(PengaturanSuntik p);
+// The "tempel" size limit in force.
+std::size_t batasTeksTempel();
 
 // A copy of the injection state, read under the injection lock.
 struct KeadaanSuntik {

@@ -36,11 +36,12 @@ TEST(TanpaPlatform, SetiapOperasiMenjawabTidakTersedia) {
   EXPECT_EQ(kv_papan_nomor(), 0);
   EXPECT_EQ(kv_papan_baca(), std::nullopt);
   EXPECT_EQ(kv_papan_file_baca(), std::nullopt);
-  kv_papan_atur("x");
+  EXPECT_FALSE(kv_papan_atur("x"));
+  EXPECT_FALSE(kv_papan_file_atur("/x"));
   PengaturanSuntik cepat;
   cepat.jedaTempel = std::chrono::microseconds(0);
   aturPengaturanSuntik(cepat);
-  kv_tempel("x");
+  EXPECT_FALSE(kv_tempel("x")) << "no clipboard: nothing pasted";
   aturPengaturanSuntik({});
   EXPECT_EQ(teksPlatform().nama, "Linux");
   aturUlangSuntik();

@@ -10,6 +10,7 @@
 #include "dasar/format.h"
 #include "dasar/jembatan_ui.h"
 #include "penonton/penonton.h"
+#include "platform/papan_teks.h"
 #include "platform/platform.h"
 #include "ui/pengaturan_ui.h"
 #include "ui/tugas_ui.h"
@@ -210,7 +211,17 @@ void goLayarTempelFile(int n, const std::string& daftar) {
 }
 
 void goLayarTempel(int n, const std::string& teks) {
-  kirimKe(n, {{"t", "tempel"}, {"teks", teks}});
+  auto r = layarDari(n);
+  if (!r) return;
+  // Only what the host would paste leaves: cleaned, and within the size limit (else a notice in
+  // this window and nothing sent).
+  const std::string bersih = bersihkanTeksPapan(teks);
+  if (bersih.empty()) return;
+  if (bersih.size() > r->p->pengaturan().batasTeksPapan) {
+    r->p->peringatkan(fmtGo(kTeksTempelBesar, teksUkuran(bersih.size())));
+    return;
+  }
+  r->p->kirim({{"t", "tempel"}, {"teks", bersih}});
 }
 
 void goLayarAksi(int n, const std::string& aksi) {

@@ -40,6 +40,8 @@ void goLayarMouse(int n, int jenis, int x, int y, int tombol);
 void goLayarRoda(int n, int jumlah);  // multiples of 120
 void goLayarTombol(int n, int kode, int lepas);
 void goLayarTempelFile(int n, const std::string& daftar);  // local paths joined by "\n"
+// The text is cleaned (bersihkanTeksPapan) before it leaves; a text over the session's size
+// limit is not sent and the window shows a notice instead.
 void goLayarTempel(int n, const std::string& teks);
 // "putus", "cad", "mutu:<option>", "layar:<number>".
 void goLayarAksi(int n, const std::string& aksi);

@@ -352,5 +352,21 @@ TEST_F(FileSesiUji, AkhirSesiMembatalkanKelompokAmbilTanpaFileSetengahJadi) {
   EXPECT_FALSE(siap_.ambil(50ms)) << "nothing is put on the clipboard";
 }
 
+// The host's clipboard cannot be set in time (a busy UI thread): the uploaded files are not pasted
+// over whatever the clipboard held, and the viewer hears that the paste failed.
+TEST_F(FileSesiUji, TempelGagalBilaPapanTuanTidakBisaDiatur) {
+  uji::tulisFile(lokal("catatan.txt"), "isi");
+  papan_->atur("rahasia program lain");
+  papan_->aturLambat(300ms, 20ms);
+  plat_->kosongkanCatatan();
+  p_->kirimFiles({lokal("catatan.txt").string()});
+  EXPECT_NE(peringatan().find("clipboard komputer itu tidak bisa diatur, file tidak ditempel"),
+            std::string::npos)
+      << peringatan();
+  EXPECT_TRUE(plat_->catatanTeks().empty()) << "no paste keystroke";
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(papan_->baca(), "rahasia program lain");
+}
+
 }  // namespace
 }  // namespace kavra

@@ -23,6 +23,7 @@
 #include "kodek/mutu.h"
 #include "layar/pengaturan_layar.h"
 #include "penonton/penonton.h"
+#include "platform/papan_teks.h"
 #include "platform/platform.h"
 #include "platform/suntik.h"
 #include "platform/uji/papan_uji.h"
@@ -411,9 +412,43 @@ TEST_F(SesiPenuhUji, TeksPapanKlipMenyeberangDuaArahTanpaGema) {
   EXPECT_EQ(std::count(catatan.begin(), catatan.end(), "turun w86 h9 m100000"), 10)
       << ::testing::PrintToString(catatan);
 
-  const std::string besar(300000, 'k');
+  // The largest text sent, of the character that grows most in the relay message, still fits.
+  const std::string besar(kBatasTeksPapan, '"');
   papan_->atur(besar);
   EXPECT_EQ(papanPenonton_.ambil(20s), besar);
+}
+
+// What one side copies cannot harm the other: control characters never reach the other
+// clipboard, and a text too large for the relay is announced by its size while the session goes
+// on.
+TEST_F(SesiPenuhUji, TeksPapanKlipDibersihkanDanYangBesarTidakMemutusSesi) {
+  ASSERT_TRUE(p_);
+  ASSERT_TRUE(kanvasSama(*p_, 0));
+  papan_->atur("echo aman\x1b[201~\r\nrm -rf ~\u202e\n");
+  EXPECT_EQ(papanPenonton_.ambil(20s), "echo aman[201~\nrm -rf ~\n");
+  // A viewer that sends controls anyway: the host cleans them before pasting.
+  p_->kirim({{"t", "tempel"}, {"teks", "ls\x1b[201~\rid\u0085"}});
+  EXPECT_TRUE(tungguSampai([&] { return papan_->baca() == "ls[201~\nid"; })) << *papan_->baca();
+
+  // Letters that do not compress, so the relay sees the whole size.
+  std::string besar = "\x1b[2J";
+  std::uint32_t acak = 12345;
+  while (besar.size() < 2'000'000) {
+    acak = acak * 1664525u + 1013904223u;
+    besar += static_cast<char>('a' + (acak >> 24) % 26);
+  }
+  papan_->atur(besar);
+  EXPECT_TRUE(tungguSampai([&] {
+    return p_->cuplikan().peringatan ==
+           "Teks yang disalin di komputer itu terlalu besar (1.9 MB), tidak dikirim";
+  })) << p_->cuplikan().peringatan;
+  EXPECT_FALSE(papanPenonton_.ambil(100ms));
+  // The session is still there: a screen change and a later copy both arrive.
+  ubahLayar(0, [](GambarUji& g) { g.kotak(100, 100, 300, 200, 0x00FF00); });
+  EXPECT_TRUE(kanvasSama(*p_, 0));
+  papan_->atur("sesudahnya");
+  EXPECT_EQ(papanPenonton_.ambil(20s), "sesudahnya");
+  EXPECT_FALSE(akhir_.ambil(10ms));
 }
 
 TEST_F(SesiPenuhUji, TuanMengakhiriSesi) {

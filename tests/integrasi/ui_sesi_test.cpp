@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "penonton/penonton.h"
 #include "platform/platform.h"
 #include "platform/suntik.h"
+#include "platform/uji/papan_uji.h"
 #include "platform/uji/platform_uji.h"
 #include "relay/server_relay.h"
 #include "tuan/tampilan_tuan.h"
@@ -96,6 +98,7 @@ class UiSesiUji : public ::testing::Test {
     tungguTugasUtama();
     pelukis_ = {};
     pasangPlatform(nullptr);
+    pasangPapan(nullptr);
     pasangJembatanUI(nullptr);
     aturPengaturanUI({});
     aturPengaturanLayar({});
@@ -228,6 +231,43 @@ TEST_F(UiSesiUji, PermintaanDitolakMengakhiriJendelaDanMenaikkanJendelaUtamaSeme
   EXPECT_EQ(info.teksTengah, "Vevize selesai: Ditolak oleh pengguna komputer itu");
   EXPECT_EQ(info.info.find("×"), std::string::npos) << "no picture ever came: " << info.info;
   EXPECT_EQ(ui_->baca([](RekamUI& r) { return r.depan; }), (std::vector<int>{1, 0}));
+}
+
+// The window's paste sends cleaned text only, and a text over the limit stays here with a notice
+// in the window; a text the host user copies over the limit shows the host's notice there.
+TEST_F(UiSesiUji, TeksTempelDibersihkanDanYangBesarMenjadiPemberitahuanDiJendela) {
+  auto papan = std::make_shared<PapanUji>();
+  pasangPapan(papan);
+  PengaturanLayar l;
+  l.tunda = 30ms;
+  l.periksaPapan = 10ms;
+  l.batasTeksPapan = 16;
+  aturPengaturanLayar(l);
+  PengaturanUI u = pengaturanUI();
+  u.penonton.batasTeksPapan = 16;
+  aturPengaturanUI(u);
+  const int n = hubungkan();
+  ASSERT_TRUE(gambarSama(n));
+  auto infoBaris = [&](const std::string& harap) {
+    return ui_->tunggu([&](RekamUI& r) { return r.jendela[n].info.info == harap; });
+  };
+
+  plat_->kosongkanCatatan();
+  goLayarTempel(n, "ls\x1b[201~\r\nid\u202e");
+  EXPECT_TRUE(tungguSampai([&] { return papan->baca() == "ls[201~\nid"; }));
+  goLayarTempel(n, std::string(17, 'x'));
+  EXPECT_TRUE(
+      infoBaris("⚠ Teks di clipboard terlalu besar (17 B), tidak ditempel ke komputer itu"));
+  goLayarTombol(n, 65, 0);  // the link is in order: later input arrives after nothing else
+  ASSERT_TRUE(plat_->tungguCatatan(3, 10s));
+  const auto catatan = plat_->catatanTeks();
+  EXPECT_EQ(std::count(catatan.begin(), catatan.end(), "turun w86 h9 m100000"), 1)
+      << ::testing::PrintToString(catatan);
+  EXPECT_EQ(papan->baca(), "ls[201~\nid");
+
+  papan->atur(std::string(20, 'y'));
+  EXPECT_TRUE(infoBaris("⚠ Teks yang disalin di komputer itu terlalu besar (20 B), tidak dikirim"));
+  EXPECT_NE(ui_->baca([&](RekamUI& r) { return r.jendela[n].info.status; }), 2);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Injection on a real X server: events posted through the seam reach a client window with the
 // right positions, buttons, keysyms and modifier state, and no key is left held.
 #include <algorithm>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "platform/masukan.h"
 #include "platform/platform.h"
 #include "platform/suntik.h"
+#include "platform/uji/papan_uji.h"
 #include "platform/x11/platform_x11.h"
 
 namespace kavra {
@@ -41,6 +43,7 @@ class SuntikX11Uji : public ::testing::Test {
   }
   void TearDown() override {
     pasangPlatform(nullptr);
+    pasangPapan(nullptr);
     aturUlangSuntik();
   }
   // Events up to and including the first one `cocok` accepts; fails when none comes.
@@ -172,7 +175,8 @@ TEST_F(SuntikX11Uji, KunciPengubahMengaturKeadaanKunciDanKlikBerikutnya) {
 }
 
 TEST_F(SuntikX11Uji, TempelAdalahControlVDenganPengubahDitahanDipulihkan) {
-  kv_tombol(16, 0);  // the viewer holds Shift
+  pasangPapan(std::make_shared<PapanUji>());  // a paste needs a clipboard to put the text on
+  kv_tombol(16, 0);                           // the viewer holds Shift
   suntikKejadian(R"({"t":"tempel","teks":"halo"})");
   auto k = sampai([](auto& e) { return e.jenis == J::KunciNaik && e.keysym == 'v'; });
   const auto v = std::find_if(k.begin(), k.end(), [](auto& e) { return e.keysym == 'v'; });

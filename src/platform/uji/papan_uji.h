@@ -1,9 +1,12 @@
 #pragma once
 // A memory clipboard for tests, with the change counter of a real one. Safe from any task.
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/platform_asli.h"
 
@@ -11,17 +14,34 @@ namespace kavra {
 
 class PapanUji : public PapanAsli {
  public:
+  ~PapanUji() override;
+
+  // A copied text that its program marked as secret: baca() does not give it.
+  void aturRahasia(const std::string& teks);
+  // Makes the setters behave like a provider whose clipboard lives on a busy UI thread: the
+  // change is applied `tunda` later on another task, and the setter waits at most `batas` for it
+  // (when that passes first the change is dropped and the setter answers false). Zero `tunda`
+  // applies at once.
+  void aturLambat(std::chrono::milliseconds tunda, std::chrono::milliseconds batas);
+
   std::int64_t nomor() override;
   std::optional<std::string> baca() override;
-  void atur(const std::string& teks) override;
+  bool atur(const std::string& teks) override;
   std::optional<std::string> fileBaca() override;
-  void fileAtur(const std::string& daftar) override;
+  bool fileAtur(const std::string& daftar) override;
 
  private:
+  // Applies `ubah` under mu_, at once or as aturLambat says.
+  template <typename F>
+  bool ubah(F ubah);
+
   std::mutex mu_;
   std::int64_t nomor_ = 0;
   std::optional<std::string> teks_;
+  bool rahasia_ = false;
   std::optional<std::string> file_;
+  std::chrono::milliseconds tunda_{0}, batas_{0};
+  std::vector<std::jthread> lambat_;
 };
 
 }  // namespace kavra

@@ -140,12 +140,36 @@ TEST_F(JendelaUtamaUji, TeksDanFilePapanKlipDariUtasMana) {
   papan.fileAtur("\n");
   EXPECT_EQ(papan.fileBaca(), std::nullopt) << "an empty list leaves the clipboard empty";
 
-  // A UI thread that does not answer: the read gives up with none.
+  // A UI thread that does not answer: reads answer at once from what it last saw; a write gives
+  // up with false and is not made later either.
+  papan.atur("sebelum");
   PapanQt sibuk(std::chrono::milliseconds(50));
-  std::optional<std::string> r = std::string("x");
-  std::thread([&] { r = sibuk.baca(); }).join();
-  EXPECT_EQ(r, std::nullopt);
+  std::optional<std::string> r;
+  bool diatur = true, fileDiatur = true;
+  std::thread([&] {
+    r = sibuk.baca();
+    diatur = sibuk.atur("terlambat");
+    fileDiatur = sibuk.fileAtur("/tmp/terlambat");
+  }).join();
+  EXPECT_EQ(r, std::optional<std::string>("sebelum"));
+  EXPECT_FALSE(diatur);
+  EXPECT_FALSE(fileDiatur);
   QApplication::processEvents();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "sebelum");
+  EXPECT_EQ(sibuk.baca(), std::optional<std::string>("sebelum"));
+
+  // A text its program marks as secret is never read.
+  auto* rahasia = new QMimeData;
+  rahasia->setText("sandi");
+  rahasia->setData("x-kde-passwordManagerHint", "secret");
+  QApplication::clipboard()->setMimeData(rahasia);
+  EXPECT_EQ(papan.baca(), std::nullopt);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "sandi");
+  auto* biasa = new QMimeData;
+  biasa->setText("biasa");
+  biasa->setData("x-kde-passwordManagerHint", "other");
+  QApplication::clipboard()->setMimeData(biasa);
+  EXPECT_EQ(papan.baca(), std::optional<std::string>("biasa"));
 }
 
 TEST(BisaJendela, TampilanAtauPlatformLain) {

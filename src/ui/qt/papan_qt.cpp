@@ -3,52 +3,56 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QStringList>
 #include <QThread>
 #include <QUrl>
 
 #include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace kavra {
 
 namespace {
 
-// Runs `f` on the UI thread (at once when already there) and waits at most `batas` for its
-// result; none when the UI thread did not run it in time.
-template <typename T>
-std::optional<T> diUI(QObject* konteks, std::chrono::milliseconds batas, std::function<T()> f) {
-  if (QThread::currentThread() == konteks->thread()) return f();
-  struct Hasil {
-    std::mutex mu;
-    std::condition_variable cv;
-    bool selesai = false;
-    std::optional<T> nilai;
-  };
-  auto h = std::make_shared<Hasil>();
-  QMetaObject::invokeMethod(
-      konteks,
-      [h, f = std::move(f)] {
-        T v = f();
-        std::lock_guard kunci(h->mu);
-        h->nilai = std::move(v);
-        h->selesai = true;
-        h->cv.notify_all();
-      },
-      Qt::QueuedConnection);
-  std::unique_lock kunci(h->mu);
-  h->cv.wait_for(kunci, batas, [&] { return h->selesai; });
-  return std::move(h->nilai);
-}
+// The format a password manager offers beside a secret text, and its value for one.
+constexpr const char* kJenisRahasia = "x-kde-passwordManagerHint";
 
-void jalankanDiUI(QObject* konteks, std::function<void()> f) {
+// Runs `f` on the UI thread (at once when already there), waiting at most `batas` for it to start
+// and then at most `batas` for it to end. False when it did not start in time (then `f` never
+// runs) or did not end in time.
+bool diUI(QObject* konteks, std::chrono::milliseconds batas, std::function<void()> f) {
   if (QThread::currentThread() == konteks->thread()) {
     f();
-  } else {
-    QMetaObject::invokeMethod(konteks, std::move(f), Qt::QueuedConnection);
+    return true;
   }
+  struct Tugas {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool mulai = false, selesai = false, batal = false;
+  };
+  auto t = std::make_shared<Tugas>();
+  QMetaObject::invokeMethod(
+      konteks,
+      [t, f = std::move(f)] {
+        {
+          std::lock_guard k(t->mu);
+          if (t->batal) return;
+          t->mulai = true;
+        }
+        f();
+        std::lock_guard k(t->mu);
+        t->selesai = true;
+        t->cv.notify_all();
+      },
+      Qt::QueuedConnection);
+  std::unique_lock k(t->mu);
+  if (!t->cv.wait_for(k, batas, [&] { return t->mulai; })) {
+    t->batal = true;
+    return false;
+  }
+  // Started on the UI thread, where setting the clipboard waits on nothing; should it still not
+  // end in time, the caller is told it failed (and pastes nothing).
+  return t->cv.wait_for(k, batas, [&] { return t->selesai; });
 }
 
 QClipboard* papan() { return QGuiApplication::clipboard(); }
@@ -57,54 +61,71 @@ QClipboard* papan() { return QGuiApplication::clipboard(); }
 
 PapanQt::PapanQt(std::chrono::milliseconds batas, QObject* induk) : QObject(induk), batas_(batas) {
   connect(papan(), &QClipboard::changed, this, [this](QClipboard::Mode m) {
-    if (m == QClipboard::Clipboard) nomor_.fetch_add(1);
+    if (m == QClipboard::Clipboard) catatIsi();
   });
+  catatIsi();
+}
+
+void PapanQt::catatIsi() {
+  std::optional<std::string> teks;
+  bool rahasia = false;
+  QStringList jalur;
+  if (const QMimeData* d = papan()->mimeData(QClipboard::Clipboard)) {
+    if (d->hasText()) teks = d->text().toStdString();
+    rahasia = d->hasFormat(kJenisRahasia) && d->data(kJenisRahasia).trimmed() == "secret";
+    if (d->hasUrls()) {
+      for (const QUrl& u : d->urls()) {
+        if (u.isLocalFile() && !u.toLocalFile().isEmpty()) jalur << u.toLocalFile();
+      }
+    }
+  }
+  std::lock_guard k(mu_);
+  ++nomor_;
+  teks_ = std::move(teks);
+  rahasia_ = rahasia;
+  file_ = std::move(jalur);
+}
+
+std::int64_t PapanQt::nomor() {
+  std::lock_guard k(mu_);
+  return nomor_;
 }
 
 std::optional<std::string> PapanQt::baca() {
-  auto r = diUI<std::optional<std::string>>(this, batas_, [] {
-    const QMimeData* d = papan()->mimeData(QClipboard::Clipboard);
-    if (!d || !d->hasText()) return std::optional<std::string>();
-    return std::optional<std::string>(d->text().toStdString());
-  });
-  return r ? *r : std::nullopt;
+  std::lock_guard k(mu_);
+  return rahasia_ ? std::nullopt : teks_;
 }
 
-void PapanQt::atur(const std::string& teks) {
-  jalankanDiUI(this,
-               [teks] { papan()->setText(QString::fromStdString(teks), QClipboard::Clipboard); });
+bool PapanQt::atur(const std::string& teks) {
+  return diUI(this, batas_, [this, teks] {
+    papan()->setText(QString::fromStdString(teks), QClipboard::Clipboard);
+    catatIsi();  // the record follows at once, whether or not the change was announced yet
+  });
 }
 
 std::optional<std::string> PapanQt::fileBaca() {
-  auto r = diUI<std::optional<std::string>>(this, batas_, [] {
-    const QMimeData* d = papan()->mimeData(QClipboard::Clipboard);
-    if (!d || !d->hasUrls()) return std::optional<std::string>();
-    QStringList jalur;
-    for (const QUrl& u : d->urls()) {
-      if (u.isLocalFile() && !u.toLocalFile().isEmpty()) jalur << u.toLocalFile();
-    }
-    if (jalur.isEmpty()) return std::optional<std::string>();
-    return std::optional<std::string>(jalur.join('\n').toStdString());
-  });
-  return r ? *r : std::nullopt;
+  std::lock_guard k(mu_);
+  if (file_.isEmpty()) return std::nullopt;
+  return file_.join('\n').toStdString();
 }
 
-void PapanQt::fileAtur(const std::string& daftar) {
-  jalankanDiUI(this, [daftar] {
+bool PapanQt::fileAtur(const std::string& daftar) {
+  return diUI(this, batas_, [this, daftar] {
     QList<QUrl> url;
     for (const QString& baris : QString::fromStdString(daftar).split('\n')) {
       if (!baris.isEmpty()) url << QUrl::fromLocalFile(baris);
     }
     if (url.isEmpty()) {
       papan()->clear(QClipboard::Clipboard);
-      return;
+    } else {
+      auto* d = new QMimeData;
+      d->setUrls(url);
+      QStringList teks{QStringLiteral("copy")};
+      for (const QUrl& u : url) teks << QString::fromUtf8(u.toEncoded());
+      d->setData(QStringLiteral("x-special/gnome-copied-files"), teks.join('\n').toUtf8());
+      papan()->setMimeData(d, QClipboard::Clipboard);  // the clipboard takes ownership
     }
-    auto* d = new QMimeData;
-    d->setUrls(url);
-    QStringList teks{QStringLiteral("copy")};
-    for (const QUrl& u : url) teks << QString::fromUtf8(u.toEncoded());
-    d->setData(QStringLiteral("x-special/gnome-copied-files"), teks.join('\n').toUtf8());
-    papan()->setMimeData(d, QClipboard::Clipboard);  // the clipboard takes ownership
+    catatIsi();
   });
 }
 

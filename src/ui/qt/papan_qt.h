@@ -1,13 +1,19 @@
 #pragma once
 // The system clipboard through Qt, installed by the shell as the platform's clipboard. Texts are
 // plain text; file lists are file URLs (text/uri-list, and the copied-files list file managers
-// read). Calls from other threads are carried to the UI thread and wait at most `batas` for it;
-// when it does not answer in time a read gives none and a write is left queued.
+// read); a text whose program offers "x-kde-passwordManagerHint" = "secret" counts as secret.
+//
+// Reads never wait for the UI thread: on every change of the clipboard the UI thread records the
+// change count, the text, the secret flag and the file list, and the reads answer from that
+// record, from any thread. A write from another thread is carried to the UI thread and waits at
+// most `batas` for it; when the UI thread has not started it by then it is dropped and the write
+// answers false.
 #include <QObject>
+#include <QStringList>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -23,15 +29,22 @@ class PapanQt : public QObject, public PapanAsli {
                    QObject* induk = nullptr);
 
   // Counts every change of the clipboard seen by this process, its own included.
-  std::int64_t nomor() override { return nomor_.load(); }
+  std::int64_t nomor() override;
   std::optional<std::string> baca() override;
-  void atur(const std::string& teks) override;
+  bool atur(const std::string& teks) override;
   std::optional<std::string> fileBaca() override;
-  void fileAtur(const std::string& daftar) override;
+  bool fileAtur(const std::string& daftar) override;
 
  private:
+  // Records the clipboard as it is now; UI thread.
+  void catatIsi();
+
   std::chrono::milliseconds batas_;
-  std::atomic<std::int64_t> nomor_{0};
+  std::mutex mu_;  // guards the record below
+  std::int64_t nomor_ = 0;
+  std::optional<std::string> teks_;
+  bool rahasia_ = false;
+  QStringList file_;
 };
 
 }  // namespace kavra
