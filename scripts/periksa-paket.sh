@@ -26,7 +26,10 @@ harap_relay="./etc/default/kavra-relay
 [ "$(pasang program)" = "$harap_program" ] || gagal "program component: $(pasang program)"
 [ "$(pasang relay)" = "$harap_relay" ] || gagal "relay component: $(pasang relay)"
 [ -x "$tmp/relay/usr/bin/kavra-relay" ] || gagal "kavra-relay is not executable"
-"$tmp/relay/usr/bin/kavra-relay" --help | grep -q -- "--data" || gagal "kavra-relay --help"
+# The help is read whole first: grep -q stops at its first match, and the relay's later writes
+# to the closed pipe would fail the pipeline.
+bantuan=$("$tmp/relay/usr/bin/kavra-relay" --help) || gagal "kavra-relay --help"
+grep -q -- "--data" <<<"$bantuan" || gagal "kavra-relay --help"
 
 # The unit starts what the package installs, as the user postinst creates, with the settings file.
 unit="$tmp/relay/usr/lib/systemd/system/kavra-relay.service"
@@ -39,7 +42,7 @@ grep -qx '/etc/default/kavra-relay' "$src/relay/paket/conffiles" || gagal "conff
 # Every variable of the settings file is one the relay reads.
 for v in $(grep -o '^#\?KAVRA_RELAY_[A-Z_]*' "$tmp/relay/etc/default/kavra-relay" | tr -d '#'); do
   opsi=$(echo "${v#KAVRA_RELAY_}" | tr 'A-Z_' 'a-z-')
-  "$tmp/relay/usr/bin/kavra-relay" --help | grep -q -- "--$opsi " || gagal "unknown setting $v"
+  grep -q -- "--$opsi " <<<"$bantuan" || gagal "unknown setting $v"
 done
 
 cfg="$build/CPackConfig.cmake"
