@@ -111,13 +111,13 @@ void kv_papan_atur(std::string_view teks) {
   if (auto p = gPapan.load()) p->atur(std::string(teks));
 }
 
-std::optional<std::string> kv_papan_file_baca() {
+std::optional<std::vector<std::filesystem::path>> kv_papan_file_baca() {
   auto p = gPapan.load();
   return p ? p->fileBaca() : std::nullopt;
 }
 
-void kv_papan_file_atur(std::string_view daftar) {
-  if (auto p = gPapan.load()) p->fileAtur(std::string(daftar));
+void kv_papan_file_atur(const std::vector<std::filesystem::path>& daftar) {
+  if (auto p = gPapan.load()) p->fileAtur(daftar);
 }
 
 int kv_izin_layar() {

@@ -3,6 +3,7 @@
 // captures, reports and posts primitive events; every rule (clamping, click counting, the modifier
 // mask, the key table, the wheel rule, the paste and force-quit sequences) lives above it.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -121,15 +122,15 @@ class PlatformAsli {
   virtual void mintaIzin() = 0;
 };
 
-// The clipboard of the user session (texts UTF-8; file lists are paths joined with "\n").
+// The clipboard of the user session (texts UTF-8; file lists are lists of paths, none empty).
 class PapanAsli {
  public:
   virtual ~PapanAsli() = default;
   virtual std::int64_t nomor() = 0;
   virtual std::optional<std::string> baca() = 0;
   virtual void atur(const std::string& teks) = 0;
-  virtual std::optional<std::string> fileBaca() = 0;
-  virtual void fileAtur(const std::string& daftar) = 0;
+  virtual std::optional<std::vector<std::filesystem::path>> fileBaca() = 0;
+  virtual void fileAtur(const std::vector<std::filesystem::path>& daftar) = 0;
 };
 
 }  // namespace kavra

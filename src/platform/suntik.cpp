@@ -257,7 +257,7 @@ void kv_tempel(std::string_view teks) {
   tekanTempel();
 }
 
-void kv_tempel_file(std::string_view daftar) {
+void kv_tempel_file(const std::vector<std::filesystem::path>& daftar) {
   kv_papan_file_atur(daftar);
   jeda();
   tekanTempel();

@@ -161,11 +161,7 @@ int bukaLayar(std::shared_ptr<Penonton> p) {
   };
   p->kursorUbh = [n](const std::string& nama) { kv_layar_kursor(n, nama); };
   p->papan = [](const std::string& teks) { kv_papan_atur(teks); };
-  p->fileSiap = [](const std::vector<std::string>& jalur) {
-    std::string daftar;
-    for (std::size_t i = 0; i < jalur.size(); ++i) daftar += (i ? "\n" : "") + jalur[i];
-    kv_papan_file_atur(daftar);
-  };
+  p->fileSiap = [](const std::vector<std::filesystem::path>& jalur) { kv_papan_file_atur(jalur); };
   tugas().mulai([p] { p->jalankan(); });
   return n;
 }
@@ -196,17 +192,10 @@ void goLayarTombol(int n, int kode, int lepas) {
   kirimKe(n, {{"t", "k"}, {"k", kode}, {"u", lepas != 0}});
 }
 
-void goLayarTempelFile(int n, const std::string& daftar) {
+void goLayarTempelFile(int n, const std::vector<std::filesystem::path>& jalur) {
   auto r = layarDari(n);
   if (!r) return;
-  std::vector<std::string> jalur;
-  for (std::size_t awal = 0;;) {
-    const std::size_t akhir = daftar.find('\n', awal);
-    jalur.push_back(daftar.substr(awal, akhir - awal));
-    if (akhir == std::string::npos) break;
-    awal = akhir + 1;
-  }
-  tugas().mulai([p = r->p, jalur = std::move(jalur)] { p->kirimFiles(jalur); });
+  tugas().mulai([p = r->p, jalur] { p->kirimFiles(jalur); });
 }
 
 void goLayarTempel(int n, const std::string& teks) {

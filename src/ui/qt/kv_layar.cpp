@@ -65,10 +65,12 @@ KVLayar::KVLayar(int idSesi, AksiLayar aksi, QWidget* induk)
   if (!aksi_.roda) aksi_.roda = [](int, int) {};
   if (!aksi_.tombol) aksi_.tombol = [](int, int, int) {};
   if (!aksi_.tempel) aksi_.tempel = [](int, const std::string&) {};
-  if (!aksi_.tempelFile) aksi_.tempelFile = [](int, const std::string&) {};
+  if (!aksi_.tempelFile) aksi_.tempelFile = [](int, const std::vector<std::filesystem::path>&) {};
   if (!aksi_.aksi) aksi_.aksi = [](int, const std::string&) {};
   if (!aksi_.tutup) aksi_.tutup = [](int) {};
-  if (!aksi_.papanFile) aksi_.papanFile = [] { return std::optional<std::string>(); };
+  if (!aksi_.papanFile) {
+    aksi_.papanFile = [] { return std::optional<std::vector<std::filesystem::path>>(); };
+  }
   if (!aksi_.papanTeks) aksi_.papanTeks = [] { return QString(); };
   info_.mutu = "otomatis";
   info_.teksTengah = "Menghubungkan…";

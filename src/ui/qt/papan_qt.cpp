@@ -75,25 +75,28 @@ void PapanQt::atur(const std::string& teks) {
                [teks] { papan()->setText(QString::fromStdString(teks), QClipboard::Clipboard); });
 }
 
-std::optional<std::string> PapanQt::fileBaca() {
-  auto r = diUI<std::optional<std::string>>(this, batas_, [] {
+std::optional<std::vector<std::filesystem::path>> PapanQt::fileBaca() {
+  using Daftar = std::optional<std::vector<std::filesystem::path>>;
+  auto r = diUI<Daftar>(this, batas_, [] {
     const QMimeData* d = papan()->mimeData(QClipboard::Clipboard);
-    if (!d || !d->hasUrls()) return std::optional<std::string>();
-    QStringList jalur;
+    if (!d || !d->hasUrls()) return Daftar();
+    std::vector<std::filesystem::path> jalur;
     for (const QUrl& u : d->urls()) {
-      if (u.isLocalFile() && !u.toLocalFile().isEmpty()) jalur << u.toLocalFile();
+      if (u.isLocalFile() && !u.toLocalFile().isEmpty()) {
+        jalur.emplace_back(u.toLocalFile().toStdString());
+      }
     }
-    if (jalur.isEmpty()) return std::optional<std::string>();
-    return std::optional<std::string>(jalur.join('\n').toStdString());
+    if (jalur.empty()) return Daftar();
+    return Daftar(std::move(jalur));
   });
   return r ? *r : std::nullopt;
 }
 
-void PapanQt::fileAtur(const std::string& daftar) {
+void PapanQt::fileAtur(const std::vector<std::filesystem::path>& daftar) {
   jalankanDiUI(this, [daftar] {
     QList<QUrl> url;
-    for (const QString& baris : QString::fromStdString(daftar).split('\n')) {
-      if (!baris.isEmpty()) url << QUrl::fromLocalFile(baris);
+    for (const auto& p : daftar) {
+      if (!p.empty()) url << QUrl::fromLocalFile(QString::fromStdString(p.string()));
     }
     if (url.isEmpty()) {
       papan()->clear(QClipboard::Clipboard);

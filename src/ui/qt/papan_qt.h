@@ -8,8 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform_asli.h"
 
@@ -26,8 +28,8 @@ class PapanQt : public QObject, public PapanAsli {
   std::int64_t nomor() override { return nomor_.load(); }
   std::optional<std::string> baca() override;
   void atur(const std::string& teks) override;
-  std::optional<std::string> fileBaca() override;
-  void fileAtur(const std::string& daftar) override;
+  std::optional<std::vector<std::filesystem::path>> fileBaca() override;
+  void fileAtur(const std::vector<std::filesystem::path>& daftar) override;
 
  private:
   std::chrono::milliseconds batas_;
