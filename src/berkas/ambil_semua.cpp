@@ -78,15 +78,15 @@ std::vector<fs::path> jalurSiapAman(const std::vector<fs::path>& jalur, const fs
   const fs::path akar = folder.lexically_normal();
   for (const auto& p : jalur) {
     const std::string s = p.string();
-    bool baik = p.is_absolute() && !akar.empty() && akar.is_absolute() && namaPeerBersih(s) == s &&
-                p.lexically_normal() == p;
+    const fs::path n = p.lexically_normal();
+    bool baik = n.is_absolute() && akar.is_absolute() && namaPeerBersih(s) == s;
     if (baik) {
-      const fs::path rel = p.lexically_relative(akar);
-      baik = !rel.empty() && *rel.begin() != ".." && *rel.begin() != ".";
-      for (const auto& e : rel) baik = baik && e != ".." && e != ".";
+      const fs::path rel = n.lexically_relative(akar);
+      baik = !rel.empty();
+      for (const auto& e : rel) baik = baik && e != ".." && e != "." && !e.empty();
     }
     if (baik) {
-      v.push_back(p);
+      v.push_back(n);
     } else {
       catatf("penonton file: jalur %q tidak diletakkan di clipboard", s);
     }

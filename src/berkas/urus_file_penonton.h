@@ -136,8 +136,8 @@ std::vector<std::string> jalurPapanFile(const nlohmann::json& j);
 // The sum of the non-negative "ukuran" numbers of those same entries.
 std::int64_t ukuranPapanFile(const nlohmann::json& j);
 
-// The fetched paths that may go to the clipboard: absolute, inside `folder` (lexically, with
-// no "." or ".." element) and free of control characters; every other path is dropped with a
+// The fetched paths that may go to the clipboard, lexically normal: absolute, below `folder`
+// (lexically) and free of control and direction characters; every other path is dropped with a
 // log line.
 std::vector<std::filesystem::path> jalurSiapAman(const std::vector<std::filesystem::path>& jalur,
                                                  const std::filesystem::path& folder);

@@ -307,7 +307,7 @@ TEST(JalurSiapAman, HanyaJalurMutlakDiFolderUnduhan) {
                                        "/home/x/Unduhan/Vevize Kavra2/a",
                                        u / "b\xe2\x80\xae.txt",
                                        u / "." / "c"};
-  EXPECT_EQ(jalurSiapAman(masuk, u), (std::vector<fs::path>{u / "a.txt", u / "Proyek"}));
+  EXPECT_EQ(jalurSiapAman(masuk, u), (std::vector<fs::path>{u / "a.txt", u / "Proyek", u / "c"}));
 }
 
 }  // namespace

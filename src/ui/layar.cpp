@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "berkas/urus_file_penonton.h"
 #include "dasar/format.h"
 #include "dasar/jembatan_ui.h"
 #include "penonton/penonton.h"
@@ -113,6 +114,11 @@ void segarkan(RekamLayar& r) {
   if (!habis && !c.peringatan.empty() && Jam::now() - c.peringatanJam < atur.lamaPeringatan) {
     info.info = "⚠ " + c.peringatan;
   }
+  // A large copied batch asks until it is taken or replaced.
+  if (const std::string tanya = habis ? std::string() : p.urusFile()->tawaran(); !tanya.empty()) {
+    info.info = "⚠ " + tanya;
+    info.tanyaAmbil = true;
+  }
   info.mutu = c.mutu;
   info.mutuLabel = labelMutu(c.mutu, c.mutuNama);
   info.nMon = static_cast<int>(c.monitor.size());
@@ -218,6 +224,9 @@ void goLayarAksi(int n, const std::string& aksi) {
     });
   } else if (aksi == "cad") {
     r->p->kirim({{"t", "cad"}});
+  } else if (aksi == "ambil") {
+    r->p->urusFile()->terimaTawaran();
+    segarkan(*r);
   } else if (aksi.starts_with("mutu:")) {
     r->p->aturMutu(aksi.substr(5));
     segarkan(*r);
