@@ -117,7 +117,7 @@ void segarkan(RekamLayar& r) {
   // A large copied batch asks until it is taken or replaced.
   if (const std::string tanya = habis ? std::string() : p.urusFile()->tawaran(); !tanya.empty()) {
     info.info = "⚠ " + tanya;
-    info.tanyaAmbil = true;
+    info.tanyaFile = true;
   }
   info.mutu = c.mutu;
   info.mutuLabel = labelMutu(c.mutu, c.mutuNama);

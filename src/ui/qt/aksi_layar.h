@@ -19,7 +19,8 @@ struct AksiLayar {
   std::function<void(int n, int kode, int lepas)> tombol;
   std::function<void(int n, const std::string& teks)> tempel;
   std::function<void(int n, const std::vector<std::filesystem::path>& daftar)> tempelFile;
-  std::function<void(int n, const std::string& aksi)> aksi;  // "putus", "cad", "ambil", "mutu:…", "layar:…"
+  // "putus", "cad", "ambil" (take the copied files that wait), "mutu:…", "layar:…"
+  std::function<void(int n, const std::string& aksi)> aksi;
   std::function<void(int n)> tutup;  // the window closed after its session ended
   // The local clipboard: its file paths (none when it holds no file), and plain text.
   std::function<std::optional<std::vector<std::filesystem::path>>()> papanFile;

@@ -114,7 +114,7 @@ void KVLayar::susunTombol() {
       tambah("Layar penuh", "bilah", 96, [this] { alihLayarPenuh(); });
     }
     tambah("Ctrl+Alt+Del", "bilah", 98, [this, n] { aksi_.aksi(n, "cad"); });
-    if (info_.tanyaAmbil) tambah("Ambil", "bilah", 70, [this, n] { aksi_.aksi(n, "ambil"); });
+    if (info_.tanyaFile) tambah("Ambil", "bilah", 70, [this, n] { aksi_.aksi(n, "ambil"); });
     const QString label =
         QStringLiteral("Mutu: %1 ▾")
             .arg(info_.mutuLabel.empty() ? QStringLiteral("Otomatis")

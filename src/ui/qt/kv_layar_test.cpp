@@ -104,11 +104,11 @@ TEST_F(KVLayarUji, TombolBilahAlatDitataDariKanan) {
 TEST_F(KVLayarUji, TombolAmbilHanyaSaatFileMenungguKlik) {
   InfoLayar i = info(1);
   i.info = "⚠ Ambil 3 file (512 MB) dari komputer itu?";
-  i.tanyaAmbil = true;
+  i.tanyaFile = true;
   v->aturInfo(i);
   klik(tengahTombol("Ambil"));
   EXPECT_EQ(rek.ambil(), std::vector<std::string>{"aksi 3 ambil"});
-  i.tanyaAmbil = false;
+  i.tanyaFile = false;
   v->aturInfo(i);
   for (const auto& t : v->tombol()) EXPECT_NE(t.teks, "Ambil");
 }
