@@ -212,10 +212,12 @@ AksiLayar aksiCetak() {
   a.roda = [=](int i, int d) { cetak("roda " + n(i) + " " + n(d)); };
   a.tombol = [=](int i, int k, int u) { cetak("tombol " + n(i) + " " + n(k) + " " + n(u)); };
   a.tempel = [=](int i, const std::string& t) { cetak("tempel " + n(i) + " " + t); };
-  a.tempelFile = [=](int i, const std::string& t) { cetak("tempelFile " + n(i) + " " + t); };
+  a.tempelFile = [=](int i, const std::vector<std::filesystem::path>& t) {
+    cetak("tempelFile " + n(i) + " " + std::to_string(t.size()));
+  };
   a.aksi = [=](int i, const std::string& t) { cetak("aksi " + n(i) + " " + t); };
   a.tutup = [=](int i) { cetak("tutup " + n(i)); };
-  a.papanFile = [] { return std::optional<std::string>(); };
+  a.papanFile = [] { return std::optional<std::vector<std::filesystem::path>>(); };
   a.papanTeks = [] { return QString(); };
   return a;
 }

@@ -41,8 +41,10 @@ Hasil<fs::path> UrusFilePenonton::ambilSatu(const std::string& pathTuan, const f
       lokal = ambil_[id].path;
     }
     if (!f) {
-      kirim_({{"t", "file_batal"}, {"id", id}});
-      alasan = kGagalBuatLokal;
+      // Never created, or already ended by a chunk that went too far.
+      auto t = selesai->coba();
+      if (!t) kirim_({{"t", "file_batal"}, {"id", id}});
+      alasan = t ? *t : std::string(kGagalBuatLokal);
     } else {
       kabar_(fmtGo("Mengambil %s (%d/%d)…", lokal.filename().string(), posisi, jumlah));
       // The first of: the time limit, the host's end or failure, a local write failure.

@@ -44,22 +44,15 @@ Hasil<fs::path> UrusFilePenonton::zipFolderSementara(const fs::path& folder) {
   if (nama.empty() || nama == "/" || nama == "\\") nama = "folder";
   const fs::path zip = sementara / (nama + ".zip");
   Hasil<void> r;
-  const int fd = ::open(zip.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  FdLokal f(::open(zip.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!f.terbuka()) {
     r = gagal(std::strerror(errno));
   } else {
-    FdLokal f(fd);
     r = tulisZipFolder(folder, [&](std::span<const std::uint8_t> b) -> Hasil<void> {
-      while (!b.empty()) {
-        const auto n = ::write(f.fd, b.data(), b.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return gagal(std::strerror(errno));
-        b = b.subspan(std::size_t(n));
-      }
+      if (!tulisSemua(f.fd(), b)) return gagal(std::strerror(errno ? errno : EIO));
       return {};
     });
-    f.fd = -1;
-    if (::close(fd) != 0 && r) r = gagal(std::strerror(errno));
+    if (auto t = f.tutup(); !t && r) r = gagal(t.error());
   }
   if (!r) {
     std::error_code ec;
@@ -71,9 +64,9 @@ Hasil<fs::path> UrusFilePenonton::zipFolderSementara(const fs::path& folder) {
 
 Hasil<std::int64_t> UrusFilePenonton::kirimSatu(const fs::path& path, std::int64_t ukuran,
                                                 int posisi, int jumlah, bool folder) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return gagal(kTidakBisaDibuka);
-  FdLokal f(fd);
+  FdLokal f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!f.terbuka()) return gagal(kTidakBisaDibuka);
+  const int fd = f.fd();
   auto [id, q] = baru();
   struct Lepas {
     UrusFilePenonton* u;
@@ -132,12 +125,12 @@ Hasil<std::int64_t> UrusFilePenonton::kirimSatu(const fs::path& path, std::int64
   return id;
 }
 
-void UrusFilePenonton::kirimFiles(const std::vector<std::string>& jalur) {
+void UrusFilePenonton::kirimFiles(const std::vector<fs::path>& jalur) {
   std::vector<std::int64_t> ids;
   std::vector<std::string> gagalList;
   const int jumlah = static_cast<int>(jalur.size());
   for (int i = 0; i < jumlah; ++i) {
-    const fs::path path(jalur[std::size_t(i)]);
+    const fs::path& path = jalur[std::size_t(i)];
     const std::string nama = namaAkhir(path);
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {

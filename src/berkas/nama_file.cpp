@@ -7,18 +7,40 @@
 
 namespace kavra {
 
+std::string namaPeerBersih(std::string_view nama) {
+  std::string n;
+  n.reserve(nama.size());
+  const auto b = [&](std::size_t i) {
+    return i < nama.size() ? static_cast<unsigned char>(nama[i]) : 0u;
+  };
+  for (std::size_t i = 0; i < nama.size();) {
+    const unsigned c = b(i);
+    if (c < 32 || c == 127) {
+      ++i;
+    } else if (c == 0xC2 && b(i + 1) >= 0x80 && b(i + 1) <= 0x9F) {
+      i += 2;  // C1 control
+    } else if (c == 0xD8 && b(i + 1) == 0x9C) {
+      i += 2;  // U+061C arabic letter mark
+    } else if (c == 0xE2 && b(i + 1) == 0x80 &&
+               (b(i + 2) == 0x8E || b(i + 2) == 0x8F || (b(i + 2) >= 0xAA && b(i + 2) <= 0xAE))) {
+      i += 3;  // U+200E, U+200F, U+202A-U+202E
+    } else if (c == 0xE2 && b(i + 1) == 0x81 && b(i + 2) >= 0xA6 && b(i + 2) <= 0xA9) {
+      i += 3;  // U+2066-U+2069
+    } else {
+      n += nama[i++];
+    }
+  }
+  return n;
+}
+
 std::string namaAmanMac(std::string_view nama) {
-  std::string n(nama);
+  std::string n = namaPeerBersih(nama);
   for (char& c : n) {
     if (c == '\\') c = '/';
   }
   const auto garis = n.find_last_of('/');
   if (garis != std::string::npos) n.erase(0, garis + 1);
   if (n.empty() || n == "." || n == ".." || n == "/") return "file";
-  // A NUL would cut the name short at the system call; it is not a valid name character.
-  for (char& c : n) {
-    if (c == '\0') c = '_';
-  }
   return n;
 }
 
@@ -30,6 +52,7 @@ std::string namaUnduhAman(std::string_view nama) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 32 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) c = '_';
   }
+  n = namaPeerBersih(n);
   if (n.empty() || n == "." || n == "..") return "file";
   return n;
 }

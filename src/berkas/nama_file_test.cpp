@@ -33,8 +33,33 @@ TEST(NamaFile, TuanMenyimpanElemenTerakhir) {
       {"/", "file"},
       {"a/", "file"},
       {"nama berspasi ü.txt", "nama berspasi ü.txt"},
+      {"a\n.kunci", "a.kunci"},
+      {"\n", "file"},
+      {".\r.", "file"},
   };
   for (auto [masuk, keluar] : kasus) EXPECT_EQ(namaAmanMac(masuk), keluar) << masuk;
+}
+
+// Every name from the peer loses control characters (C0, DEL, C1) and direction marks at both
+// ends; the rest, other UTF-8 included, stays.
+TEST(NamaFile, NamaPeerKehilanganKendaliDanBidi) {
+  const std::pair<std::string, std::string> kasus[] = {
+      {"a\n.kunci", "a.kunci"},
+      {"x\r\x1b[2J\x7fy", "x[2Jy"},
+      {"c1\xc2\x80\xc2\x9f.", "c1."},
+      {"gambar\xe2\x80\xaegpj.exe", "gambargpj.exe"},
+      {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\x8e\xe2\x80\x8f", ""},
+      {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9\xd8\x9c", ""},
+      {"ü é \xc2\xa0 \xe2\x80\x94 \xe2\x80\xaf", "ü é \xc2\xa0 \xe2\x80\x94 \xe2\x80\xaf"},
+      {std::string("nul\0x", 5), "nulx"},
+      {"\xc2", "\xc2"},
+  };
+  for (const auto& [masuk, keluar] : kasus) EXPECT_EQ(namaPeerBersih(masuk), keluar) << masuk;
+  EXPECT_EQ(namaUnduhAman("a\n.kunci"), "a_.kunci") << "below 32 is replaced, as before";
+  EXPECT_EQ(namaUnduhAman("r\xe2\x80\xae"
+                          "pdf.exe\x7f"),
+            "rpdf.exe");
+  EXPECT_EQ(namaUnduhAman("\xe2\x80\xae..\xc2\x85"), "file");
 }
 
 TEST(NamaFile, UnduhanMenggantiKarakterTerlarang) {

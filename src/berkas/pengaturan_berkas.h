@@ -33,6 +33,24 @@ struct PengaturanBerkas {
   // Host: age after which an upload folder in the paste area is removed.
   std::chrono::seconds umurTempel{86400};
 
+  // Unpacking a folder that arrived as ZIP, both ends: the bytes it may write in all, the
+  // largest ratio of bytes written to archive bytes (checked once more than bukaRasioDari bytes
+  // are written) and the most entries. Past any of them the unpacking fails and nothing stays.
+  std::int64_t bukaMaksTotal = std::int64_t{8} << 30;
+  std::int64_t bukaMaksRasio = 100;
+  std::int64_t bukaRasioDari = std::int64_t{1} << 20;
+  std::int64_t bukaMaksEntri = 100000;
+
+  // Host: uploads open plus fetches being sent at once in one session; file commands waiting
+  // for the session's file worker.
+  int maksTransfer = 8;
+  std::size_t antrianPerintah = 64;
+
+  // Viewer: bytes one session may fetch in all; a copied batch announced larger than
+  // batasTanyaAmbil waits for the user's click before it is fetched.
+  std::int64_t kuotaAmbil = std::int64_t{16} << 30;
+  std::int64_t batasTanyaAmbil = std::int64_t{256} << 20;
+
   // Places; an empty text means the user's own folder found from the environment.
   std::string desktop;     // uploads that are not pasted
   std::string areaTempel;  // parent of the pasted uploads' folders

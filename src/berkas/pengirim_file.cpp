@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "berkas/fd_lokal.h"
 #include "berkas/potongan_file.h"
 #include "berkas/teks_file.h"
 #include "berkas/urus_file_mac.h"
@@ -76,13 +77,19 @@ Hasil<void> salinFile(int fd, Pemotong& pm) {
 
 }  // namespace
 
-void UrusFileMac::kirimFileMac(std::int64_t id, fs::path path, std::shared_ptr<AntrianAck> q) {
+void UrusFileMac::kirimFileMac(std::int64_t id, fs::path diminta, std::shared_ptr<AntrianAck> q) {
   try {
     struct stat st {};
     Pemotong pm(*ke_, idSesi_, id, *q, atur_.batasAck);
-    std::string nama = path.filename().string();
-    if (nama.empty()) nama = path.parent_path().filename().string();
-    if (::stat(path.c_str(), &st) != 0) {
+    std::string nama = diminta.filename().string();
+    if (nama.empty()) nama = diminta.parent_path().filename().string();
+    // Only what this session's clipboard offered, resolved to where it really is.
+    auto izin = bagi_ ? bagi_->izinkan(diminta.string()) : Hasil<fs::path>(gagal(kTidakDitawarkan));
+    const fs::path path = izin ? *izin : fs::path();
+    if (!izin) {
+      catatf("file %d: menolak %s: %s", id, diminta.string(), izin.error().teks);
+      galat(id, izin.error().teks);
+    } else if (::stat(path.c_str(), &st) != 0) {
       galat(id, kTidakDitemukan);
     } else if (S_ISDIR(st.st_mode)) {
       catatf("file %d: mengirim folder %s", id, path.string());
@@ -99,17 +106,25 @@ void UrusFileMac::kirimFileMac(std::int64_t id, fs::path path, std::shared_ptr<A
       } else {
         galat(id, kGagalMengirimFolder + r.error().teks);
       }
-    } else if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd < 0) {
-      galat(id, kTidakBisaBuka);
     } else {
-      catatf("file %d: mengirim %s (%d byte)", id, path.string(), st.st_size);
-      balas({{"jenis", "file_info"}, {"id", id}, {"nama", nama}, {"ukuran", st.st_size}});
-      auto r = salinFile(fd, pm);
-      ::close(fd);
-      if (r) {
-        balas({{"jenis", "file_habis"}, {"id", id}});
+      // Never blocks on a FIFO or a device, never follows a link swapped in: only a regular
+      // file is read.
+      FdLokal f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+      struct stat buka {};
+      if (!f.terbuka()) {
+        galat(id, kTidakBisaBuka);
+      } else if (::fstat(f.fd(), &buka) != 0 || !S_ISREG(buka.st_mode)) {
+        galat(id, kBukanFileBiasa);
       } else {
-        galat(id, kGagalMengirim + r.error().teks);
+        catatf("file %d: mengirim %s (%d byte)", id, path.string(), buka.st_size);
+        balas({{"jenis", "file_info"}, {"id", id}, {"nama", nama}, {"ukuran", buka.st_size}});
+        auto r = salinFile(f.fd(), pm);
+        abaikan(f.tutup());  // read only: nothing to lose
+        if (r) {
+          balas({{"jenis", "file_habis"}, {"id", id}});
+        } else {
+          galat(id, kGagalMengirim + r.error().teks);
+        }
       }
     }
   } catch (const std::exception& e) {

@@ -40,14 +40,14 @@ Hasil<fs::path> pindahUnik(const fs::path& dari, const fs::path& folder, const s
 
 }  // namespace
 
-Hasil<fs::path> simpanFolderZip(const fs::path& zip, std::int64_t id) {
+Hasil<fs::path> simpanFolderZip(const fs::path& zip, std::int64_t id, const BatasBuka& batas) {
   const fs::path folder = zip.parent_path();
   const fs::path kerja = folder / fmtGo(".kavra-buka-%d-%d", nanoUnix(), id);
   std::error_code ec;
   Hasil<fs::path> hasil = gagal("");
   if (auto r = buatFolder(kerja); !r) {
     hasil = gagal(r.error());
-  } else if (auto b = bukaZipAman(zip, kerja); !b) {
+  } else if (auto b = bukaZipAman(zip, kerja, batas); !b) {
     hasil = gagal(b.error());
   } else if (const fs::path satu = satuFolder(kerja); !satu.empty()) {
     hasil = pindahUnik(satu, folder, satu.filename().string());

@@ -1,6 +1,19 @@
 #pragma once
 // The error texts of file transfer, as they travel in "file_galat" or show to the viewer's user.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "dasar/format.h"
+
 namespace kavra {
+
+// A size for people: whole megabytes (at least 1) below 10 GB, whole gigabytes from there.
+inline std::string teksUkuran(std::int64_t bita) {
+  constexpr std::int64_t mb = std::int64_t{1} << 20;
+  if (bita >= (std::int64_t{10} << 30)) return fmtGo("%d GB", bita >> 30);
+  return fmtGo("%d MB", std::max<std::int64_t>(1, (bita + mb - 1) / mb));
+}
 
 // Host.
 inline constexpr const char* kFileTerlaluBesar = "file terlalu besar (maks 1 GB)";
@@ -21,6 +34,18 @@ inline constexpr const char* kGagalMengirimFolder = "gagal mengirim folder: ";
 inline constexpr const char* kFolderGagalBuka = "folder tidak bisa dibuka: ";
 inline constexpr const char* kTidakMenjawabPeremote = "komputer peremote tidak menjawab";
 inline constexpr const char* kDibatalkan = "dibatalkan";
+inline constexpr const char* kTidakDitawarkan = "file itu tidak sedang dibagikan";
+inline constexpr const char* kBukanFileBiasa = "bukan file biasa";
+inline constexpr const char* kTerlaluBanyakTransfer = "terlalu banyak transfer sekaligus";
+inline constexpr const char* kLayananSibuk = "layanan file sedang sibuk";
+inline constexpr const char* kGagalSimpanFile = "gagal menyimpan file: ";
+inline constexpr const char* kFileBelumTersedia =
+    "kirim / ambil file belum tersedia di Vevize Kavra";
+
+// Unpacking a ZIP, both ends (formats take the bound).
+inline constexpr const char* kZipTerlaluBesar = "isi zip melebihi %s";
+inline constexpr const char* kZipRasio = "isi zip lebih dari %d kali ukuran arsipnya";
+inline constexpr const char* kZipTerlaluBanyak = "zip berisi lebih dari %d entri";
 
 // Viewer.
 inline constexpr const char* kTidakMenjawab = "komputer itu tidak menjawab";
@@ -29,5 +54,6 @@ inline constexpr const char* kGagalBuatLokal = "tidak bisa membuat file";
 inline constexpr const char* kTerlaluLama = "terlalu lama";
 inline constexpr const char* kGagalMembaca = "gagal membaca";
 inline constexpr const char* kTidakBisaDibuka = "tidak bisa dibuka";
+inline constexpr const char* kKuotaHabis = "batas unduhan sesi ini (%s) terlampaui";
 
 }  // namespace kavra

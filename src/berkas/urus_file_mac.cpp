@@ -35,8 +35,9 @@ Hasil<std::pair<int, fs::path>> buatUnik(const fs::path& folder, const std::stri
 
 }  // namespace
 
-UrusFileMac::UrusFileMac(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur)
-    : ke_(std::move(ke)), idSesi_(idSesi), atur_(std::move(atur)) {}
+UrusFileMac::UrusFileMac(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur,
+                         std::shared_ptr<const BagiPapan> bagi)
+    : ke_(std::move(ke)), idSesi_(idSesi), atur_(std::move(atur)), bagi_(std::move(bagi)) {}
 
 UrusFileMac::~UrusFileMac() { tutup(); }
 
@@ -97,9 +98,17 @@ bool UrusFileMac::tangani(std::string_view teks) {
   return true;
 }
 
+int UrusFileMac::transferJalan() {
+  std::erase_if(pengirim_, [](Pengirim& s) { return s.selesai->load(); });
+  return static_cast<int>(masuk_.size() + pengirim_.size());
+}
+
 void UrusFileMac::kirim(const PerintahFileMac& p) {
   if (p.Ukuran > kMaksUnggah) return galat(p.ID, kFileTerlaluBesar);
   if (p.Ukuran < 0) return galat(p.ID, kUkuranTidakSah);
+  if (!masuk_.contains(p.ID) && transferJalan() >= atur_.maksTransfer) {
+    return galat(p.ID, kTerlaluBanyakTransfer);
+  }
   fs::path folder;
   if (p.Tempel) {
     auto area = siapkanAreaTempel(atur_);
@@ -112,8 +121,9 @@ void UrusFileMac::kirim(const PerintahFileMac& p) {
   auto f = buatUnik(folder, namaAmanMac(p.Nama));
   if (!f) return galat(p.ID, kGagalBuatFile + f.error().teks);
   buang(p.ID);  // an earlier upload under the same id is replaced
-  masuk_[p.ID] = Masuk{f->first, f->second, 0, p.Ukuran, p.Tempel, p.Folder};
-  catatf("file %d: menerima %q (%d byte) -> %s", p.ID, p.Nama, p.Ukuran, f->second.string());
+  masuk_[p.ID] = Masuk{FdLokal(f->first), f->second, 0, p.Ukuran, p.Tempel, p.Folder};
+  catatf("file %d: menerima %q (%d byte) -> %s", p.ID, namaPeerBersih(p.Nama), p.Ukuran,
+         f->second.string());
   balas({{"jenis", "file_ok"}, {"id", p.ID}, {"terima", 0}, {"path", f->second.string()}});
 }
 
@@ -122,10 +132,10 @@ void UrusFileMac::isi(const PerintahFileMac& p) {
   if (it == masuk_.end()) return galat(p.ID, kKirimTakDikenal);
   Masuk& m = it->second;
   const auto n = static_cast<std::int64_t>(p.Data.size());
-  const char* salah = p.Data.size() > kUkuranPotong      ? kPotongTerlaluBesar
-                      : m.diterima + n > m.ukuran        ? kMelebihiUkuran
-                      : !tulisSemua(m.fd, p.Data.span()) ? kGagalTulisFile
-                                                         : nullptr;
+  const char* salah = p.Data.size() > kUkuranPotong          ? kPotongTerlaluBesar
+                      : m.diterima + n > m.ukuran            ? kMelebihiUkuran
+                      : !tulisSemua(m.f.fd(), p.Data.span()) ? kGagalTulisFile
+                                                             : nullptr;
   if (salah) {
     buang(p.ID);
     return galat(p.ID, salah);
@@ -137,12 +147,20 @@ void UrusFileMac::isi(const PerintahFileMac& p) {
 void UrusFileMac::akhir(const PerintahFileMac& p) {
   auto it = masuk_.find(p.ID);
   if (it == masuk_.end()) return;
-  Masuk m = it->second;
+  Masuk m = std::move(it->second);
   masuk_.erase(it);
-  ::close(m.fd);
+  // Saved only when the data reached the disk and the close said so.
+  auto simpan = m.f.sinkron();
+  auto tutup = m.f.tutup();
+  if (!simpan || !tutup) {
+    std::error_code ec;
+    fs::remove(m.path, ec);
+    if (m.tempel) fs::remove(m.path.parent_path(), ec);  // its own folder
+    return galat(p.ID, kGagalSimpanFile + (!simpan ? simpan.error() : tutup.error()).teks);
+  }
   fs::path path = m.path;
   if (m.folder) {
-    auto r = simpanFolderZip(m.path, p.ID);
+    auto r = simpanFolderZip(m.path, p.ID, batasBuka(atur_, false));
     if (!r) return galat(p.ID, kFolderGagalBuka + r.error().teks);
     path = *r;
   }
@@ -158,7 +176,7 @@ void UrusFileMac::akhir(const PerintahFileMac& p) {
 void UrusFileMac::buang(std::int64_t id) {
   auto it = masuk_.find(id);
   if (it == masuk_.end()) return;
-  ::close(it->second.fd);
+  abaikan(it->second.f.tutup());  // the file is deleted either way
   std::error_code ec;
   fs::remove(it->second.path, ec);
   if (it->second.tempel) fs::remove(it->second.path.parent_path(), ec);  // its own folder
@@ -175,17 +193,15 @@ void UrusFileMac::batal(std::int64_t id) {
 }
 
 void UrusFileMac::tempel(const PerintahFileMac& p) {
-  std::string daftar;
-  int n = 0;
+  std::vector<fs::path> daftar;
   for (auto id : p.IDs) {
     auto it = tempel_.find(id);
     if (it == tempel_.end()) continue;
-    if (n++) daftar += '\n';
-    daftar += it->second.string();
+    daftar.push_back(it->second);
     tempel_.erase(it);
   }
-  if (n == 0) return galat(p.ID, kTakAdaTempel);
-  catatf("file: tempel %d file ke jendela aktif", n);
+  if (daftar.empty()) return galat(p.ID, kTakAdaTempel);
+  catatf("file: tempel %d file ke jendela aktif", daftar.size());
   if (!kv_tempel_file(daftar))
     return galat(p.ID, "clipboard komputer itu tidak bisa diatur, file tidak ditempel");
   balas({{"jenis", "file_ditempel"}, {"id", p.ID}});
@@ -193,10 +209,11 @@ void UrusFileMac::tempel(const PerintahFileMac& p) {
 
 void UrusFileMac::ambil(const PerintahFileMac& p) {
   // Tasks of fetches that are over are joined here, so they do not pile up.
-  std::erase_if(pengirim_, [](Pengirim& s) { return s.selesai->load(); });
+  if (transferJalan() >= atur_.maksTransfer) return galat(p.ID, kTerlaluBanyakTransfer);
   auto q = std::make_shared<AntrianAck>(kJendelaAmbil);
   {
     std::lock_guard k(mu_);
+    if (berhenti_) return;
     ack_[p.ID] = q;
   }
   auto selesai = std::make_shared<std::atomic<bool>>(false);
@@ -212,14 +229,17 @@ void UrusFileMac::ack(std::int64_t id) {
   if (auto it = ack_.find(id); it != ack_.end()) (void)it->second->taruh(1);
 }
 
+void UrusFileMac::hentikanAmbil() {
+  std::lock_guard k(mu_);
+  berhenti_ = true;
+  for (auto& [id, q] : ack_) q->tutup();
+  ack_.clear();
+}
+
 void UrusFileMac::tutup() {
   while (!masuk_.empty()) buang(masuk_.begin()->first);
   tempel_.clear();
-  {
-    std::lock_guard k(mu_);
-    for (auto& [id, q] : ack_) q->tutup();
-    ack_.clear();
-  }
+  hentikanAmbil();
   pengirim_.clear();  // joins every sender; each stops at its next wait
 }
 

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "berkas/bagi_papan.h"
+#include "berkas/fd_lokal.h"
 #include "berkas/pengaturan_berkas.h"
 #include "berkas/perintah_file_mac.h"
 #include "dasar/antrian.h"
@@ -24,7 +26,9 @@ namespace kavra {
 class UrusFileMac {
  public:
   // Replies go to `ke` as "remote_teks", chunks as binary "remote_layar", both with `idSesi`.
-  UrusFileMac(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur);
+  // Only what `bagi` allows is fetched (nothing when it is null).
+  UrusFileMac(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur,
+              std::shared_ptr<const BagiPapan> bagi);
   // Ends every transfer (tutup()).
   ~UrusFileMac();
   UrusFileMac(const UrusFileMac&) = delete;
@@ -39,13 +43,18 @@ class UrusFileMac {
   // Ends every transfer: unfinished uploads are closed and deleted, running fetches are told to
   // stop ("dibatalkan") and their tasks joined. Pasteable files are forgotten (they stay on disk).
   void tutup();
+  // Tells every running fetch to stop and refuses new ones, without waiting. Any task.
+  void hentikanAmbil();
+
+  // Answers "file_galat" with `pesan` for `id`. Any task.
+  void galat(std::int64_t id, const std::string& pesan);
 
   // The JSON text of a reply as the writers send it (keys sorted, bad UTF-8 replaced).
   static std::string teksJawab(const nlohmann::json& j);
 
  private:
   struct Masuk {
-    int fd = -1;
+    FdLokal f;
     std::filesystem::path path;
     std::int64_t diterima = 0;
     std::int64_t ukuran = 0;
@@ -59,7 +68,8 @@ class UrusFileMac {
   };
 
   void balas(const nlohmann::json& j);
-  void galat(std::int64_t id, const std::string& pesan);
+  // Uploads open plus fetches being sent.
+  int transferJalan();
   void kirim(const PerintahFileMac& p);
   void isi(const PerintahFileMac& p);
   void akhir(const PerintahFileMac& p);
@@ -74,12 +84,14 @@ class UrusFileMac {
   const std::shared_ptr<Penulis> ke_;
   const std::uint64_t idSesi_;
   const PengaturanBerkas atur_;
+  const std::shared_ptr<const BagiPapan> bagi_;
 
   std::map<std::int64_t, Masuk> masuk_;                   // serialised by the caller
   std::map<std::int64_t, std::filesystem::path> tempel_;  // serialised by the caller
   std::vector<Pengirim> pengirim_;                        // serialised by the caller
-  std::mutex mu_;                                         // guards ack_
+  std::mutex mu_;                                         // guards ack_ and berhenti_
   std::map<std::int64_t, std::shared_ptr<AntrianAck>> ack_;
+  bool berhenti_ = false;  // hentikanAmbil() was called
 };
 
 }  // namespace kavra

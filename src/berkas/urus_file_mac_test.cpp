@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bantu/berkas_uji.h"
+#include "bantu/tunggu_uji.h"
+#include "berkas/fd_lokal.h"
+#include "berkas/pekerja_file.h"
 #include "berkas/perintah_file_mac.h"
 #include "berkas/potongan_file.h"
 #include "berkas/teks_file.h"
@@ -36,7 +40,10 @@ class UrusFileUji : public ::testing::Test {
     PasanganSoket s;
     ujung_ = s.b;
     baca_ = std::make_unique<Pembaca>(s.b);
-    u_ = std::make_unique<UrusFileMac>(std::make_shared<Penulis>(s.a), 42, atur_);
+    // The test's folder stands for what the host's clipboard offered.
+    bagi_->catat(f_.string());
+    penulis_ = std::make_shared<Penulis>(s.a);
+    u_ = std::make_unique<UrusFileMac>(penulis_, 42, atur_, bagi_);
   }
   void TearDown() override {
     u_.reset();
@@ -86,6 +93,8 @@ class UrusFileUji : public ::testing::Test {
   PengaturanBerkas atur_;
   std::shared_ptr<Koneksi> ujung_;
   std::unique_ptr<Pembaca> baca_;
+  std::shared_ptr<BagiPapan> bagi_ = std::make_shared<BagiPapan>();
+  std::shared_ptr<Penulis> penulis_;
   std::unique_ptr<UrusFileMac> u_;
 };
 
@@ -218,7 +227,7 @@ TEST_F(UrusFileUji, TempelHanyaMengambilUnggahanYangDiingat) {
 
   perintah({{"t", "file_tempel"}, {"id", 7}, {"ids", {4, 5, 5, 99, 6}}});
   EXPECT_EQ(jawab(), (Json{{"jenis", "file_ditempel"}, {"id", 7}}));
-  EXPECT_EQ(papan->fileBaca(), b.value("path", "") + "\n" + c.value("path", ""));
+  EXPECT_EQ(papan->fileBaca(), (std::vector<fs::path>{b.value("path", ""), c.value("path", "")}));
   EXPECT_EQ(plat->catatanTeks().size(), 2u) << "one Control+V";
   perintah({{"t", "file_tempel"}, {"id", 8}, {"ids", {5, 6}}});
   EXPECT_EQ(jawab(), (Json{{"jenis", "file_galat"}, {"id", 8}, {"pesan", kTakAdaTempel}}));
@@ -360,6 +369,192 @@ TEST_F(UrusFileUji, AkhirPengambilan) {
   EXPECT_EQ(akhir, (Json{{"jenis", "file_galat"},
                          {"id", 6},
                          {"pesan", std::string(kGagalMengirimFolder) + kDibatalkan}}));
+}
+
+// Only what the host's clipboard offered can be fetched, and inside an offered folder nothing
+// that leads out of it.
+TEST_F(UrusFileUji, AmbilHanyaYangDibagikan) {
+  uji::tulisFile(f_ / "rahasia.txt", "rahasia");
+  uji::tulisFile(f_ / "dibagi" / "isi.txt", "isi");
+  uji::tulisFile(f_ / "satu.txt", "satu");
+  fs::create_symlink(f_ / "rahasia.txt", f_ / "dibagi" / "tautan");
+  auto bagi = std::make_shared<BagiPapan>();
+  bagi->catatPemberitahuan(Json{{"jenis", "papan_file"},
+                                {"daftar",
+                                 {{{"path", (f_ / "dibagi").string()}, {"nama", "dibagi.zip"}},
+                                  {{"path", (f_ / "satu.txt").string()}}}}}
+                               .dump());
+  u_ = std::make_unique<UrusFileMac>(penulis_, 42, atur_, bagi);
+  const std::pair<std::string, const char*> tolak[] = {
+      {(f_ / "rahasia.txt").string(), kTidakDitawarkan},
+      {(f_ / "dibagi" / ".." / "rahasia.txt").string(), kTidakDitawarkan},
+      {(f_ / "dibagi" / "tautan").string(), kTidakDitawarkan},
+      {"dibagi/isi.txt", kTidakDitawarkan},
+      {(f_ / "dibagi" / "hilang").string(), kTidakDitemukan},
+  };
+  std::int64_t id = 1;
+  for (const auto& [path, teks] : tolak) {
+    perintah({{"t", "file_ambil"}, {"id", id}, {"path", path}});
+    EXPECT_EQ(jawab(), (Json{{"jenis", "file_galat"}, {"id", id}, {"pesan", teks}})) << path;
+    ++id;
+  }
+  for (const fs::path& p : {f_ / "satu.txt", f_ / "dibagi" / "isi.txt", f_ / "dibagi"}) {
+    perintah({{"t", "file_ambil"}, {"id", id}, {"path", p.string()}});
+    EXPECT_EQ(jawab().value("jenis", ""), "file_info") << p;
+    Pesan q;
+    do q = berikut();
+    while (q.Jenis == "remote_layar");
+    EXPECT_EQ(Json::parse(q.Teks), (Json{{"jenis", "file_habis"}, {"id", id}})) << p;
+    ++id;
+  }
+}
+
+// A FIFO or a device is refused at once without blocking the sender (a FIFO inside a shared
+// folder is left out of its archive), and the service goes on.
+TEST_F(UrusFileUji, FifoDanPerangkatDitolakTanpaMenunggu) {
+  ASSERT_EQ(::mkfifo((f_ / "pipa").c_str(), 0600), 0);
+  fs::create_directories(f_ / "folder");
+  ASSERT_EQ(::mkfifo((f_ / "folder" / "pipa").c_str(), 0600), 0);
+  uji::tulisFile(f_ / "folder" / "a.txt", "a");
+  bagi_->catat("/dev/zero");
+  std::int64_t id = 1;
+  for (const fs::path& p : {f_ / "pipa", fs::path("/dev/zero")}) {
+    perintah({{"t", "file_ambil"}, {"id", id}, {"path", p.string()}});
+    EXPECT_EQ(jawab(), (Json{{"jenis", "file_galat"}, {"id", id}, {"pesan", kBukanFileBiasa}}))
+        << p;
+    ++id;
+  }
+  perintah({{"t", "file_ambil"}, {"id", id}, {"path", (f_ / "folder").string()}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_info");
+  std::string zip;
+  Pesan q;
+  for (q = berikut(); q.Jenis == "remote_layar"; q = berikut()) {
+    zip.append(reinterpret_cast<const char*>(q.Bin.data()) + 5, q.Bin.size() - 5);
+  }
+  EXPECT_EQ(Json::parse(q.Teks), (Json{{"jenis", "file_habis"}, {"id", id}}));
+  uji::tulisFile(f_ / "f.zip", zip);
+  fs::create_directories(f_ / "buka");
+  ASSERT_TRUE(bukaZipAman(f_ / "f.zip", f_ / "buka"));
+  EXPECT_EQ(uji::isiPohon(f_ / "buka"),
+            (std::map<std::string, std::string>{{"folder", "/"}, {"folder/a.txt", "a"}}));
+  u_->tutup();  // nothing left to wait for
+}
+
+// Uploads open and fetches sent at once are capped per session.
+TEST_F(UrusFileUji, TransferSekaligusDibatasi) {
+  atur_.maksTransfer = 2;
+  u_ = std::make_unique<UrusFileMac>(penulis_, 42, atur_, bagi_);
+  uji::tulisFile(f_ / "besar.bin", std::string(6 * kUkuranPotong, 'b'));
+  perintah({{"t", "file_kirim"}, {"id", 1}, {"nama", "a"}, {"ukuran", 1}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_ok");
+  perintah({{"t", "file_ambil"}, {"id", 2}, {"path", (f_ / "besar.bin").string()}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_info");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(berikut().Jenis, "remote_layar");
+  perintah({{"t", "file_kirim"}, {"id", 3}, {"nama", "b"}, {"ukuran", 1}});
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_galat"}, {"id", 3}, {"pesan", kTerlaluBanyakTransfer}}));
+  perintah({{"t", "file_ambil"}, {"id", 4}, {"path", (f_ / "besar.bin").string()}});
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_galat"}, {"id", 4}, {"pesan", kTerlaluBanyakTransfer}}));
+  // Once one ends, another may start.
+  perintah({{"t", "file_akhir"}, {"id", 1}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_tersimpan");
+  perintah({{"t", "file_kirim"}, {"id", 5}, {"nama", "c"}, {"ukuran", 1}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_ok");
+}
+
+// A small folder upload that would unpack far beyond its size is refused and leaves nothing.
+TEST_F(UrusFileUji, UnggahanFolderBomDitolak) {
+  uji::buatZip(f_ / "bom.zip", {{"bom/", "", ""}, {"bom/nol.bin", std::string(4 << 20, '\0'), ""}});
+  atur_.bukaRasioDari = 1 << 20;
+  atur_.bukaMaksRasio = 100;
+  u_ = std::make_unique<UrusFileMac>(penulis_, 42, atur_, bagi_);
+  const std::string bom = baca(f_ / "bom.zip");
+  ASSERT_LT(bom.size(), 40000u);
+  perintah({{"t", "file_kirim"},
+            {"id", 1},
+            {"nama", "bom.zip"},
+            {"ukuran", bom.size()},
+            {"folder", true}});
+  ASSERT_EQ(jawab().value("jenis", ""), "file_ok");
+  perintah({{"t", "file_isi"},
+            {"id", 1},
+            {"isi",
+             keBase64(std::span(reinterpret_cast<const std::uint8_t*>(bom.data()), bom.size()))}});
+  ASSERT_EQ(jawab().value("jenis", ""), "file_ok");
+  perintah({{"t", "file_akhir"}, {"id", 1}});
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_galat"},
+                           {"id", 1},
+                           {"pesan", std::string(kFolderGagalBuka) +
+                                         "isi zip lebih dari 100 kali ukuran arsipnya"}}));
+  EXPECT_TRUE(fs::is_empty(atur_.desktop));
+}
+
+// A close or a flush that fails is never answered "file_tersimpan": the partial file goes.
+TEST_F(UrusFileUji, TutupAtauSinkronGagalTidakDilaporkanTersimpan) {
+  static const auto gagalEio = +[](int fd) {
+    if (fd >= 0) ::close(fd);
+    errno = EIO;
+    return -1;
+  };
+  static const auto gagalSinkron = +[](int) {
+    errno = EIO;
+    return -1;
+  };
+  for (auto [tutup, sinkron] : {std::pair<FdLokal::FungsiFd, FdLokal::FungsiFd>{gagalEio, &::fsync},
+                                {&::close, gagalSinkron}}) {
+    perintah({{"t", "file_kirim"}, {"id", 1}, {"nama", "x.txt"}, {"ukuran", 3}, {"tempel", true}});
+    const fs::path p = jawab().value("path", "");
+    perintah({{"t", "file_isi"}, {"id", 1}, {"isi", "eHh4"}});
+    EXPECT_EQ(jawab().value("terima", 0), 3);
+    FdLokal::fungsiTutup = tutup;
+    FdLokal::fungsiSinkron = sinkron;
+    perintah({{"t", "file_akhir"}, {"id", 1}});
+    FdLokal::fungsiTutup = &::close;
+    FdLokal::fungsiSinkron = &::fsync;
+    EXPECT_EQ(jawab(), (Json{{"jenis", "file_galat"},
+                             {"id", 1},
+                             {"pesan", std::string(kGagalSimpanFile) + std::strerror(EIO)}}));
+    EXPECT_FALSE(fs::exists(p));
+    EXPECT_FALSE(fs::exists(p.parent_path())) << "its own paste folder goes too";
+    perintah({{"t", "file_tempel"}, {"id", 2}, {"ids", {1}}});
+    EXPECT_EQ(jawab().value("pesan", ""), kTakAdaTempel);
+  }
+}
+
+// The worker takes commands without the reader waiting for their disk or paste work, and the
+// session's end never waits for that work either.
+TEST_F(UrusFileUji, PekerjaTidakMenahanPembacaDanAkhirTidakMenunggu) {
+  auto plat = std::make_shared<PlatformUji>();
+  auto papan = std::make_shared<PapanUji>();
+  pasangPlatform(plat);
+  pasangPapan(papan);
+  PengaturanSuntik s;
+  s.jedaTempel = 1500ms;  // a paste that takes long on the worker
+  aturPengaturanSuntik(s);
+  kirimFileMac(1, "a.txt", "a", true);
+  u_.reset();
+  auto w = std::make_unique<PekerjaFile>(penulis_, 42, atur_, bagi_);
+  // The worker's own service has no upload 1 yet; make one there, then paste it.
+  const auto awal = Jam::now();
+  EXPECT_TRUE(w->serahkan(
+      Json{{"t", "file_kirim"}, {"id", 1}, {"nama", "b.txt"}, {"ukuran", 0}, {"tempel", true}}
+          .dump(),
+      1));
+  EXPECT_TRUE(w->serahkan(R"({"t":"file_akhir","id":1})", 1));
+  EXPECT_TRUE(w->serahkan(R"({"t":"file_tempel","id":2,"ids":[1]})", 2));
+  EXPECT_TRUE(w->serahkan(R"({"t":"folder_cek","id":3})", 3));
+  EXPECT_LT(Jam::now() - awal, 500ms) << "queuing never waits for the work";
+  EXPECT_EQ(jawab().value("jenis", ""), "file_ok");
+  EXPECT_EQ(jawab().value("jenis", ""), "file_tersimpan");
+  ASSERT_TRUE(tungguSampai([&] { return papan->fileBaca().has_value(); }, 5s)) << "pasting";
+  const auto henti = Jam::now();
+  w->henti();
+  EXPECT_LT(Jam::now() - henti, 500ms) << "the end does not wait for the paste";
+  EXPECT_FALSE(w->serahkan(R"({"t":"file_desktop"})", 0));
+  EXPECT_TRUE(tungguSampai([&] { return w->selesai(); }, 5s));
+  w.reset();
+  aturPengaturanSuntik({});
+  pasangPapan(nullptr);
+  pasangPlatform(nullptr);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "berkas/fd_lokal.h"
 #include "berkas/nama_file.h"
 #include "berkas/potongan_file.h"
 #include "berkas/teks_file.h"
+#include "dasar/format.h"
 
 namespace kavra {
 namespace {
@@ -82,9 +84,17 @@ void UrusFilePenonton::teruskan(const Json& j) {
       // The local file exists before the loop reads the transfer's first chunk.
       const auto nama = j.contains("nama") && j["nama"].is_string() ? j["nama"].get<std::string>()
                                                                     : std::string();
+      const auto uk = j.find("ukuran");
+      const auto fo = j.find("folder");
+      const bool folder = fo != j.end() && fo->is_boolean() && fo->get<bool>();
+      // A file stops at its announced size; a packed folder announces none.
+      a->second.ukuran = folder ? -1
+                         : uk != j.end() && uk->is_number_integer()
+                             ? std::max<std::int64_t>(0, uk->get<std::int64_t>())
+                             : 0;
       for (int coba = 0; coba < 100; ++coba) {
         const fs::path p = pathUnikLokal(a->second.tujuan, namaUnduhAman(nama));
-        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
           a->second.f = std::make_shared<Fd>(fd);
           a->second.path = p;
@@ -100,27 +110,41 @@ void UrusFilePenonton::teruskan(const Json& j) {
 void UrusFilePenonton::potong(std::span<const std::uint8_t> payload) {
   auto c = bacaPotongan(payload);
   if (!c) return;
+  const auto id = static_cast<std::int64_t>(c->id);
+  const auto n = static_cast<std::int64_t>(c->data.size());
   std::shared_ptr<Fd> f;
   std::shared_ptr<Antrian<std::string>> selesai;
+  std::string salah;
   {
     std::lock_guard k(mu_);
-    auto it = ambil_.find(c->id);
+    auto it = ambil_.find(id);
     if (it == ambil_.end() || !it->second.f) return;
-    f = it->second.f;
-    selesai = it->second.selesai;
+    Ambil& a = it->second;
+    f = a.f;
+    selesai = a.selesai;
+    // More than the file announced, or than the session may fetch, ends the fetch.
+    if (a.ukuran >= 0 && a.ditulis + n > a.ukuran) {
+      salah = kMelebihiUkuran;
+    } else if (diambil_ + n > atur_.kuotaAmbil) {
+      salah = fmtGo(kKuotaHabis, teksUkuran(atur_.kuotaAmbil));
+    } else {
+      a.ditulis += n;
+      diambil_ += n;
+    }
+    if (!salah.empty()) a.f.reset();  // nothing more is written to it
   }
-  const auto id = static_cast<std::int64_t>(c->id);
-  if (tulisSemua(f->fd, c->data)) {
+  if (salah.empty() && tulisSemua(f->fd(), c->data)) {
     kirim_({{"t", "file_ack"}, {"id", id}});
-  } else {
-    kirim_({{"t", "file_batal"}, {"id", id}});
-    (void)selesai->taruh(kGagalTulisLokal);
+    return;
   }
+  kirim_({{"t", "file_batal"}, {"id", id}});
+  (void)selesai->taruh(salah.empty() ? std::string(kGagalTulisLokal) : salah);
 }
 
 void UrusFilePenonton::tutup() {
   std::lock_guard k(mu_);
   tutup_ = true;
+  tawaran_.reset();
   for (auto& [id, q] : tunggu_) q->tutup();
   for (auto& [id, a] : ambil_) a.selesai->tutup();
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -53,7 +54,7 @@ class UrusFilePenonton {
 
   // Uploads the paths in order (folders packed to a temporary ZIP first) and asks the host to
   // paste those that arrived, with progress and result notices. Blocks the calling task only.
-  void kirimFiles(const std::vector<std::string>& jalur);
+  void kirimFiles(const std::vector<std::filesystem::path>& jalur);
   // Uploads one file of `ukuran` bytes; `folder` marks a packed folder for the host to unpack.
   // Returns the transfer id, or the failure text.
   Hasil<std::int64_t> kirimSatu(const std::filesystem::path& path, std::int64_t ukuran, int posisi,
@@ -68,8 +69,9 @@ class UrusFilePenonton {
                                          const std::filesystem::path& tujuan, int posisi = 1,
                                          int jumlah = 1, bool* folder = nullptr);
 
-  // Receives the local paths of a fetch batch, in order; called on the batch's task.
-  using Siap = std::function<void(const std::vector<std::string>&)>;
+  // Receives the local paths of a fetch batch, in order; called on the batch's task. Every
+  // path is absolute and lies in the download folder.
+  using Siap = std::function<void(const std::vector<std::filesystem::path>&)>;
   // Starts a fetch batch of the host paths on a task of its own, unless a batch is running:
   // then the whole list is dropped and false returned. Any task; never waits for a fetch.
   bool mulaiAmbilSemua(std::vector<std::string> jalurTuan, Siap siap);
@@ -78,6 +80,14 @@ class UrusFilePenonton {
   // closing notice; failures are collected in one notice. False (nothing done) when a batch is
   // already running.
   bool ambilSemua(const std::vector<std::string>& jalurTuan, const Siap& siap);
+
+  // A copied batch announced with `ukuran` bytes in all: started as mulaiAmbilSemua does when it
+  // is at most batasTanyaAmbil; a larger one waits, replacing any batch that waited before, and
+  // a notice asks the user (true: started now). terimaTawaran() starts the waiting batch;
+  // tawaran() gives its question, empty when none waits. Any task.
+  bool tawarkanAmbil(std::vector<std::string> jalurTuan, std::int64_t ukuran, Siap siap);
+  bool terimaTawaran();
+  std::string tawaran();
 
   // The session is over: every waiting request gets the no-answer reply at once, and running
   // fetches end. Later requests fail the same way without waiting. Any task.
@@ -90,6 +100,8 @@ class UrusFilePenonton {
   struct Fd;
   struct Ambil {
     std::filesystem::path tujuan;  // the folder the file goes to
+    std::int64_t ukuran = -1;      // the announced size of a file; -1 for a packed folder
+    std::int64_t ditulis = 0;      // bytes written
     std::shared_ptr<Fd> f;         // set once "file_info" has been handled
     std::filesystem::path path;    // the local file, once created
     std::shared_ptr<Antrian<std::string>> selesai = std::make_shared<Antrian<std::string>>(1);
@@ -106,14 +118,29 @@ class UrusFilePenonton {
   bool tutup_ = false;
   std::map<std::int64_t, std::shared_ptr<AntrianJawab>> tunggu_;
   std::map<std::int64_t, Ambil> ambil_;
-  bool sibukAmb_ = false;  // a fetch batch is running
-  std::jthread batch_;     // the last fetch batch started by mulaiAmbilSemua
+  bool sibukAmb_ = false;     // a fetch batch is running
+  std::int64_t diambil_ = 0;  // bytes fetched in this session, against atur_.kuotaAmbil
+  struct Tawaran {
+    std::vector<std::string> jalur;
+    Siap siap;
+    std::string tanya;
+  };
+  std::optional<Tawaran> tawaran_;  // a large batch waiting for the user
+  std::jthread batch_;              // the last fetch batch started by mulaiAmbilSemua
 };
 
 // The host paths of a "papan_file" notice worth fetching: the non-empty "path" texts of the
 // "daftar" entries, without those in the host's paste area (pasted from this viewer). Entries
 // that are not objects with a text "path" are skipped; a notice without a list gives nothing.
 std::vector<std::string> jalurPapanFile(const nlohmann::json& j);
+// The sum of the non-negative "ukuran" numbers of those same entries.
+std::int64_t ukuranPapanFile(const nlohmann::json& j);
+
+// The fetched paths that may go to the clipboard, lexically normal: absolute, below `folder`
+// (lexically) and free of control and direction characters; every other path is dropped with a
+// log line.
+std::vector<std::filesystem::path> jalurSiapAman(const std::vector<std::filesystem::path>& jalur,
+                                                 const std::filesystem::path& folder);
 
 // The local key that pastes, named in the notice after a fetch.
 inline constexpr const char* kTombolTempelLokal = "Ctrl+V";

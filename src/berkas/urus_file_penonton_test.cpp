@@ -3,9 +3,11 @@
 #include "berkas/urus_file_penonton.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bantu/berkas_uji.h"
+#include "bantu/tunggu_uji.h"
 #include "berkas/perintah_file_mac.h"
 #include "berkas/potongan_file.h"
 #include "berkas/teks_file.h"
@@ -182,12 +184,11 @@ TEST(AmbilSemua, NamaUnikAmanKegagalanTerkumpulSatuKelompokSekaligus) {
         u->teruskan({{"jenis", "file_habis"}, {"id", id}});
       },
       [&](const std::string& t) { kabar.push_back(t); }, atur);
-  std::vector<std::string> siap;
+  std::vector<fs::path> siap;
   ASSERT_TRUE(u->ambilSemua({"/h/a:b?.txt", "/h/hilang", "/x/a:b?.txt"},
-                            [&](const std::vector<std::string>& v) { siap = v; }));
+                            [&](const std::vector<fs::path>& v) { siap = v; }));
   const fs::path unduh = atur.unduh;
-  EXPECT_EQ(siap, (std::vector<std::string>{(unduh / "a_b_.txt").string(),
-                                            (unduh / "a_b_ (1).txt").string()}));
+  EXPECT_EQ(siap, (std::vector<fs::path>{unduh / "a_b_.txt", unduh / "a_b_ (1).txt"}));
   EXPECT_FALSE(keduaMulai) << "a second batch is dropped while one runs";
   EXPECT_EQ(uji::isiPohon(unduh),
             (std::map<std::string, std::string>{{"a_b_.txt", "id1"}, {"a_b_ (1).txt", "id3"}}));
@@ -204,6 +205,109 @@ TEST(AmbilSemua, NamaUnikAmanKegagalanTerkumpulSatuKelompokSekaligus) {
   EXPECT_TRUE(u->ambilSemua({"/h/hilang"}, nullptr));
   u.reset();
   fs::remove_all(f);
+}
+
+// A scripted host that answers every "file_ambil" at once with what `isi` gives for the path
+// (announced size, bytes sent), for the viewer's bounds.
+struct TuanSkrip {
+  std::map<std::string, std::pair<std::int64_t, std::string>> isi;
+  std::vector<std::string> perintah;  // "t id" of every command but the acks
+  std::unique_ptr<UrusFilePenonton> u;
+
+  UrusFilePenonton::Kirim kirim() {
+    return [this](const Json& j) {
+      const auto id = j.value("id", std::int64_t{0});
+      const std::string t = j.value("t", "");
+      if (t != "file_ack") perintah.push_back(t + " " + std::to_string(id));
+      if (t != "file_ambil") return;
+      const auto& [ukuran, data] = isi.at(j.value("path", ""));
+      u->teruskan({{"jenis", "file_info"},
+                   {"id", id},
+                   {"nama", fs::path(j.value("path", "")).filename().string()},
+                   {"ukuran", ukuran}});
+      u->potong(susunPotongan(
+          std::uint32_t(id),
+          std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size())));
+      u->teruskan({{"jenis", "file_habis"}, {"id", id}});
+    };
+  }
+};
+
+// A file stops at its announced size and the session at its quota: the fetch fails, the host is
+// told "file_batal", and no partial file stays. What arrives is written 0644.
+TEST(AmbilSemua, UkuranDiumumkanDanKuotaMembatasi) {
+  const fs::path f = fs::temp_directory_path() / ("kavra-batas-" + std::to_string(::getpid()));
+  PengaturanBerkas atur;
+  atur.batasAmbil = atur.batasAmbilSelesai = 2s;
+  atur.unduh = (f / "unduh").string();
+  atur.kuotaAmbil = 10;
+  std::vector<std::string> kabar;
+  TuanSkrip tuan;
+  tuan.isi = {{"/h/panjang", {3, "12345"}}, {"/h/a", {8, "aaaaaaaa"}}, {"/h/b", {8, "bbbbbbbb"}}};
+  tuan.u = std::make_unique<UrusFilePenonton>(
+      tuan.kirim(), [&](const std::string& t) { kabar.push_back(t); }, atur);
+  std::vector<fs::path> siap;
+  ASSERT_TRUE(tuan.u->ambilSemua({"/h/panjang", "/h/a", "/h/b"},
+                                 [&](const std::vector<fs::path>& v) { siap = v; }));
+  const fs::path unduh = atur.unduh;
+  EXPECT_EQ(siap, std::vector<fs::path>{unduh / "a"});
+  EXPECT_EQ(uji::isiPohon(unduh), (std::map<std::string, std::string>{{"a", "aaaaaaaa"}}));
+  struct stat st {};
+  ASSERT_EQ(::stat((unduh / "a").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0111, 0u) << "no execute bits";
+  EXPECT_EQ(tuan.perintah, (std::vector<std::string>{"file_ambil 1", "file_batal 1", "file_ambil 2",
+                                                     "file_ambil 3", "file_batal 3"}));
+  EXPECT_EQ(kabar.back(),
+            "Gagal mengambil: panjang (isi file melebihi ukuran yang diumumkan), b "
+            "(batas unduhan sesi ini (1 MB) terlampaui)");
+  tuan.u.reset();
+  fs::remove_all(f);
+}
+
+// A copied batch larger than the setting waits for the user's click; a smaller one starts.
+TEST(AmbilSemua, KelompokBesarMenungguKlik) {
+  const fs::path f = fs::temp_directory_path() / ("kavra-tanya-" + std::to_string(::getpid()));
+  PengaturanBerkas atur;
+  atur.unduh = (f / "unduh").string();
+  atur.batasTanyaAmbil = 4;
+  std::vector<std::string> kabar;
+  TuanSkrip tuan;
+  tuan.isi = {{"/h/a", {3, "abc"}}, {"/h/b", {2, "bc"}}};
+  tuan.u = std::make_unique<UrusFilePenonton>(
+      tuan.kirim(), [&](const std::string& t) { kabar.push_back(t); }, atur);
+  Antrian<std::vector<fs::path>> siap(4);
+  auto ke = [&](const std::vector<fs::path>& v) { (void)siap.taruh(v); };
+  EXPECT_FALSE(tuan.u->tawarkanAmbil({"/h/a", "/h/b"}, 5 << 20, ke));
+  EXPECT_FALSE(tuan.u->tawarkanAmbil({"/h/a", "/h/b"}, 5, ke)) << "the newer offer replaces it";
+  EXPECT_TRUE(tuan.perintah.empty()) << "nothing is fetched before the click";
+  EXPECT_EQ(tuan.u->tawaran(), "Ambil 2 file (1 MB) dari komputer itu?");
+  EXPECT_EQ(kabar.back(), tuan.u->tawaran());
+  EXPECT_TRUE(tuan.u->terimaTawaran());
+  EXPECT_EQ(tuan.u->tawaran(), "");
+  EXPECT_EQ(siap.ambil(5s)->size(), 2u);
+  EXPECT_FALSE(tuan.u->terimaTawaran()) << "nothing waits any more";
+  ASSERT_TRUE(tungguSampai([&] { return tuan.u->tawarkanAmbil({"/h/a"}, 4, ke); }));
+  EXPECT_EQ(siap.ambil(5s)->size(), 1u);
+  tuan.u.reset();
+  fs::remove_all(f);
+}
+
+// Only absolute paths inside the download folder, without control characters, reach the
+// clipboard.
+TEST(JalurSiapAman, HanyaJalurMutlakDiFolderUnduhan) {
+  const fs::path u = "/home/x/Unduhan/Vevize Kavra";
+  const std::vector<fs::path> masuk = {u / "a.txt",
+                                       u / "Proyek",
+                                       u / "a\n.kunci",
+                                       ".kunci",
+                                       "a",
+                                       u / ".." / "rahasia",
+                                       u,
+                                       "/home/x/.kunci",
+                                       "/home/x/Unduhan/Vevize Kavra2/a",
+                                       u / "b\xe2\x80\xae.txt",
+                                       u / "." / "c"};
+  EXPECT_EQ(jalurSiapAman(masuk, u), (std::vector<fs::path>{u / "a.txt", u / "Proyek", u / "c"}));
 }
 
 }  // namespace

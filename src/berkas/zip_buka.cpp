@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "berkas/fd_lokal.h"
+#include "berkas/nama_file.h"
+#include "berkas/teks_file.h"
 #include "berkas/zip_folder.h"
 #include "dasar/format.h"
 
@@ -65,7 +69,32 @@ Hasil<fs::path> buatJalur(const fs::path& tujuan, const std::vector<std::string>
   return p;
 }
 
-Hasil<void> salinData(archive* a, int fd, const std::string& nama) {
+// What one unpacking has written so far, against its bounds.
+struct Hitung {
+  const BatasBuka& batas;
+  std::int64_t ukuranArsip;
+  std::int64_t total = 0;
+  std::int64_t entri = 0;
+
+  // Counts `n` more bytes; the bound passed, if one is.
+  Hasil<void> tambah(std::int64_t n) {
+    total += n;
+    if (total > batas.maksTotal) {
+      return gagal(fmtGo(kZipTerlaluBesar, teksUkuran(batas.maksTotal)));
+    }
+    const std::int64_t arsip = std::max<std::int64_t>(ukuranArsip, 1);
+    if (total > batas.rasioDari && total / arsip >= batas.maksRasio &&
+        total > batas.maksRasio * arsip) {
+      return gagal(fmtGo(kZipRasio, batas.maksRasio));
+    }
+    return {};
+  }
+};
+
+// Copies the entry's data; what counts is how far the file reaches (a block placed at an offset
+// counts the hole before it too).
+Hasil<void> salinData(archive* a, int fd, const std::string& nama, Hitung& hitung) {
+  std::int64_t ujung = 0;
   for (;;) {
     const void* buf = nullptr;
     size_t n = 0;
@@ -76,38 +105,48 @@ Hasil<void> salinData(archive* a, int fd, const std::string& nama) {
       const char* t = archive_error_string(a);
       return gagal(fmtGo("zip rusak di %q: %s", nama, t ? t : "?"));
     }
+    if (pos < 0) return gagal(fmtGo("zip rusak di %q", nama));
+    const std::int64_t akhir = std::int64_t(pos) + std::int64_t(n);
+    if (akhir > ujung) {
+      if (auto h = hitung.tambah(akhir - ujung); !h) return h;
+      ujung = akhir;
+    }
     if (::lseek(fd, pos, SEEK_SET) < 0) return gagal(std::strerror(errno));
-    const auto* b = static_cast<const std::uint8_t*>(buf);
-    while (n > 0) {
-      const auto w = ::write(fd, b, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return gagal(fmtGo("gagal menulis %q: %s", nama, std::strerror(errno)));
-      b += w;
-      n -= std::size_t(w);
+    if (!tulisSemua(fd, std::span(static_cast<const std::uint8_t*>(buf), n))) {
+      return gagal(fmtGo("gagal menulis %q: %s", nama, std::strerror(errno ? errno : EIO)));
     }
   }
 }
 
-Hasil<void> tulisFile(archive* a, archive_entry* e, const fs::path& p, const std::string& nama) {
+Hasil<void> tulisFile(archive* a, archive_entry* e, const fs::path& p, const std::string& nama,
+                      Hitung& hitung) {
   mode_t mode = archive_entry_perm(e) & 0777;
-  if (mode == 0) mode = 0644;
-  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) {
+  if (mode == 0 || hitung.batas.tanpaEksekusi) mode = 0644;
+  FdLokal f(::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!f.terbuka()) {
     if (errno == EEXIST) return gagal(fmtGo("entri zip ganda: %q", nama));
     return gagal(fmtGo("tidak bisa membuat file %q: %s", nama, std::strerror(errno)));
   }
-  auto r = salinData(a, fd, nama);
+  auto r = salinData(a, f.fd(), nama, hitung);
   if (r && archive_entry_mtime_is_set(e)) {
     const timespec t[2] = {{0, UTIME_OMIT}, {archive_entry_mtime(e), archive_entry_mtime_nsec(e)}};
-    (void)::futimens(fd, t);
+    (void)::futimens(f.fd(), t);
   }
-  if (::close(fd) != 0 && r) r = gagal(fmtGo("gagal menulis %q: %s", nama, std::strerror(errno)));
+  if (auto t = f.tutup(); !t && r) r = gagal(fmtGo("gagal menulis %q: %s", nama, t.error().teks));
   return r;
 }
 
 }  // namespace
 
-Hasil<void> bukaZipAman(const fs::path& zip, const fs::path& tujuan) {
+BatasBuka batasBuka(const PengaturanBerkas& a, bool tanpaEksekusi) {
+  return BatasBuka{a.bukaMaksTotal, a.bukaMaksRasio, a.bukaRasioDari, a.bukaMaksEntri,
+                   tanpaEksekusi};
+}
+
+Hasil<void> bukaZipAman(const fs::path& zip, const fs::path& tujuan, const BatasBuka& batas) {
+  struct stat st {};
+  if (::stat(zip.c_str(), &st) != 0) return gagal(fmtGo("zip rusak: %s", std::strerror(errno)));
+  Hitung hitung{batas, std::int64_t(st.st_size)};
   std::unique_ptr<archive, HapusBaca> a(archive_read_new());
   if (!a) return gagal("archive_read_new failed");
   archive_read_support_format_zip_seekable(a.get());
@@ -123,7 +162,8 @@ Hasil<void> bukaZipAman(const fs::path& zip, const fs::path& tujuan) {
       const char* t = archive_error_string(a.get());
       return gagal(fmtGo("zip rusak: %s", t ? t : "?"));
     }
-    const std::string nama = namaEntri(e);
+    if (++hitung.entri > batas.maksEntri) return gagal(fmtGo(kZipTerlaluBanyak, batas.maksEntri));
+    const std::string nama = namaPeerBersih(namaEntri(e));
     auto el = elemenAman(nama);
     if (!el) return gagal(fmtGo("nama entri zip tidak aman: %q", nama));
     const auto jenis = archive_entry_filetype(e);
@@ -143,7 +183,7 @@ Hasil<void> bukaZipAman(const fs::path& zip, const fs::path& tujuan) {
     }
     auto induk = buatJalur(tujuan, *el, el->size() - 1, nama);
     if (!induk) return gagal(induk.error());
-    if (auto w = tulisFile(a.get(), e, *induk / el->back(), nama); !w) return w;
+    if (auto w = tulisFile(a.get(), e, *induk / el->back(), nama, hitung); !w) return w;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 
+#include "berkas/pengaturan_berkas.h"
 #include "dasar/galat.h"
 
 namespace kavra {
@@ -22,11 +23,25 @@ using TulisZip = std::function<Hasil<void>(std::span<const std::uint8_t>)>;
 // write an entry or to copy a file ends the walk with its error.
 Hasil<void> tulisZipFolder(const std::filesystem::path& folder, const TulisZip& tulis);
 
-// Unpacks the archive `zip` into the existing folder `tujuan`. Every entry name is checked first:
-// an absolute name, a ".." element, a link or an entry that is neither a folder nor a regular
-// file fails the whole unpacking with a text naming the entry; so does a name met twice. Nothing
-// is ever written outside `tujuan` (no entry is created as a link and files are opened without
-// following links). On failure what was written stays in `tujuan` for the caller to remove.
-Hasil<void> bukaZipAman(const std::filesystem::path& zip, const std::filesystem::path& tujuan);
+// Bounds of one unpacking (the defaults are PengaturanBerkas's).
+struct BatasBuka {
+  std::int64_t maksTotal = PengaturanBerkas{}.bukaMaksTotal;  // bytes written in all
+  std::int64_t maksRasio = PengaturanBerkas{}.bukaMaksRasio;  // written : archive bytes
+  std::int64_t rasioDari = PengaturanBerkas{}.bukaRasioDari;  // the ratio applies above this
+  std::int64_t maksEntri = PengaturanBerkas{}.bukaMaksEntri;  // entries, folders included
+  bool tanpaEksekusi = false;  // files 0644 and folders 0755, whatever the archive says
+};
+BatasBuka batasBuka(const PengaturanBerkas& a, bool tanpaEksekusi);
+
+// Unpacks the archive `zip` into the existing folder `tujuan`. Every entry name is cleaned
+// (namaPeerBersih) and then checked: an absolute name, a ".." element, a link or an entry that
+// is neither a folder nor a regular file fails the whole unpacking with a text naming the entry;
+// so does a name met twice. Nothing is ever written outside `tujuan` (no entry is created as a
+// link and files are opened without following links). Going past a bound of `batas` fails it
+// too, as soon as it is passed. Files get the archive's permission bits (at most 0777) unless
+// batas.tanpaEksekusi; folders are made 0755. On failure what was written stays in `tujuan` for
+// the caller to remove.
+Hasil<void> bukaZipAman(const std::filesystem::path& zip, const std::filesystem::path& tujuan,
+                        const BatasBuka& batas = {});
 
 }  // namespace kavra

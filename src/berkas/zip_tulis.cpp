@@ -111,7 +111,7 @@ class Pengemas {
   }
 
   Hasil<void> file(const fs::path& p, const std::string& nama, struct stat st) {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     struct stat buka {};
     if (fd >= 0 && (::fstat(fd, &buka) != 0 || !S_ISREG(buka.st_mode))) {
       ::close(fd);

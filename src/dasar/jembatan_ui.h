@@ -65,6 +65,7 @@ struct InfoLayar {
   std::string mutuLabel;   // quality label; empty means "Otomatis"
   int nMon = 0;            // number of remote monitors
   std::string teksTengah;  // middle text
+  bool tanyaFile = false;  // copied files wait for the user's "Ambil" click
   bool operator==(const InfoLayar&) const = default;
 };
 

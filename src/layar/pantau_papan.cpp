@@ -19,14 +19,11 @@ std::string kecil(std::string s) {
 
 }  // namespace
 
-nlohmann::json entriPapanFile(const std::string& daftar) {
+nlohmann::json entriPapanFile(const std::vector<std::filesystem::path>& daftar) {
   namespace fs = std::filesystem;
   nlohmann::json hasil = nlohmann::json::array();
-  for (std::size_t awal = 0; awal <= daftar.size();) {
-    std::size_t akhir = daftar.find('\n', awal);
-    if (akhir == std::string::npos) akhir = daftar.size();
-    const std::string jalur = daftar.substr(awal, akhir - awal);
-    awal = akhir + 1;
+  for (const fs::path& p : daftar) {
+    const std::string jalur = p.string();
     if (jalur.empty() || kecil(jalur).find(kTandaTempel) != std::string::npos) continue;
     std::error_code ec;
     const fs::file_status st = fs::status(jalur, ec);  // follows links

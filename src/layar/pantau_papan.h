@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -22,10 +24,10 @@ namespace kavra {
 // Marks a path inside the paste area (lowercase): such files came from the viewer.
 inline constexpr const char* kTandaTempel = "ruzirodivar-tempel";
 
-// The "daftar" entries of a "papan_file" notice for a clipboard file list (paths joined by
-// "\n"): empty paths, paths in the paste area and paths that cannot be looked up are left out.
-// A folder is offered as "<name>.zip" of size 0.
-nlohmann::json entriPapanFile(const std::string& daftar);
+// The "daftar" entries of a "papan_file" notice for a clipboard file list: empty paths, paths
+// in the paste area and paths that cannot be looked up are left out. A folder is offered as
+// "<name>.zip" of size 0.
+nlohmann::json entriPapanFile(const std::vector<std::filesystem::path>& daftar);
 
 // Used only by the service's loop task. `w` and `tempelTerakhir` must outlive it.
 class PantauPapan {

@@ -19,10 +19,12 @@ TEST(PantauPapan, DaftarFileMelewatkanAreaTempelJalurHilangDanKosong) {
   std::ofstream(d / "catatan é.txt") << "halo!";
   std::ofstream(d / "RuzirodivaR-Tempel" / "x.txt") << "x";
   fs::create_symlink(d / "catatan é.txt", d / "tautan");
-  const std::string daftar = (d / "catatan é.txt").string() + "\n\n" +
-                             (d / "Folder Saya").string() + "\n" + (d / "hilang").string() + "\n" +
-                             (d / "RuzirodivaR-Tempel" / "x.txt").string() + "\n" +
-                             (d / "tautan").string() + "\n";
+  const std::vector<fs::path> daftar = {d / "catatan é.txt",
+                                        fs::path(),
+                                        d / "Folder Saya",
+                                        d / "hilang",
+                                        d / "RuzirodivaR-Tempel" / "x.txt",
+                                        d / "tautan"};
   const nlohmann::json e = entriPapanFile(daftar);
   ASSERT_EQ(e.size(), 3u) << e.dump();
   EXPECT_EQ(e[0], (nlohmann::json{{"path", (d / "catatan é.txt").string()},
@@ -34,7 +36,7 @@ TEST(PantauPapan, DaftarFileMelewatkanAreaTempelJalurHilangDanKosong) {
   EXPECT_EQ(e[1]["folder"], false);
   EXPECT_EQ(e[2]["nama"], "tautan");
   EXPECT_EQ(e[2]["ukuran"], 5) << "links are followed";
-  EXPECT_TRUE(entriPapanFile("").empty());
+  EXPECT_TRUE(entriPapanFile({}).empty());
   fs::remove_all(d);
 }
 

@@ -310,7 +310,8 @@ void Penonton::mulaiUjiFile() {
   if (jalur.empty()) return;
   ujiFile = true;
   std::lock_guard g(tugasMu_);
-  ujiFile_ = std::jthread([this, jalur = std::move(jalur)] { kirimFiles(jalur); });
+  ujiFile_ = std::jthread([this, jalur = std::vector<std::filesystem::path>(
+                                     jalur.begin(), jalur.end())] { kirimFiles(jalur); });
 }
 
 std::vector<std::string> daftarUjiFile() {

@@ -4,6 +4,7 @@
 // notices, and sends the user's input, quality choices and the stop request.
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -95,7 +96,8 @@ class Penonton {
   std::function<void(const std::string&)> papan = [](const std::string&) {};
   std::function<void(const std::string&)> akhir = [](const std::string&) {};
   std::function<void(const std::string&)> kursorUbh = [](const std::string&) {};
-  std::function<void(const std::vector<std::string>&)> fileSiap;  // may stay unset
+  // The fetched files, each an absolute path in the download folder; may stay unset.
+  std::function<void(const std::vector<std::filesystem::path>&)> fileSiap;
 
   // A consistent copy of what a window shows. Any task; takes `mu`.
   CuplikanPenonton cuplikan();
@@ -124,7 +126,7 @@ class Penonton {
   // notices appear in `peringatan`).
   bool teksFile(std::string_view isi, std::string_view jenis);
   void potongFile(const Bita& potongan);
-  void kirimFiles(const std::vector<std::string>& jalur);
+  void kirimFiles(const std::vector<std::filesystem::path>& jalur);
   // The session's file transfer (created on first use); any task.
   std::shared_ptr<UrusFilePenonton> urusFile();
   // Shows a file-transfer notice in `peringatan` and logs it as "penonton file: %s"; any task.

@@ -41,17 +41,18 @@ bool Penonton::teksFile(std::string_view isi, std::string_view jenis) {
   }
   auto jalur = jalurPapanFile(j);
   if (jalur.empty()) return true;
-  // A batch already running drops this list whole.
-  urusFile()->mulaiAmbilSemua(std::move(jalur), [this](const std::vector<std::string>& siap) {
-    catatf("penonton: %d file dari komputer itu -> clipboard komputer ini", siap.size());
-    if (fileSiap) fileSiap(siap);
-  });
+  // A batch already running drops this list whole; a large one waits for the user's click.
+  urusFile()->tawarkanAmbil(
+      std::move(jalur), ukuranPapanFile(j), [this](const std::vector<std::filesystem::path>& siap) {
+        catatf("penonton: %d file dari komputer itu -> clipboard komputer ini", siap.size());
+        if (fileSiap && !siap.empty()) fileSiap(siap);
+      });
   return true;
 }
 
 void Penonton::potongFile(const Bita& potongan) { urusFile()->potong(potongan.span()); }
 
-void Penonton::kirimFiles(const std::vector<std::string>& jalur) {
+void Penonton::kirimFiles(const std::vector<std::filesystem::path>& jalur) {
   if (jalur.empty()) return;
   urusFile()->kirimFiles(jalur);
 }

@@ -1,6 +1,7 @@
 // Clipboard text that crosses between the computers, and the order of a paste: the keystroke
 // only once the clipboard holds the new content.
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,7 +58,11 @@ class PlatformCatatPapan : public PlatformUji {
       auto t = kv_papan_baca();
       auto f = kv_papan_file_baca();
       std::lock_guard l(mu_);
-      saatTempel_.push_back(t ? *t : f ? "file:" + *f : "<kosong>");
+      std::string daftar;
+      for (const auto& j : f.value_or(std::vector<std::filesystem::path>{})) {
+        daftar += (daftar.empty() ? "" : "|") + j.string();
+      }
+      saatTempel_.push_back(t ? *t : f ? "file:" + daftar : "<kosong>");
     }
     PlatformUji::kirimKunci(e);
   }
@@ -85,14 +90,14 @@ TEST_F(UrutanTempelUji, UtasUILambatTidakPernahMenempelIsiLama) {
   // The clipboard's UI thread answers after 80 ms: the paste waits for it.
   papan->aturLambat(80ms, 5s);
   EXPECT_TRUE(kv_tempel("teks baru"));
-  EXPECT_TRUE(kv_tempel_file("/tmp/a\n/tmp/b"));
-  EXPECT_EQ(catat->saatTempel(), (std::vector<std::string>{"teks baru", "file:/tmp/a\n/tmp/b"}));
+  EXPECT_TRUE(kv_tempel_file({"/tmp/a", "/tmp/b"}));
+  EXPECT_EQ(catat->saatTempel(), (std::vector<std::string>{"teks baru", "file:/tmp/a|/tmp/b"}));
 
   // It does not answer in time: no keystroke, and the change is not made later either.
   papan->atur("rahasia program lain");  // still slow (80 ms), within its limit
   papan->aturLambat(150ms, 20ms);
   EXPECT_FALSE(kv_tempel("terlambat"));
-  EXPECT_FALSE(kv_tempel_file("/tmp/terlambat"));
+  EXPECT_FALSE(kv_tempel_file({"/tmp/terlambat"}));
   TeksAtom tempel;
   suntikKejadian(R"({"t":"tempel","teks":"lewat jalur masukan"})", &tempel);
   std::this_thread::sleep_for(300ms);

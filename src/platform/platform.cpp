@@ -112,14 +112,14 @@ bool kv_papan_atur(std::string_view teks) {
   return p && p->atur(std::string(teks));
 }
 
-std::optional<std::string> kv_papan_file_baca() {
+std::optional<std::vector<std::filesystem::path>> kv_papan_file_baca() {
   auto p = gPapan.load();
   return p ? p->fileBaca() : std::nullopt;
 }
 
-bool kv_papan_file_atur(std::string_view daftar) {
+bool kv_papan_file_atur(const std::vector<std::filesystem::path>& daftar) {
   auto p = gPapan.load();
-  return p && p->fileAtur(std::string(daftar));
+  return p && p->fileAtur(daftar);
 }
 
 int kv_izin_layar() {

@@ -3,6 +3,7 @@
 // installed at start. Without a backend every operation answers "nothing available": no displays,
 // capture not started, no picture, no permission, an empty clipboard, and no events posted.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,10 +60,11 @@ void kv_kursor_posisi(int& x, int& y);
 std::int64_t kv_papan_nomor();
 std::optional<std::string> kv_papan_baca();
 bool kv_papan_atur(std::string_view teks);
-std::optional<std::string> kv_papan_file_baca();
-bool kv_papan_file_atur(std::string_view daftar);
+// File lists travel as lists, never as joined text: a path may hold any character.
+std::optional<std::vector<std::filesystem::path>> kv_papan_file_baca();
+bool kv_papan_file_atur(const std::vector<std::filesystem::path>& daftar);
 [[nodiscard]] bool kv_tempel(std::string_view teks);
-[[nodiscard]] bool kv_tempel_file(std::string_view daftar);
+[[nodiscard]] bool kv_tempel_file(const std::vector<std::filesystem::path>& daftar);
 
 // Permissions: 1 granted, 0 not (or no backend). kv_minta_izin returns at once.
 int kv_izin_layar();

@@ -3,6 +3,7 @@
 // captures, reports and posts primitive events; every rule (clamping, click counting, the modifier
 // mask, the key table, the wheel rule, the paste and force-quit sequences) lives above it.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -121,9 +122,10 @@ class PlatformAsli {
   virtual void mintaIzin() = 0;
 };
 
-// The clipboard of the user session (texts UTF-8; file lists are paths joined with "\n"). Any
-// task may call it. The reads never wait for another task (a provider that lives on a UI thread
-// answers from the state it last saw there), so the screen service's loop can look every pass.
+// The clipboard of the user session (texts UTF-8; file lists are lists of paths, none empty).
+// Any task may call it. The reads never wait for another task (a provider that lives on a UI
+// thread answers from the state it last saw there), so the screen service's loop can look every
+// pass.
 class PapanAsli {
  public:
   virtual ~PapanAsli() = default;
@@ -135,8 +137,8 @@ class PapanAsli {
   // Replace the clipboard's content. True once the clipboard holds it; false when it could not
   // be done within the provider's time limit, and then it is not done later either.
   virtual bool atur(const std::string& teks) = 0;
-  virtual std::optional<std::string> fileBaca() = 0;
-  virtual bool fileAtur(const std::string& daftar) = 0;
+  virtual std::optional<std::vector<std::filesystem::path>> fileBaca() = 0;
+  virtual bool fileAtur(const std::vector<std::filesystem::path>& daftar) = 0;
 };
 
 }  // namespace kavra

@@ -265,7 +265,7 @@ bool kv_tempel(std::string_view teks) {
   return true;
 }
 
-bool kv_tempel_file(std::string_view daftar) {
+bool kv_tempel_file(const std::vector<std::filesystem::path>& daftar) {
   if (!kv_papan_file_atur(daftar)) return false;
   jeda();
   tekanTempel();

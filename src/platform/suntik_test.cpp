@@ -156,8 +156,8 @@ TEST_F(PlatformTerpasangUji, TombolTempelMemakaiCommandDanMemulihkanMask) {
   EXPECT_EQ(keadaanSuntik().mask, kModShift);
 
   uji->kosongkanCatatan();
-  EXPECT_TRUE(kv_tempel_file("/tmp/a\n/tmp/b"));
-  EXPECT_EQ(papan->fileBaca(), "/tmp/a\n/tmp/b");
+  EXPECT_TRUE(kv_tempel_file({"/tmp/a", "/tmp/b"}));
+  EXPECT_EQ(papan->fileBaca(), (std::vector<std::filesystem::path>{"/tmp/a", "/tmp/b"}));
   EXPECT_EQ(log(), (std::vector<std::string>{"turun w86 h9 m100000", "naik w86 h9 m100000"}));
 }
 
@@ -177,7 +177,7 @@ TEST_F(PlatformTerpasangUji, TombolDitahanDanKeadaanKlikBertahanSampaiDilepas) {
 // leak into the other task's events, and the held Shift must never reach the paste keystroke.
 TEST_F(PlatformTerpasangUji, MaskSementaraTidakPernahTerlihatTugasLain) {
   std::jthread tempel([] {
-    for (int i = 0; i < 200; ++i) EXPECT_TRUE(kv_tempel_file("/x"));
+    for (int i = 0; i < 200; ++i) EXPECT_TRUE(kv_tempel_file({"/x"}));
   });
   for (int i = 0; i < 200; ++i) {
     kv_tombol(16, 0);

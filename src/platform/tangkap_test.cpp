@@ -37,7 +37,7 @@ TEST(TanpaPlatform, SetiapOperasiMenjawabTidakTersedia) {
   EXPECT_EQ(kv_papan_baca(), std::nullopt);
   EXPECT_EQ(kv_papan_file_baca(), std::nullopt);
   EXPECT_FALSE(kv_papan_atur("x"));
-  EXPECT_FALSE(kv_papan_file_atur("/x"));
+  EXPECT_FALSE(kv_papan_file_atur({"/x"}));
   PengaturanSuntik cepat;
   cepat.jedaTempel = std::chrono::microseconds(0);
   aturPengaturanSuntik(cepat);
@@ -161,11 +161,11 @@ TEST_F(PlatformTerpasangUji, PapanKlipMenghitungPerubahanDanMemisahkanTeksDanFil
   EXPECT_EQ(kv_papan_nomor(), awal + 1);
   EXPECT_EQ(kv_papan_baca(), "halo");
   EXPECT_EQ(kv_papan_file_baca(), std::nullopt);
-  kv_papan_file_atur("/a\n\n/b c\n");
+  kv_papan_file_atur({"/a", "", "/b c"});
   EXPECT_EQ(kv_papan_nomor(), awal + 2);
-  EXPECT_EQ(kv_papan_file_baca(), "/a\n/b c");
+  EXPECT_EQ(kv_papan_file_baca(), (std::vector<std::filesystem::path>{"/a", "/b c"}));
   EXPECT_EQ(kv_papan_baca(), std::nullopt);
-  kv_papan_file_atur("\n");
+  kv_papan_file_atur({""});
   EXPECT_EQ(kv_papan_file_baca(), std::nullopt);
 }
 

@@ -1,24 +1,27 @@
-// The host file service's entry points for a session; the service itself is UrusFileMac.
-#include "berkas/urus_file_mac.h"
+// The host file service's entry points for a session; the work is the session's PekerjaFile.
+#include "berkas/pekerja_file.h"
 #include "tuan/sesi_remote.h"
 
 namespace kavra {
 
-bool SesiRemote::fileSebagaiPengguna(std::string_view peristiwa) {
+bool SesiRemote::fileSebagaiPengguna(std::string_view peristiwa, std::int64_t idPerintah) {
   std::lock_guard k(fileMu_);
   if (fileSelesai_) return true;  // the session is ending; the command has nothing to act on
-  if (!file_) file_ = std::make_shared<UrusFileMac>(keRelay, id, pengaturanBerkas());
-  return file_->tangani(peristiwa);
+  if (!file_) file_ = std::make_shared<PekerjaFile>(keRelay, id, pengaturanBerkas(), bagi_);
+  (void)file_->serahkan(std::string(peristiwa), idPerintah);
+  return true;
 }
 
 void SesiRemote::fileTutup() {
-  std::shared_ptr<UrusFileMac> f;
+  std::shared_ptr<PekerjaFile> f;
   {
     std::lock_guard k(fileMu_);
     fileSelesai_ = true;
     f = std::move(file_);
-    if (f) f->tutup();
   }
+  if (f) f->henti();  // never waits: the worker cleans up on its own task
 }
+
+void SesiRemote::fileCatatPapan(std::string_view teks) { bagi_->catatPemberitahuan(teks); }
 
 }  // namespace kavra

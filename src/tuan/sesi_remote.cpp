@@ -55,7 +55,7 @@ void teruskanInput(SesiRemote& s, const Pesan& p) {
     return;
   }
   if (auto id = idPerintahFile(p.Teks)) {
-    if (s.fileSebagaiPengguna(p.Teks)) return;
+    if (s.fileSebagaiPengguna(p.Teks, *id)) return;
     nlohmann::json j = {{"jenis", "file_galat"}, {"id", *id}, {"pesan", kFileBelum}};
     Pesan balas;
     balas.Jenis = "remote_teks";

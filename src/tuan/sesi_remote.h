@@ -8,13 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "berkas/bagi_papan.h"
+#include "berkas/teks_file.h"
 #include "dasar/koneksi.h"
 #include "protokol/penulis.h"
 #include "protokol/pesan.h"
 
 namespace kavra {
 
-class UrusFileMac;
+class PekerjaFile;
 
 class SesiRemote {
  public:
@@ -32,9 +34,14 @@ class SesiRemote {
   // lock across its I/O.
   void henti(const std::string& alasan);
 
-  // The host file service's share of a command (false: not taken) and its end with the session.
-  bool fileSebagaiPengguna(std::string_view peristiwa);
+  // The host file service's share of a command whose "id" is `idPerintah` (false: not taken, the
+  // caller answers). The command is queued for the session's file worker; this never waits for
+  // disk work. fileTutup ends the session's file work without waiting for it.
+  bool fileSebagaiPengguna(std::string_view peristiwa, std::int64_t idPerintah);
   void fileTutup();
+  // Records the files a clipboard notice going to the viewer offers ("papan_file"); only those
+  // may be fetched in this session. Other texts are ignored. Any task.
+  void fileCatatPapan(std::string_view teks);
 
   const std::uint64_t id;
   const std::string nama;                  // the requester's computer name
@@ -46,8 +53,10 @@ class SesiRemote {
   std::once_flag sekali_;
   // The session's file lock: every file command and the end of file transfer run under it.
   std::mutex fileMu_;
-  std::shared_ptr<UrusFileMac> file_;  // created by the first file command
+  std::shared_ptr<PekerjaFile> file_;  // created by the first file command
   bool fileSelesai_ = false;           // the session's file transfer has ended
+  // What the clipboard watch announced in this session; read by the file worker.
+  const std::shared_ptr<BagiPapan> bagi_ = std::make_shared<BagiPapan>();
 };
 
 // Puts `s` into the table under its ID (replacing an entry with the same ID) and shows its name
@@ -68,6 +77,6 @@ void remoteHentiSemua(const std::string& alasan);
 // the local user cancels that request. Other kinds and unknown IDs are ignored.
 void terimaRemote(const Pesan& p);
 
-inline constexpr const char* kFileBelum = "kirim / ambil file belum tersedia di Vevize Kavra";
+inline constexpr const char* kFileBelum = kFileBelumTersedia;
 
 }  // namespace kavra

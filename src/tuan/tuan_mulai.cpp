@@ -52,6 +52,7 @@ std::string teruskan(SesiRemote& s, Pembaca& baca, const PengaturanTuan& atur) {
       catatf("remote %d info: %s", s.id, p->Teks);
       kirim(*s.keRelay, "remote_info", s.id, p->Teks);
     } else if (p->Jenis == "teks") {
+      s.fileCatatPapan(p->Teks);  // what the viewer may fetch: only what it is offered
       kirim(*s.keRelay, "remote_teks", s.id, p->Teks);
     } else if (p->Jenis == "galat") {
       catatf("remote %d galat: %s", s.id, p->Teks);

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "berkas/urus_file_penonton.h"
 #include "dasar/format.h"
 #include "dasar/jembatan_ui.h"
 #include "penonton/penonton.h"
@@ -114,6 +115,11 @@ void segarkan(RekamLayar& r) {
   if (!habis && !c.peringatan.empty() && Jam::now() - c.peringatanJam < atur.lamaPeringatan) {
     info.info = "⚠ " + c.peringatan;
   }
+  // A large copied batch asks until it is taken or replaced.
+  if (const std::string tanya = habis ? std::string() : p.urusFile()->tawaran(); !tanya.empty()) {
+    info.info = "⚠ " + tanya;
+    info.tanyaFile = true;
+  }
   info.mutu = c.mutu;
   info.mutuLabel = labelMutu(c.mutu, c.mutuNama);
   info.nMon = static_cast<int>(c.monitor.size());
@@ -162,11 +168,7 @@ int bukaLayar(std::shared_ptr<Penonton> p) {
   };
   p->kursorUbh = [n](const std::string& nama) { kv_layar_kursor(n, nama); };
   p->papan = [](const std::string& teks) { kv_papan_atur(teks); };
-  p->fileSiap = [](const std::vector<std::string>& jalur) {
-    std::string daftar;
-    for (std::size_t i = 0; i < jalur.size(); ++i) daftar += (i ? "\n" : "") + jalur[i];
-    kv_papan_file_atur(daftar);
-  };
+  p->fileSiap = [](const std::vector<std::filesystem::path>& jalur) { kv_papan_file_atur(jalur); };
   tugas().mulai([p] { p->jalankan(); });
   return n;
 }
@@ -197,17 +199,10 @@ void goLayarTombol(int n, int kode, int lepas) {
   kirimKe(n, {{"t", "k"}, {"k", kode}, {"u", lepas != 0}});
 }
 
-void goLayarTempelFile(int n, const std::string& daftar) {
+void goLayarTempelFile(int n, const std::vector<std::filesystem::path>& jalur) {
   auto r = layarDari(n);
   if (!r) return;
-  std::vector<std::string> jalur;
-  for (std::size_t awal = 0;;) {
-    const std::size_t akhir = daftar.find('\n', awal);
-    jalur.push_back(daftar.substr(awal, akhir - awal));
-    if (akhir == std::string::npos) break;
-    awal = akhir + 1;
-  }
-  tugas().mulai([p = r->p, jalur = std::move(jalur)] { p->kirimFiles(jalur); });
+  tugas().mulai([p = r->p, jalur] { p->kirimFiles(jalur); });
 }
 
 void goLayarTempel(int n, const std::string& teks) {
@@ -240,6 +235,9 @@ void goLayarAksi(int n, const std::string& aksi) {
     });
   } else if (aksi == "cad") {
     r->p->kirim({{"t", "cad"}});
+  } else if (aksi == "ambil") {
+    r->p->urusFile()->terimaTawaran();
+    segarkan(*r);
   } else if (aksi.starts_with("mutu:")) {
     r->p->aturMutu(aksi.substr(5));
     segarkan(*r);

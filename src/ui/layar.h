@@ -4,6 +4,7 @@
 // (new pixels, information line, state, middle text, quality label, monitor menu) through the UI
 // seam, and turns the user's actions in the window into the session's input events, option
 // changes and operations. No window code.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ std::string teksMenuMonitor(const std::vector<MonitorRemote>& daftar, int pilih)
 void goLayarMouse(int n, int jenis, int x, int y, int tombol);
 void goLayarRoda(int n, int jumlah);  // multiples of 120
 void goLayarTombol(int n, int kode, int lepas);
-void goLayarTempelFile(int n, const std::string& daftar);  // local paths joined by "\n"
+void goLayarTempelFile(int n, const std::vector<std::filesystem::path>& jalur);  // local paths
 // The text is cleaned (bersihkanTeksPapan) before it leaves; a text over the session's size
 // limit is not sent and the window shows a notice instead.
 void goLayarTempel(int n, const std::string& teks);

@@ -57,9 +57,11 @@ inline std::string acakan(std::size_t n, std::uint32_t benih = 1) {
   return s;
 }
 
-// An archive written exactly as given: name, content, and a link target (a link when not empty).
+// An archive written exactly as given: name, content, a link target (a link when not empty)
+// and the permission bits.
 struct EntriZip {
   std::string nama, isi, tautan;
+  unsigned mode = 0644;
 };
 inline void buatZip(const std::filesystem::path& zip, const std::vector<EntriZip>& entri) {
   archive* a = archive_write_new();
@@ -75,7 +77,7 @@ inline void buatZip(const std::filesystem::path& zip, const std::vector<EntriZip
       archive_entry_set_filetype(h, e.nama.ends_with("/") ? AE_IFDIR : AE_IFREG);
       archive_entry_set_size(h, static_cast<la_int64_t>(e.isi.size()));
     }
-    archive_entry_set_perm(h, 0644);
+    archive_entry_set_perm(h, e.mode);
     archive_write_header(a, h);
     if (!e.isi.empty()) archive_write_data(a, e.isi.data(), e.isi.size());
     archive_entry_free(h);

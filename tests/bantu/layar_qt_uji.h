@@ -29,7 +29,7 @@ inline void pastikanAplikasi() {
 // Records the calls of a view; the clipboard answers what the test sets.
 struct Rekaman {
   std::vector<std::string> panggilan;
-  std::optional<std::string> papanFile;
+  std::optional<std::vector<std::filesystem::path>> papanFile;
   QString papanTeks;
 
   AksiLayar aksi() {
@@ -48,7 +48,9 @@ struct Rekaman {
     a.tempel = [catat](int n, const std::string& t) {
       catat("tempel " + std::to_string(n) + " " + t);
     };
-    a.tempelFile = [catat](int n, const std::string& t) {
+    a.tempelFile = [catat](int n, const std::vector<std::filesystem::path>& v) {
+      std::string t;  // one path a line, for the record only
+      for (const auto& p : v) t += (t.empty() ? "" : "\n") + p.string();
       catat("tempelFile " + std::to_string(n) + " " + t);
     };
     a.aksi = [catat](int n, const std::string& t) { catat("aksi " + std::to_string(n) + " " + t); };

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the file command reader, then, one line per command, to the host file
 // service storing into a folder of its own. Reading must never crash, a decoded chunk must
 // survive a Base64 round trip, and the service must never write outside its places or leave an
-// unfinished upload behind once the session's transfers end. Fetch commands are left out: they
-// read arbitrary host paths, which is their purpose.
+// unfinished upload behind once the session's transfers end, and no name it writes may hold a
+// control or direction character. Nothing is shared, so every fetch must be refused.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "berkas/nama_file.h"
 #include "berkas/perintah_file_mac.h"
 #include "berkas/urus_file_mac.h"
 
@@ -48,13 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t n) {
 
   fs::create_directories(akar());
   {
-    kavra::UrusFileMac u(std::make_shared<kavra::Penulis>(std::make_shared<Buang>()), 1, atur());
+    kavra::UrusFileMac u(std::make_shared<kavra::Penulis>(std::make_shared<Buang>()), 1, atur(),
+                         nullptr);
     std::size_t awal = 0;
     while (awal <= teks.size()) {
       std::size_t akhir = teks.find('\n', awal);
       if (akhir == std::string_view::npos) akhir = teks.size();
       const auto baris = teks.substr(awal, akhir - awal);
-      if (baris.find("file_ambil") == std::string_view::npos) (void)u.tangani(baris);
+      (void)u.tangani(baris);
       awal = akhir + 1;
     }
   }  // the end of the session's transfers
@@ -65,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t n) {
   // Finished uploads stay; unfinished ones must be gone, and nothing may be a link.
   for (const auto& e : fs::recursive_directory_iterator(akar())) {
     if (e.is_symlink()) std::abort();
+    const std::string nama = e.path().filename().string();
+    if (kavra::namaPeerBersih(nama) != nama) std::abort();  // a peer's name kept a control
   }
   fs::remove_all(akar());
   return 0;

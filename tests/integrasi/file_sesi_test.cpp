@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,16 +67,21 @@ std::vector<fs::path> fileDi(const fs::path& akar) {
   return v;
 }
 
-std::vector<std::string> pisahBaris(const std::string& s) {
-  std::vector<std::string> v;
-  std::size_t awal = 0;
-  while (awal <= s.size()) {
-    auto a = s.find('\n', awal);
-    if (a == std::string::npos) a = s.size();
-    if (a > awal) v.push_back(s.substr(awal, a - awal));
-    awal = a + 1;
+// True when `p` holds a control character (below 32, DEL, C1) or a direction mark.
+bool adaKendali(const std::string& p) {
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    const auto d = i + 1 < p.size() ? static_cast<unsigned char>(p[i + 1]) : 0;
+    if (c < 32 || c == 127 || (c == 0xC2 && d >= 0x80 && d <= 0x9F)) return true;
+    if (c == 0xE2 && (d == 0x80 || d == 0x81) && i + 2 < p.size()) {
+      const auto e = static_cast<unsigned char>(p[i + 2]);
+      if ((d == 0x80 && (e == 0x8E || e == 0x8F || (e >= 0xAA && e <= 0xAE))) ||
+          (d == 0x81 && e >= 0xA6 && e <= 0xA9)) {
+        return true;
+      }
+    }
   }
-  return v;
+  return false;
 }
 
 class FileSesiUji : public ::testing::Test {
@@ -121,7 +127,7 @@ class FileSesiUji : public ::testing::Test {
     auto p = sambungPenonton(cuplikanTuan().kode, pa);
     ASSERT_TRUE(p) << p.error().teks;
     p_ = *p;
-    p_->fileSiap = [this](const std::vector<std::string>& v) { (void)siap_.taruh(v); };
+    p_->fileSiap = [this](const std::vector<fs::path>& v) { (void)siap_.taruh(v); };
     loop_ = std::jthread([v = p_] { v->jalankan(); });
     ASSERT_TRUE(tungguSampai([&] {
       std::lock_guard k(p_->mu);
@@ -147,6 +153,15 @@ class FileSesiUji : public ::testing::Test {
     return p_->peringatan;
   }
   fs::path lokal(const std::string& n) { return f_ / "lokal" / n; }
+  // The host's clipboard offers these paths to this session, as its clipboard watch would,
+  // without the viewer fetching them by itself.
+  void bagikan(const std::vector<fs::path>& jalur) {
+    nlohmann::json d = nlohmann::json::array();
+    for (const auto& p : jalur) d.push_back({{"path", p.string()}});
+    for (auto& s : semuaSesi()) {
+      s->fileCatatPapan(nlohmann::json{{"jenis", "papan_file"}, {"daftar", d}}.dump());
+    }
+  }
 
   RelayLokalUji relay_;
   fs::path f_;  // the relay's temporary folder, for the test's files too
@@ -155,7 +170,7 @@ class FileSesiUji : public ::testing::Test {
   std::shared_ptr<PapanUji> papan_;
   std::jthread pelukis_, tuan_, loop_;
   std::shared_ptr<Penonton> p_;
-  Antrian<std::vector<std::string>> siap_{8};  // each fetch batch's local paths
+  Antrian<std::vector<fs::path>> siap_{8};  // each fetch batch's local paths
 };
 
 // Names in the download folder, hidden ones included.
@@ -174,25 +189,25 @@ const std::size_t kUkuranUnggah[] = {0, 1, 196607, 196608, 196609, 1 << 20};
 const std::size_t kUkuranAmbil[] = {0, 1, 196607, 196608, 196609, 1 << 20, 50u << 20};
 
 TEST_F(FileSesiUji, FileUnggahanTibaTepatDanDitempel) {
-  std::vector<std::string> jalur;
+  std::vector<fs::path> jalur;
   std::map<std::string, std::string> sidik;  // name -> SHA-256
   std::uint32_t benih = 7;
   for (std::size_t n : kUkuranUnggah) {
     const std::string nama = "unggah " + std::to_string(n) + " ü.bin";
     uji::tulisFile(lokal(nama), uji::acakan(n, benih++));
-    jalur.push_back(lokal(nama).string());
+    jalur.push_back(lokal(nama));
     sidik[nama] = sha256(lokal(nama));
   }
   plat_->kosongkanCatatan();
   p_->kirimFiles(jalur);
   EXPECT_EQ(peringatan(), "6 file terkirim & ditempel di jendela aktif komputer itu");
-  const auto tempel = pisahBaris(papan_->fileBaca().value_or(""));
+  const auto tempel = papan_->fileBaca().value_or(std::vector<fs::path>{});
   ASSERT_EQ(tempel.size(), 6u);
   for (std::size_t i = 0; i < tempel.size(); ++i) {
     const fs::path p = tempel[i];
     EXPECT_EQ(p.parent_path().parent_path(), fs::path(atur_.areaTempel)) << p;
     EXPECT_EQ(sha256(p), sidik[p.filename().string()]) << p;
-    EXPECT_EQ(p.filename().string(), fs::path(jalur[i]).filename().string());
+    EXPECT_EQ(p.filename().string(), jalur[i].filename().string());
   }
   EXPECT_EQ(plat_->catatanTeks(),
             (std::vector<std::string>{"turun w86 h9 m100000", "naik w86 h9 m100000"}));
@@ -204,11 +219,13 @@ TEST_F(FileSesiUji, FileAmbilanTibaTepat) {
   for (std::size_t n : kUkuranAmbil) {
     const fs::path asal = f_ / "tuan" / ("ambil " + std::to_string(n) + ".bin");
     uji::tulisFile(asal, uji::acakan(n, benih++));
+    bagikan({asal});
     auto r = u->ambilSatu(asal.string(), f_ / "lokal");
     ASSERT_TRUE(r) << n << ": " << r.error().teks;
     EXPECT_EQ(r->filename(), asal.filename());
     EXPECT_EQ(sha256(*r), sha256(asal)) << n;
   }
+  bagikan({f_ / "tuan" / "tidak-ada"});
   auto r = u->ambilSatu((f_ / "tuan" / "tidak-ada").string(), f_ / "lokal");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().teks, kTidakDitemukan);
@@ -219,9 +236,10 @@ TEST_F(FileSesiUji, PohonFolderPulangPergiDenganTepat) {
   uji::buatPohon(asal);
   p_->kirimFiles({asal.string()});
   EXPECT_EQ(peringatan(), "1 file terkirim & ditempel di jendela aktif komputer itu");
-  const auto tempel = pisahBaris(papan_->fileBaca().value_or(""));
+  const auto tempel = papan_->fileBaca().value_or(std::vector<fs::path>{});
   ASSERT_EQ(tempel.size(), 1u);
   const fs::path diTuan = tempel[0];
+  bagikan({diTuan});
   EXPECT_EQ(diTuan.filename(), "Proyek Ürün");
   EXPECT_EQ(uji::isiPohon(diTuan), uji::isiPohon(asal));
   EXPECT_TRUE(fileDi(atur_.sementara).empty()) << "the temporary archive is gone";
@@ -302,16 +320,15 @@ TEST_F(FileSesiUji, FileDisalinDiTuanDiambilDanSiap) {
   uji::tulisFile(fs::path(atur_.unduh) / "satu.txt", "lama");
   // A file pasted from this viewer is never fetched back.
   uji::tulisFile(fs::path(atur_.areaTempel) / "1-1" / "tempelan.txt", "x");
-  papan_->fileAtur((asal / "satu.txt").string() + "\n" + (asal / "dua ü.bin").string() + "\n" +
-                   (fs::path(atur_.areaTempel) / "1-1" / "tempelan.txt").string() + "\n" +
-                   (asal / "a:b?.bin").string() + "\n" + (asal / "Proyek").string());
+  papan_->fileAtur({asal / "satu.txt", asal / "dua ü.bin",
+                    fs::path(atur_.areaTempel) / "1-1" / "tempelan.txt", asal / "a:b?.bin",
+                    asal / "Proyek"});
 
   auto siap = siap_.ambil(30s);
   ASSERT_TRUE(siap) << peringatan();
   const fs::path unduh = atur_.unduh;
-  ASSERT_EQ(*siap, (std::vector<std::string>{
-                       (unduh / "satu (1).txt").string(), (unduh / "dua ü.bin").string(),
-                       (unduh / "a_b_.bin").string(), (unduh / "Proyek").string()}));
+  ASSERT_EQ(*siap, (std::vector<fs::path>{unduh / "satu (1).txt", unduh / "dua ü.bin",
+                                          unduh / "a_b_.bin", unduh / "Proyek"}));
   EXPECT_EQ(sha256(unduh / "satu (1).txt"), sha256(asal / "satu.txt"));
   EXPECT_EQ(sha256(unduh / "dua ü.bin"), sha256(asal / "dua ü.bin"));
   EXPECT_EQ(sha256(unduh / "a_b_.bin"), sha256(asal / "a:b?.bin"));
@@ -331,7 +348,7 @@ TEST_F(FileSesiUji, AkhirSesiMembatalkanKelompokAmbilTanpaFileSetengahJadi) {
   const fs::path asal = f_ / "tuan" / "panjang.bin";
   uji::tulisFile(asal, uji::acakan(50u << 20, 5));
   uji::tulisFile(f_ / "tuan" / "lain.txt", "lain");
-  papan_->fileAtur(asal.string());
+  papan_->fileAtur({asal});
   const fs::path unduh = atur_.unduh;
   ASSERT_TRUE(tungguSampai([&] {
     auto v = fileDi(unduh);
@@ -359,13 +376,115 @@ TEST_F(FileSesiUji, TempelGagalBilaPapanTuanTidakBisaDiatur) {
   papan_->atur("rahasia program lain");
   papan_->aturLambat(300ms, 20ms);
   plat_->kosongkanCatatan();
-  p_->kirimFiles({lokal("catatan.txt").string()});
+  p_->kirimFiles({lokal("catatan.txt")});
   EXPECT_NE(peringatan().find("clipboard komputer itu tidak bisa diatur, file tidak ditempel"),
             std::string::npos)
       << peringatan();
   EXPECT_TRUE(plat_->catatanTeks().empty()) << "no paste keystroke";
   std::this_thread::sleep_for(400ms);
   EXPECT_EQ(papan_->baca(), "rahasia program lain");
+}
+
+// A host offering a folder and files whose names hold a newline, a carriage return, ESC or a
+// direction override: what reaches the viewer's clipboard list is only absolute paths in the
+// download folder, none holding such a character, so no relative ".kunci" can ride along. The
+// other way, an upload's name is cleaned on the host the same way.
+TEST_F(FileSesiUji, NamaJahatTidakMembawaJalurKeluarDiKeduaUjung) {
+  const fs::path asal = f_ / "tuan" / "salin";
+  uji::tulisFile(asal / "a\n.kunci" / "b\r\x1b[31m.txt", "isi");
+  uji::tulisFile(asal / "c\n.rahasia", "c");
+  uji::tulisFile(asal /
+                     "gambar\xe2\x80\xae"
+                     "gpj.exe",
+                 "g");
+  papan_->fileAtur({asal / "a\n.kunci", asal / "c\n.rahasia",
+                    asal / "gambar\xe2\x80\xae"
+                           "gpj.exe"});
+  auto siap = siap_.ambil(30s);
+  ASSERT_TRUE(siap) << peringatan();
+  const fs::path unduh = atur_.unduh;
+  EXPECT_EQ(*siap, (std::vector<fs::path>{unduh / "a.kunci", unduh / "c_.rahasia",
+                                          unduh / "gambargpj.exe"}));
+  for (const auto& p : *siap) {
+    EXPECT_TRUE(p.is_absolute()) << p;
+    EXPECT_FALSE(adaKendali(p.string())) << p;
+    EXPECT_EQ(p.parent_path(), unduh) << p;
+  }
+  for (const auto& e : fs::recursive_directory_iterator(unduh)) {
+    EXPECT_FALSE(adaKendali(e.path().string())) << e.path();
+  }
+  EXPECT_EQ(uji::isiPohon(unduh / "a.kunci"),
+            (std::map<std::string, std::string>{{"b[31m.txt", "isi"}}));
+
+  uji::tulisFile(lokal("d\n\x1b]0;x\x07\xc2\x85.txt"), "d");
+  p_->kirimFiles({lokal("d\n\x1b]0;x\x07\xc2\x85.txt")});
+  const auto tempel = papan_->fileBaca().value_or(std::vector<fs::path>{});
+  ASSERT_EQ(tempel.size(), 1u) << peringatan();
+  EXPECT_EQ(tempel[0].filename(), "d]0;x.txt");
+}
+
+// A viewer asking for a file the host's clipboard never offered gets "file_galat"; nothing is
+// written, and the session goes on to fetch what was offered.
+TEST_F(FileSesiUji, AmbilYangTidakDibagikanDitolak) {
+  uji::tulisFile(f_ / "tuan" / "rahasia.txt", "rahasia");
+  uji::tulisFile(f_ / "tuan" / "dibagi" / "boleh.txt", "boleh");
+  bagikan({f_ / "tuan" / "dibagi"});
+  auto u = p_->urusFile();
+  for (const fs::path& p :
+       {f_ / "tuan" / "rahasia.txt", f_ / "tuan" / "dibagi" / ".." / "rahasia.txt"}) {
+    auto r = u->ambilSatu(p.string(), f_ / "lokal");
+    ASSERT_FALSE(r) << p;
+    EXPECT_EQ(r.error().teks, kTidakDitawarkan);
+  }
+  EXPECT_TRUE(isiFolder(f_ / "lokal").empty());
+  auto r = u->ambilSatu((f_ / "tuan" / "dibagi" / "boleh.txt").string(), f_ / "lokal");
+  ASSERT_TRUE(r) << r.error().teks;
+  EXPECT_EQ(uji::isiPohon(f_ / "lokal"),
+            (std::map<std::string, std::string>{{"boleh.txt", "boleh"}}));
+}
+
+// A FIFO and a device are refused at once without taking the host off the relay: nothing is
+// left on disk and the session goes on.
+TEST_F(FileSesiUji, FifoDanPerangkatDitolakSesiBerlanjut) {
+  atur_.batasAmbil = 5s;  // a host that hangs fails the test instead of stalling it
+  aturPengaturanBerkas(atur_);
+  fs::create_directories(f_ / "tuan");
+  ASSERT_EQ(::mkfifo((f_ / "tuan" / "pipa").c_str(), 0600), 0);
+  uji::tulisFile(f_ / "tuan" / "biasa.txt", "biasa");
+  bagikan({f_ / "tuan" / "pipa", "/dev/zero", f_ / "tuan" / "biasa.txt"});
+  auto u = p_->urusFile();
+  for (const fs::path& p : {f_ / "tuan" / "pipa", fs::path("/dev/zero")}) {
+    auto r = u->ambilSatu(p.string(), f_ / "lokal");
+    ASSERT_FALSE(r) << p;
+    EXPECT_EQ(r.error().teks, kBukanFileBiasa) << p;
+  }
+  EXPECT_TRUE(isiFolder(f_ / "lokal").empty());
+  auto r = u->ambilSatu((f_ / "tuan" / "biasa.txt").string(), f_ / "lokal");
+  ASSERT_TRUE(r) << r.error().teks;
+  EXPECT_EQ(cuplikanTuan().status, "siap") << "the host is still on the relay";
+}
+
+// The session's end returns at once while file work is still running (here a paste that takes
+// long); the file work finishes on its own.
+TEST_F(FileSesiUji, AkhirSesiTidakMenungguKerjaFile) {
+  PengaturanSuntik s;
+  s.jedaTempel = 2s;
+  aturPengaturanSuntik(s);
+  plat_->kosongkanCatatan();
+  uji::tulisFile(lokal("a.txt"), "a");
+  std::jthread kirim([&] { p_->kirimFiles({lokal("a.txt")}); });
+  ASSERT_TRUE(tungguSampai([&] { return papan_->fileBaca().has_value(); })) << "pasting";
+  auto sesi = semuaSesi();
+  ASSERT_EQ(sesi.size(), 1u);
+  const auto awal = Jam::now();
+  sesi[0]->henti("Diputus oleh pengguna komputer itu");
+  EXPECT_LT(Jam::now() - awal, 700ms);
+  EXPECT_TRUE(tungguSampai([&] {
+    std::lock_guard k(p_->mu);
+    return !p_->selesai.empty();
+  }));
+  // The paste still ends with its keystroke, on the worker's own task.
+  EXPECT_TRUE(tungguSampai([&] { return plat_->catatanTeks().size() >= 2; }));
 }
 
 }  // namespace

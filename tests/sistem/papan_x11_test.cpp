@@ -128,14 +128,14 @@ TEST_F(PapanX11Uji, DaftarFileMenyeberangSebagaiDaftarUri) {
     const std::int64_t awal = kv_papan_nomor();
     xclipAtur("# disalin\r\n" + uriA + "\r\n" + uriB + "\r\n", "text/uri-list");
     EXPECT_TRUE(tungguSampai([&] { return kv_papan_nomor() > awal; }));
-    EXPECT_EQ(kv_papan_file_baca(), a.string() + "\n" + b.string());
+    EXPECT_EQ(kv_papan_file_baca(), (std::vector<std::filesystem::path>{a, b}));
 
-    kv_papan_file_atur(b.string() + "\n\n" + a.string() + "\n");
+    kv_papan_file_atur({b, "", a});
     const std::string uri = xclipBaca("text/uri-list");
     EXPECT_NE(uri.find(uriB), std::string::npos) << uri;
     EXPECT_LT(uri.find(uriB), uri.find(uriA)) << uri;
     EXPECT_EQ(xclipBaca("x-special/gnome-copied-files"), "copy\n" + uriB + "\n" + uriA);
-    EXPECT_EQ(kv_papan_file_baca(), b.string() + "\n" + a.string());
+    EXPECT_EQ(kv_papan_file_baca(), (std::vector<std::filesystem::path>{b, a}));
   });
 }
 

@@ -85,23 +85,16 @@ bool PapanUji::atur(const std::string& teks) {
   });
 }
 
-std::optional<std::string> PapanUji::fileBaca() {
+std::optional<std::vector<std::filesystem::path>> PapanUji::fileBaca() {
   std::lock_guard l(mu_);
   return file_;
 }
 
-bool PapanUji::fileAtur(const std::string& daftar) {
-  // Keep only the non-empty lines, as a file clipboard holds only real entries.
-  std::string isi;
-  std::size_t awal = 0;
-  while (awal <= daftar.size()) {
-    std::size_t akhir = daftar.find('\n', awal);
-    if (akhir == std::string::npos) akhir = daftar.size();
-    if (akhir > awal) {
-      if (!isi.empty()) isi += '\n';
-      isi.append(daftar, awal, akhir - awal);
-    }
-    awal = akhir + 1;
+bool PapanUji::fileAtur(const std::vector<std::filesystem::path>& daftar) {
+  // Keep only the non-empty paths, as a file clipboard holds only real entries.
+  std::vector<std::filesystem::path> isi;
+  for (const auto& p : daftar) {
+    if (!p.empty()) isi.push_back(p);
   }
   return ubah([this, isi = std::move(isi)] {
     teks_.reset();

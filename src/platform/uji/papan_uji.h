@@ -2,6 +2,7 @@
 // A memory clipboard for tests, with the change counter of a real one. Safe from any task.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,8 +28,8 @@ class PapanUji : public PapanAsli {
   std::int64_t nomor() override;
   std::optional<std::string> baca() override;
   bool atur(const std::string& teks) override;
-  std::optional<std::string> fileBaca() override;
-  bool fileAtur(const std::string& daftar) override;
+  std::optional<std::vector<std::filesystem::path>> fileBaca() override;
+  bool fileAtur(const std::vector<std::filesystem::path>& daftar) override;
 
  private:
   // Applies `ubah` under mu_, at once or as aturLambat says.
@@ -39,7 +40,7 @@ class PapanUji : public PapanAsli {
   std::int64_t nomor_ = 0;
   std::optional<std::string> teks_;
   bool rahasia_ = false;
-  std::optional<std::string> file_;
+  std::optional<std::vector<std::filesystem::path>> file_;
   std::chrono::milliseconds tunda_{0}, batas_{0};
   std::vector<std::jthread> lambat_;
 };

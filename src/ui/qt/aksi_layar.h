@@ -4,9 +4,11 @@
 // the real clipboards. Called on the UI thread only.
 #include <QString>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kavra {
 
@@ -16,11 +18,12 @@ struct AksiLayar {
   std::function<void(int n, int jumlah)> roda;  // multiples of 120
   std::function<void(int n, int kode, int lepas)> tombol;
   std::function<void(int n, const std::string& teks)> tempel;
-  std::function<void(int n, const std::string& daftar)> tempelFile;  // paths joined by "\n"
-  std::function<void(int n, const std::string& aksi)> aksi;  // "putus", "cad", "mutu:…", "layar:…"
+  std::function<void(int n, const std::vector<std::filesystem::path>& daftar)> tempelFile;
+  // "putus", "cad", "ambil" (take the copied files that wait), "mutu:…", "layar:…"
+  std::function<void(int n, const std::string& aksi)> aksi;
   std::function<void(int n)> tutup;  // the window closed after its session ended
-  // The local clipboard: file paths joined by "\n" (none when it holds no file), and plain text.
-  std::function<std::optional<std::string>()> papanFile;
+  // The local clipboard: its file paths (none when it holds no file), and plain text.
+  std::function<std::optional<std::vector<std::filesystem::path>>()> papanFile;
   std::function<QString()> papanTeks;
 };
 

@@ -119,10 +119,11 @@ TEST_F(JendelaUtamaUji, TeksDanFilePapanKlipDariUtasMana) {
   EXPECT_EQ(papan.fileBaca(), std::nullopt);
 
   // From another thread the call waits for the UI thread, which runs here meanwhile.
-  std::optional<std::string> dibaca, file;
+  std::optional<std::string> dibaca;
+  std::optional<std::vector<std::filesystem::path>> file;
   bool selesai = false;
   std::thread t([&] {
-    papan.fileAtur("/tmp/a b.txt\n\n/tmp/folder");
+    papan.fileAtur({"/tmp/a b.txt", "", "/tmp/folder"});
     file = papan.fileBaca();
     papan.atur("dari tugas");
     dibaca = papan.baca();
@@ -130,14 +131,14 @@ TEST_F(JendelaUtamaUji, TeksDanFilePapanKlipDariUtasMana) {
   });
   while (!selesai) QApplication::processEvents(QEventLoop::AllEvents, 10);
   t.join();
-  EXPECT_EQ(file, std::optional<std::string>("/tmp/a b.txt\n/tmp/folder"));
+  EXPECT_EQ(file, (std::vector<std::filesystem::path>{"/tmp/a b.txt", "/tmp/folder"}));
   EXPECT_EQ(dibaca, std::optional<std::string>("dari tugas"));
   const QMimeData* d = QApplication::clipboard()->mimeData();
   EXPECT_EQ(d->text().toStdString(), "dari tugas");
 
-  papan.fileAtur("/tmp/x");
+  papan.fileAtur({"/tmp/x"});
   EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat("x-special/gnome-copied-files"));
-  papan.fileAtur("\n");
+  papan.fileAtur({""});
   EXPECT_EQ(papan.fileBaca(), std::nullopt) << "an empty list leaves the clipboard empty";
 
   // A UI thread that does not answer: reads answer at once from what it last saw; a write gives
@@ -149,7 +150,7 @@ TEST_F(JendelaUtamaUji, TeksDanFilePapanKlipDariUtasMana) {
   std::thread([&] {
     r = sibuk.baca();
     diatur = sibuk.atur("terlambat");
-    fileDiatur = sibuk.fileAtur("/tmp/terlambat");
+    fileDiatur = sibuk.fileAtur({"/tmp/terlambat"});
   }).join();
   EXPECT_EQ(r, std::optional<std::string>("sebelum"));
   EXPECT_FALSE(diatur);

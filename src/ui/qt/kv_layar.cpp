@@ -65,10 +65,12 @@ KVLayar::KVLayar(int idSesi, AksiLayar aksi, QWidget* induk)
   if (!aksi_.roda) aksi_.roda = [](int, int) {};
   if (!aksi_.tombol) aksi_.tombol = [](int, int, int) {};
   if (!aksi_.tempel) aksi_.tempel = [](int, const std::string&) {};
-  if (!aksi_.tempelFile) aksi_.tempelFile = [](int, const std::string&) {};
+  if (!aksi_.tempelFile) aksi_.tempelFile = [](int, const std::vector<std::filesystem::path>&) {};
   if (!aksi_.aksi) aksi_.aksi = [](int, const std::string&) {};
   if (!aksi_.tutup) aksi_.tutup = [](int) {};
-  if (!aksi_.papanFile) aksi_.papanFile = [] { return std::optional<std::string>(); };
+  if (!aksi_.papanFile) {
+    aksi_.papanFile = [] { return std::optional<std::vector<std::filesystem::path>>(); };
+  }
   if (!aksi_.papanTeks) aksi_.papanTeks = [] { return QString(); };
   info_.mutu = "otomatis";
   info_.teksTengah = "Menghubungkan…";
@@ -112,6 +114,7 @@ void KVLayar::susunTombol() {
       tambah("Layar penuh", "bilah", 96, [this] { alihLayarPenuh(); });
     }
     tambah("Ctrl+Alt+Del", "bilah", 98, [this, n] { aksi_.aksi(n, "cad"); });
+    if (info_.tanyaFile) tambah("Ambil", "bilah", 70, [this, n] { aksi_.aksi(n, "ambil"); });
     const QString label =
         QStringLiteral("Mutu: %1 ▾")
             .arg(info_.mutuLabel.empty() ? QStringLiteral("Otomatis")

@@ -218,14 +218,13 @@ void KVLayar::perbaruiTangkap() {
 
 namespace {
 
-// The local file paths of a drag, joined by "\n"; empty when it carries none.
-std::string jalurSeret(const QMimeData* d) {
-  std::string daftar;
+// The local file paths of a drag; empty when it carries none.
+std::vector<std::filesystem::path> jalurSeret(const QMimeData* d) {
+  std::vector<std::filesystem::path> daftar;
   if (!d || !d->hasUrls()) return daftar;
   for (const QUrl& u : d->urls()) {
     if (!u.isLocalFile() || u.toLocalFile().isEmpty()) continue;
-    if (!daftar.empty()) daftar += '\n';
-    daftar += u.toLocalFile().toStdString();
+    daftar.emplace_back(u.toLocalFile().toStdString());
   }
   return daftar;
 }
@@ -241,7 +240,7 @@ void KVLayar::dragMoveEvent(QDragMoveEvent* e) {
 }
 
 void KVLayar::dropEvent(QDropEvent* e) {
-  const std::string daftar = jalurSeret(e->mimeData());
+  const auto daftar = jalurSeret(e->mimeData());
   if (!aktif() || daftar.empty()) return;
   e->acceptProposedAction();
   aksi_.tempelFile(idSesi_, daftar);

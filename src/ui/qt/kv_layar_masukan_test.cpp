@@ -162,7 +162,7 @@ TEST_F(MasukanLayarUji, ControlVMenempelFileDuluLaluTeksAtauMengirimKunci) {
   kunci(QEvent::KeyRelease, Qt::Key_V);
   EXPECT_EQ(rek.ambil(), (Daftar{"tempel 1 halo dunia"}));
 
-  rek.papanFile = "/tmp/a.txt\n/tmp/b folder";
+  rek.papanFile = std::vector<std::filesystem::path>{"/tmp/a.txt", "/tmp/b folder"};
   tekanLepas(Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(rek.ambil(), (Daftar{"tempelFile 1 /tmp/a.txt\n/tmp/b folder"}));
 

@@ -100,6 +100,19 @@ TEST_F(KVLayarUji, TombolBilahAlatDitataDariKanan) {
   EXPECT_EQ(v->tombol()[0].kotak, QRectF(916, 7, 76, 30));
 }
 
+// Copied files that wait for the user bring an "Ambil" button; its click asks for them.
+TEST_F(KVLayarUji, TombolAmbilHanyaSaatFileMenungguKlik) {
+  InfoLayar i = info(1);
+  i.info = "⚠ Ambil 3 file (512 MB) dari komputer itu?";
+  i.tanyaFile = true;
+  v->aturInfo(i);
+  klik(tengahTombol("Ambil"));
+  EXPECT_EQ(rek.ambil(), std::vector<std::string>{"aksi 3 ambil"});
+  i.tanyaFile = false;
+  v->aturInfo(i);
+  for (const auto& t : v->tombol()) EXPECT_NE(t.teks, "Ambil");
+}
+
 TEST_F(KVLayarUji, MelukisKeadaanDiPersegiNya) {
   // Waiting without a picture: toolbar, amber dot, dark picture area with the middle text.
   v->aturInfo(info(0));

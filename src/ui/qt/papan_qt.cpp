@@ -103,17 +103,20 @@ bool PapanQt::atur(const std::string& teks) {
   });
 }
 
-std::optional<std::string> PapanQt::fileBaca() {
+std::optional<std::vector<std::filesystem::path>> PapanQt::fileBaca() {
   std::lock_guard k(mu_);
   if (file_.isEmpty()) return std::nullopt;
-  return file_.join('\n').toStdString();
+  std::vector<std::filesystem::path> jalur;
+  jalur.reserve(std::size_t(file_.size()));
+  for (const QString& s : file_) jalur.emplace_back(s.toStdString());
+  return jalur;
 }
 
-bool PapanQt::fileAtur(const std::string& daftar) {
+bool PapanQt::fileAtur(const std::vector<std::filesystem::path>& daftar) {
   return diUI(this, batas_, [this, daftar] {
     QList<QUrl> url;
-    for (const QString& baris : QString::fromStdString(daftar).split('\n')) {
-      if (!baris.isEmpty()) url << QUrl::fromLocalFile(baris);
+    for (const auto& p : daftar) {
+      if (!p.empty()) url << QUrl::fromLocalFile(QString::fromStdString(p.string()));
     }
     if (url.isEmpty()) {
       papan()->clear(QClipboard::Clipboard);

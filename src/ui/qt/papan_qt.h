@@ -13,9 +13,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform_asli.h"
 
@@ -32,8 +34,8 @@ class PapanQt : public QObject, public PapanAsli {
   std::int64_t nomor() override;
   std::optional<std::string> baca() override;
   bool atur(const std::string& teks) override;
-  std::optional<std::string> fileBaca() override;
-  bool fileAtur(const std::string& daftar) override;
+  std::optional<std::vector<std::filesystem::path>> fileBaca() override;
+  bool fileAtur(const std::vector<std::filesystem::path>& daftar) override;
 
  private:
   // Records the clipboard as it is now; UI thread.

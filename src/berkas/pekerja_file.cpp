@@ -1,0 +1,73 @@
+#include "berkas/pekerja_file.h"
+
+#include <exception>
+#include <thread>
+
+#include "berkas/teks_file.h"
+#include "berkas/urus_file_mac.h"
+#include "dasar/antrian.h"
+#include "dasar/log.h"
+
+namespace kavra {
+
+struct PekerjaFile::Inti {
+  struct Perintah {
+    std::string teks;
+    std::int64_t id = 0;
+  };
+  Inti(std::size_t kapasitas, std::shared_ptr<UrusFileMac> u_) : q(kapasitas), u(std::move(u_)) {}
+
+  Antrian<Perintah> q;
+  const std::shared_ptr<UrusFileMac> u;
+  std::atomic<bool> henti{false};
+  std::atomic<bool> selesai{false};
+
+  // The worker's task: commands in order until the end, then the clean-up.
+  void jalan() {
+    while (auto p = q.ambil()) {
+      if (henti.load()) break;
+      try {
+        if (!u->tangani(p->teks)) u->galat(p->id, kFileBelumTersedia);
+      } catch (const std::exception& e) {
+        catatf("file %d: galat: %s", p->id, e.what());
+      }
+    }
+    try {
+      u->tutup();
+    } catch (const std::exception& e) {
+      catatf("file: galat saat menutup: %s", e.what());
+    }
+    selesai.store(true);
+  }
+};
+
+PekerjaFile::PekerjaFile(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur,
+                         std::shared_ptr<const BagiPapan> bagi) {
+  const std::size_t kapasitas = std::max<std::size_t>(atur.antrianPerintah, 1);
+  inti_ = std::make_shared<Inti>(
+      kapasitas,
+      std::make_shared<UrusFileMac>(std::move(ke), idSesi, std::move(atur), std::move(bagi)));
+  // The task owns what it works on; nobody joins it, so a blocked file call holds up no one.
+  std::thread([inti = inti_] { inti->jalan(); }).detach();
+}
+
+PekerjaFile::~PekerjaFile() { henti(); }
+
+bool PekerjaFile::serahkan(std::string teks, std::int64_t id) {
+  if (inti_->henti.load()) return false;
+  if (!inti_->q.taruh(Inti::Perintah{std::move(teks), id})) {
+    if (inti_->henti.load()) return false;
+    inti_->u->galat(id, kLayananSibuk);
+  }
+  return true;
+}
+
+void PekerjaFile::henti() {
+  if (inti_->henti.exchange(true)) return;
+  inti_->q.tutup();
+  inti_->u->hentikanAmbil();
+}
+
+bool PekerjaFile::selesai() const { return inti_->selesai.load(); }
+
+}  // namespace kavra

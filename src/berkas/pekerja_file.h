@@ -1,0 +1,45 @@
+#pragma once
+// PekerjaFile: the file worker of one host session. The task that reads the relay only queues
+// file commands here; a task of the worker's own handles them in order with UrusFileMac, so
+// disk work, a paste's pause or a slow file never hold up the relay. Ending the session never
+// waits for that work.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "berkas/bagi_papan.h"
+#include "berkas/pengaturan_berkas.h"
+#include "protokol/penulis.h"
+
+namespace kavra {
+
+class PekerjaFile {
+ public:
+  // Starts the worker's task. Arguments as UrusFileMac's.
+  PekerjaFile(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur,
+              std::shared_ptr<const BagiPapan> bagi);
+  // henti().
+  ~PekerjaFile();
+  PekerjaFile(const PekerjaFile&) = delete;
+  PekerjaFile& operator=(const PekerjaFile&) = delete;
+
+  // Queues one file command's JSON text; `id` is its "id", for a refusal. A command the
+  // service does not take is answered "file_galat" with kFileBelumTersedia; when the queue is
+  // full it is refused at once with kLayananSibuk. False after henti(). Never waits.
+  bool serahkan(std::string teks, std::int64_t id);
+
+  // Ends the session's file work without waiting: queued commands are dropped and running
+  // fetches told to stop; the worker's task then deletes unfinished uploads, waits for its
+  // senders and ends by itself. Any task; later calls do nothing.
+  void henti();
+
+  // The worker's task has finished its clean-up (for tests).
+  bool selesai() const;
+
+ private:
+  struct Inti;
+  std::shared_ptr<Inti> inti_;
+};
+
+}  // namespace kavra
