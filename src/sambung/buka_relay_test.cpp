@@ -167,7 +167,9 @@ TEST_F(BukaRelayUji, TcpPolosHanyaKeKomputerIni) {
       {"tcp://localhost.example.org:2101", "ya", true},
       {"tcp://127.0.0.1.nip.io:2101", nullptr, true},
       {"tcp://[::2]:2101", nullptr, true},
-      {"tcp://192.0.2.1:2101", "1", false},
+      // Allowed by the setting; 0.0.0.0 is not named as this machine, yet Linux delivers a
+      // connection to it locally, so the test never sends anything off the machine.
+      {"tcp://0.0.0.0:" + port, "1", false},
   };
   for (const auto& k : kasus) {
     SCOPED_TRACE(k.alamat + (k.izin ? std::string(" POLOS=") + k.izin : ""));
@@ -185,9 +187,12 @@ TEST_F(BukaRelayUji, TcpPolosHanyaKeKomputerIni) {
                       "(localhost, 127.0.0.1, ::1); REMOTE_KAVRA_RELAY_POLOS=1 mengizinkan "
                       "host lain",
                       k.alamat));
-      EXPECT_LT(Jam::now() - mulai, 100ms) << "refused before any dial";
+      EXPECT_LT(Jam::now() - mulai, 250ms) << "refused before any dial (which waits 300 ms)";
     } else if (r) {
       pastikanGema(*r->pesan, k.alamat);
+    } else if (k.izin) {
+      ADD_FAILURE() << "the allowed plain relay on this machine was not reached: "
+                    << r.error().teks;
     } else {
       // Allowed but nobody listens there: the dialer's own error.
       EXPECT_THAT(r.error().teks, Not(HasSubstr("tanpa enkripsi")));
@@ -196,7 +201,7 @@ TEST_F(BukaRelayUji, TcpPolosHanyaKeKomputerIni) {
   logTutup();
   std::ifstream f(log);
   std::string isi((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_THAT(isi, HasSubstr("peringatan: relay \"tcp://192.0.2.1:2101\" tanpa enkripsi"));
+  EXPECT_THAT(isi, HasSubstr("peringatan: relay \"tcp://0.0.0.0:" + port + "\" tanpa enkripsi"));
   EXPECT_EQ(isi.find("peringatan"), isi.rfind("peringatan")) << isi;
 }
 
