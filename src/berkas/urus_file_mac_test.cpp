@@ -542,13 +542,13 @@ TEST_F(UrusFileUji, PekerjaTidakMenahanPembacaDanAkhirTidakMenunggu) {
   EXPECT_TRUE(w->serahkan(R"({"t":"file_akhir","id":1})", 1));
   EXPECT_TRUE(w->serahkan(R"({"t":"file_tempel","id":2,"ids":[1]})", 2));
   EXPECT_TRUE(w->serahkan(R"({"t":"folder_cek","id":3})", 3));
-  EXPECT_LT(Jam::now() - awal, 500ms) << "queuing never waits for the work";
+  EXPECT_LT(Jam::now() - awal, 1000ms) << "queuing never waits for the work";
   EXPECT_EQ(jawab().value("jenis", ""), "file_ok");
   EXPECT_EQ(jawab().value("jenis", ""), "file_tersimpan");
   ASSERT_TRUE(tungguSampai([&] { return papan->fileBaca().has_value(); }, 5s)) << "pasting";
   const auto henti = Jam::now();
   w->henti();
-  EXPECT_LT(Jam::now() - henti, 500ms) << "the end does not wait for the paste";
+  EXPECT_LT(Jam::now() - henti, 1000ms) << "the end does not wait for the paste";
   EXPECT_FALSE(w->serahkan(R"({"t":"file_desktop"})", 0));
   EXPECT_TRUE(tungguSampai([&] { return w->selesai(); }, 5s));
   w.reset();

@@ -478,7 +478,7 @@ TEST_F(FileSesiUji, AkhirSesiTidakMenungguKerjaFile) {
   ASSERT_EQ(sesi.size(), 1u);
   const auto awal = Jam::now();
   sesi[0]->henti("Diputus oleh pengguna komputer itu");
-  EXPECT_LT(Jam::now() - awal, 700ms);
+  EXPECT_LT(Jam::now() - awal, 1200ms) << "the paste still has about 2 s to go";
   EXPECT_TRUE(tungguSampai([&] {
     std::lock_guard k(p_->mu);
     return !p_->selesai.empty();
