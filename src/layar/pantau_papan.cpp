@@ -6,6 +6,7 @@
 
 #include "dasar/log.h"
 #include "layar/teks_layar.h"
+#include "platform/masukan.h"
 #include "platform/platform.h"
 
 namespace kavra {
@@ -62,8 +63,13 @@ PantauPapan::PantauPapan(Penulis& w, const TeksAtom& tempelTerakhir, std::chrono
 void PantauPapan::langkah(std::chrono::steady_clock::time_point kini) {
   if (!ada_ || kini - terakhir_ <= jeda_) return;
   terakhir_ = kini;
+  // A paste from the viewer that is changing the clipboard: the text it replaces must not pass
+  // for a copy, so the change is looked at again next time.
+  const std::uint64_t generasi = generasiTempel();
+  if (tempelBerjalan()) return;
   const std::int64_t nomor = kv_papan_nomor();
   if (nomor == nomor_) return;
+  const std::int64_t nomorLama = nomor_;
   nomor_ = nomor;
   if (auto daftar = kv_papan_file_baca()) {
     // With files on the clipboard its text is not looked at.
@@ -75,6 +81,10 @@ void PantauPapan::langkah(std::chrono::steady_clock::time_point kini) {
   if (!asli) return;
   std::string teks = bersihkanTeksPapan(*asli);
   if (teks.empty() || teks == tempelTerakhir_.muat()) return;
+  if (generasiTempel() != generasi) {
+    nomor_ = nomorLama;  // a paste began during this look
+    return;
+  }
   if (teks.size() > batasTeks_) {
     catatf("layar: teks clipboard %s melewati batas %s, tidak dikirim", teksUkuran(teks.size()),
            teksUkuran(batasTeks_));

@@ -1,5 +1,7 @@
 #include "platform/masukan.h"
 
+#include <atomic>
+
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +25,19 @@ int jenuh(std::int64_t v) {
 
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> gGenerasiTempel{0};
+std::atomic<int> gTempelBerjalan{0};
+}  // namespace
+
+TandaTempel::TandaTempel() {
+  gGenerasiTempel.fetch_add(1);
+  gTempelBerjalan.fetch_add(1);
+}
+TandaTempel::~TandaTempel() { gTempelBerjalan.fetch_sub(1); }
+std::uint64_t generasiTempel() { return gGenerasiTempel.load(); }
+bool tempelBerjalan() { return gTempelBerjalan.load() > 0; }
+
 void suntikTerurai(const KejadianMac& k, TeksAtom* tempelTerakhir) {
   if (k.T == "tempel") {
     // The viewer cleaned the text before sending; a peer that did not is cleaned here.
@@ -33,6 +48,9 @@ void suntikTerurai(const KejadianMac& k, TeksAtom* tempelTerakhir) {
              teksUkuran(batasTeksTempel()));
       return;
     }
+    // Marked from before the text is stored until the clipboard holds it: in between, the
+    // clipboard still holds what the previous paste put there.
+    TandaTempel tanda;
     if (tempelTerakhir) tempelTerakhir->simpan(teks);
     if (!kv_tempel(teks)) catat("masukan: clipboard tidak bisa diatur, teks tidak ditempel");
   } else if (k.T == "cad") {

@@ -41,6 +41,20 @@ Hasil<KejadianMac> uraiKejadian(std::string_view json);
 AkibatKejadian golongkanKejadian(const KejadianMac& k);
 void suntikTerurai(const KejadianMac& k, TeksAtom* tempelTerakhir = nullptr);
 
+// A paste of viewer text in progress, process-wide, so the host's clipboard watch can tell the
+// text it replaces from a copy made by the host's user: while one runs, or when one started
+// during a look, the watch looks again later. Marks are taken on the task that pastes.
+class TandaTempel {
+ public:
+  TandaTempel();
+  ~TandaTempel();
+  TandaTempel(const TandaTempel&) = delete;
+  TandaTempel& operator=(const TandaTempel&) = delete;
+};
+// Pastes started so far, and whether one is running now. Any task.
+std::uint64_t generasiTempel();
+bool tempelBerjalan();
+
 // The JSON text of the "file_galat" answer to a file command with transfer id `id`.
 std::string teksTolakFile(std::int64_t id);
 
