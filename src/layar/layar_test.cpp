@@ -336,16 +336,17 @@ TEST_F(LayananUji, PalingBanyakTigaBingkaiBelumDiakuiSebelumAck) {
   mulai();
   lewatiMulai();
   lukisTerus();
-  const int tanpaAck = hitungBingkai(400ms, false);
+  // The window, not the time, bounds what arrives: the periods leave room for a loaded machine.
+  const int tanpaAck = hitungBingkai(1000ms, false);
   EXPECT_GE(tanpaAck, 3);
   EXPECT_LE(tanpaAck, 4);
   kirim("ack");
-  const int setelahSatu = hitungBingkai(300ms, false);
+  const int setelahSatu = hitungBingkai(700ms, false);
   EXPECT_GE(setelahSatu, 1);
   EXPECT_LE(tanpaAck + setelahSatu, 5);
   // Acknowledging everything lets frames flow again.
   for (int i = 0; i < tanpaAck + setelahSatu; ++i) kirim("ack");
-  EXPECT_GE(hitungBingkai(300ms, true), 3);
+  EXPECT_GE(hitungBingkai(1000ms, true), 3);
 }
 
 TEST_F(LayananUji, OpsiMengirimUlangGambarUtuhLayarDiam) {
