@@ -4,31 +4,25 @@
 #include <system_error>
 
 #include "dasar/format.h"
+#include "dasar/teks.h"
 
 namespace kavra {
 
 std::string namaPeerBersih(std::string_view nama) {
   std::string n;
   n.reserve(nama.size());
-  const auto b = [&](std::size_t i) {
-    return i < nama.size() ? static_cast<unsigned char>(nama[i]) : 0u;
-  };
   for (std::size_t i = 0; i < nama.size();) {
-    const unsigned c = b(i);
-    if (c < 32 || c == 127) {
-      ++i;
-    } else if (c == 0xC2 && b(i + 1) >= 0x80 && b(i + 1) <= 0x9F) {
-      i += 2;  // C1 control
-    } else if (c == 0xD8 && b(i + 1) == 0x9C) {
-      i += 2;  // U+061C arabic letter mark
-    } else if (c == 0xE2 && b(i + 1) == 0x80 &&
-               (b(i + 2) == 0x8E || b(i + 2) == 0x8F || (b(i + 2) >= 0xAA && b(i + 2) <= 0xAE))) {
-      i += 3;  // U+200E, U+200F, U+202A-U+202E
-    } else if (c == 0xE2 && b(i + 1) == 0x81 && b(i + 2) >= 0xA6 && b(i + 2) <= 0xA9) {
-      i += 3;  // U+2066-U+2069
-    } else {
-      n += nama[i++];
+    const std::size_t lebar = panjangUtf8(nama.substr(i));
+    if (lebar == 0) {
+      n += nama[i++];  // a name need not be UTF-8: a stray byte stays
+      continue;
     }
+    const std::string_view urutan = nama.substr(i, lebar);
+    i += lebar;
+    const char32_t c = kodeTitikUtf8(urutan);
+    // Besides the overrides, the marks that only steer direction (U+061C, U+200E, U+200F).
+    const bool tanda = c == 0x061C || c == 0x200E || c == 0x200F;
+    if (!kodeKendali(c) && !kodePenimpaArah(c) && !tanda) n += urutan;
   }
   return n;
 }

@@ -48,6 +48,29 @@ std::size_t panjangUtf8(std::string_view s) {
   return 0;
 }
 
+char32_t kodeTitikUtf8(std::string_view s) {
+  const auto b = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<std::uint8_t>(s[i]));
+  };
+  switch (s.size()) {
+    case 1:
+      return b(0);
+    case 2:
+      return ((b(0) & 0x1Fu) << 6) | (b(1) & 0x3Fu);
+    case 3:
+      return ((b(0) & 0x0Fu) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu);
+    default:
+      return ((b(0) & 0x07u) << 18) | ((b(1) & 0x3Fu) << 12) | ((b(2) & 0x3Fu) << 6) |
+             (b(3) & 0x3Fu);
+  }
+}
+
+bool kodeKendali(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+bool kodePenimpaArah(char32_t c) {
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 std::size_t jumlahKodeTitik(std::string_view s) {
   std::size_t n = 0;
   while (!s.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 // Small text rules shared by every module: counting and cutting UTF-8 text by code points,
-// trimming white space, and telling an IP literal from a host name.
+// telling control and direction characters, trimming white space, and telling an IP literal
+// from a host name.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,6 +15,14 @@ inline constexpr std::string_view kSpasiAscii = " \t\n\r\v\f";
 // Length in bytes of the valid UTF-8 sequence at the start of `s`; 0 when `s` is empty or starts
 // with a sequence that is broken, overlong, a surrogate or above U+10FFFF.
 std::size_t panjangUtf8(std::string_view s);
+// The code point of `urutan`, one valid UTF-8 sequence as panjangUtf8 measured it.
+char32_t kodeTitikUtf8(std::string_view urutan);
+
+// A control character: C0 (below U+0020), DEL or C1 (U+0080 to U+009F).
+bool kodeKendali(char32_t c);
+// A bidirectional embedding, override or isolate (U+202A to U+202E, U+2066 to U+2069): text
+// after it can show in another order than it is stored.
+bool kodePenimpaArah(char32_t c);
 
 // The number of Unicode code points in UTF-8 `s`. A sequence that is not valid UTF-8 (broken,
 // overlong, a surrogate, above U+10FFFF) counts one per byte.
