@@ -1,0 +1,1 @@
+#include "platform/wayland/aliran_pipewire.h"
