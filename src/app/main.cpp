@@ -18,8 +18,13 @@
 #include "dasar/log.h"
 #include "tuan/tuan.h"
 #if KAVRA_X11
+#include "dasar/lingkungan.h"
+#include "platform/pilih_linux.h"
 #include "platform/platform.h"
 #include "platform/x11/platform_x11.h"
+#endif
+#if KAVRA_WAYLAND
+#include "platform/wayland/platform_wayland.h"
 #endif
 #if KAVRA_QT
 #include "ui/qt/aplikasi.h"
@@ -78,6 +83,25 @@ int main(int argc, char** argv) {
   // The real desktop when DISPLAY names a reachable X server; without one the program still
   // runs and the host answers session requests with the permission text.
   langkah.siapkan = [&] {
+    const auto pilih =
+        kavra::pilihBackendLinux(kavra::env("REMOTE_KAVRA_PLATFORM"),
+                                 kavra::env("XDG_SESSION_TYPE"), kavra::env("WAYLAND_DISPLAY"));
+#if KAVRA_WAYLAND
+    if (pilih.backend == kavra::BackendLinux::Wayland) {
+      kavra::catatf("platform: wayland (%v)", pilih.alasan);
+      // The windows of a Wayland session are Wayland windows too, where Qt can make them.
+      setenv("QT_QPA_PLATFORM", "wayland;xcb", 0);
+      if (auto p = kavra::bukaPlatformWayland()) {
+        kavra::pasangPlatform(*p);
+        xTerjangkau = true;
+      } else {
+        sebabX = p.error().teks;
+        kavra::catatf("platform Wayland tidak dipakai: %s", sebabX);
+      }
+      return;
+    }
+#endif
+    kavra::catatf("platform: x11 (%v)", pilih.alasan);
     if (auto p = kavra::bukaPlatformX11()) {
       kavra::pasangPlatform(*p);
       xTerjangkau = true;

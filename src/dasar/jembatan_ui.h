@@ -31,6 +31,7 @@ struct ModelUtama {
   std::string remoteNama;  // who controls this computer; empty when nobody
   int izinLayar = 0;       // screen capture permission granted (1)
   int izinAkses = 0;       // input control permission granted (1)
+  std::string izinPesan;   // the platform's own permission notice; empty when none
   std::string pesanKanan;  // right-hand message; empty when none
   int pesanKananOK = 0;    // the right-hand message is not an error (1)
   int sibuk = 0;           // a connect attempt is under way (1)

@@ -67,13 +67,19 @@ Hasil<void> LayananLayar::layani(const std::string& kunci, const std::string& op
 
 LayananLayar::Akhir LayananLayar::mulai() {
   const TeksPlatform teks = teksPlatform();
-  if (kv_izin_akses() == 0) kirimPesanMac(w_, "info", teks.izinAksesBelum);
   const std::int32_t pilih = b_.pilihLayar.load(std::memory_order_acquire);
   kv_tangkap_pemberitahu([this] {
     gambarTerbit_.store(true);
     b_.sinyal.bangunkan();
   });
+  // Where the desktop asks its user once more, the viewer hears why nothing shows yet.
+  if (kv_tanya_desktop() && !teks.izinDialog.empty()) kirimPesanMac(w_, "info", teks.izinDialog);
   if (!mulaiTangkap(pilih)) return Hasil<void>{};
+  // Asked after the start: where the desktop's dialog grants control, the answer is known then.
+  if (kv_izin_akses() == 0) kirimPesanMac(w_, "info", teks.izinAksesBelum);
+  if (!kv_papan_tersedia() && !teks.papanTidakAda.empty()) {
+    kirimPesanMac(w_, "info", teks.papanTidakAda);
+  }
   kirimTeksMac(w_, teksDaftarLayar(daftarMonitorMac(), pilih));
   kirimTeksMac(w_, {{"jenis", "kursor"}, {"c", "default"}});
   kirimPesanMac(w_, "info", fmtGo("tersambung, layar %dx%d", lebar_, tinggi_));
@@ -187,6 +193,11 @@ LayananLayar::Akhir LayananLayar::putaran() {
     for (const auto& k : ubahAsli_) ubah_.push_back(Kotak{k.x, k.y, k.x + k.w, k.y + k.h});
   }
   if (ambil < 0) {
+    if (auto sebab = kv_tangkap_berakhir()) {
+      kirimPesanMac(w_, "galat", *sebab);
+      return Hasil<void>{};
+    }
+    if (ikutiUkuran()) return std::nullopt;
     if (tungguMac(b_.sinyal.selesai, nullptr, atur_.ulangTanpaGambar)) return Hasil<void>{};
     return std::nullopt;
   }
@@ -202,6 +213,23 @@ bool LayananLayar::ikutiPilihanLayar() {
   if (pilih == layarKini_) return true;
   if (!mulaiTangkap(pilih)) return false;
   kirimTeksMac(w_, teksDaftarLayar(daftarMonitorMac(), pilih));
+  kirimPesanMac(w_, "info", fmtGo("layar %dx%d", lebar_, tinggi_));
+  lupakanRiwayat();
+  adaGambar_ = false;
+  return true;
+}
+
+bool LayananLayar::ikutiUkuran() {
+  int w = 0, h = 0;
+  if (!kv_tangkap_ukuran(w, h) || w <= 0 || h <= 0 || (w == lebar_ && h == tinggi_)) return false;
+  lebar_ = w;
+  tinggi_ = h;
+  bufSah_ = false;
+  BatasLayar b = keadaanSuntik().batas;
+  b.lebar = w;
+  b.tinggi = h;
+  aturBatasLayar(b);
+  kirimTeksMac(w_, teksDaftarLayar(daftarMonitorMac(), layarKini_));
   kirimPesanMac(w_, "info", fmtGo("layar %dx%d", lebar_, tinggi_));
   lupakanRiwayat();
   adaGambar_ = false;

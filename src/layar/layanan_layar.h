@@ -49,6 +49,8 @@ class LayananLayar {
   bool tahanAliran();
   // Restarts capture when the viewer chose another display index; false when that failed.
   bool ikutiPilihanLayar();
+  // Follows a resize of the captured display; true when the size changed.
+  bool ikutiUkuran();
   // Steps after a take (`baru`: a new picture arrived): full-frame request, change or
   // refinement frame, sending, reference update. An error ends the service with it.
   std::optional<Galat> kirimGambar(const TingkatMutu& t, bool baru);

@@ -20,6 +20,8 @@ const TeksPlatform kTeksNetral = {
     "bisa dikendalikan",
     "tangkap layar Linux gagal (%d)",
     "kirim / ambil file belum tersedia di Linux",
+    "",
+    "",
 };
 
 constexpr int kMaksLayar = 16;
@@ -97,6 +99,21 @@ void kv_tangkap_henti() {
   if (auto p = gPlatform.load()) p->tangkapHenti();
 }
 
+bool kv_tangkap_ukuran(int& lebar, int& tinggi) {
+  auto p = gPlatform.load();
+  return p && p->tangkapUkuran(lebar, tinggi);
+}
+
+std::optional<std::string> kv_tangkap_berakhir() {
+  auto p = gPlatform.load();
+  return p ? p->tangkapBerakhir() : std::nullopt;
+}
+
+bool kv_tanya_desktop() {
+  auto p = gPlatform.load();
+  return p && p->tanyaDesktop();
+}
+
 std::int64_t kv_papan_nomor() {
   auto p = gPapan.load();
   return p ? p->nomor() : 0;
@@ -134,6 +151,16 @@ int kv_izin_akses() {
 
 void kv_minta_izin() {
   if (auto p = gPlatform.load()) p->mintaIzin();
+}
+
+std::string kv_pesan_izin() {
+  auto p = gPlatform.load();
+  return p ? p->pesanIzin() : std::string();
+}
+
+bool kv_papan_tersedia() {
+  auto p = gPlatform.load();
+  return !p || p->papanTersedia();
 }
 
 }  // namespace kavra

@@ -37,6 +37,11 @@ int kv_daftar_monitor(std::span<int> lebar, std::span<int> tinggi, int& utama);
 int kv_tangkap_mulai(int indeks, int& lebar, int& tinggi);
 int kv_tangkap_ambil(std::span<std::uint8_t> tujuan, int lebar, int tinggi);
 void kv_tangkap_henti();
+// The running capture's size where the backend follows resizes (false otherwise), why it ended
+// for good (none while it runs), and whether the next start asks in the desktop's own dialog.
+bool kv_tangkap_ukuran(int& lebar, int& tinggi);
+std::optional<std::string> kv_tangkap_berakhir();
+bool kv_tanya_desktop();
 // The partial take and the picture notice of the installed backend (PlatformAsli).
 int kv_tangkap_ambil_ubah(std::span<std::uint8_t> tujuan, int lebar, int tinggi, bool sebagian,
                           std::vector<KotakAsli>& ubah);
@@ -70,5 +75,9 @@ bool kv_papan_file_atur(const std::vector<std::filesystem::path>& daftar);
 int kv_izin_layar();
 int kv_izin_akses();
 void kv_minta_izin();
+// The backend's permission notice for the main window ("" none), and whether the session's
+// clipboard can be reached (true without a backend: the provider alone decides then).
+std::string kv_pesan_izin();
+bool kv_papan_tersedia();
 
 }  // namespace kavra

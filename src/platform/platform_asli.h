@@ -68,6 +68,8 @@ struct TeksPlatform {
   std::string izinAksesBelum;  // input control permission missing
   std::string tangkapGagal;    // capture start failed; one %d for the result code
   std::string fileBelum;       // a file command reached the screen service
+  std::string izinDialog;      // the desktop's own consent dialog is open ("" where none exists)
+  std::string papanTidakAda;   // the session's clipboard cannot be reached from here
 };
 
 // A rectangle of a captured picture, in its pixels.
@@ -106,6 +108,17 @@ class PlatformAsli {
   // it: the caller keeps polling.
   virtual void tangkapPemberitahu(std::function<void()> f) { (void)f; }
   virtual void tangkapHenti() = 0;
+  // The running capture's picture size now, where the backend follows a resize of the display
+  // (false: it cannot tell, and the size from the start holds).
+  virtual bool tangkapUkuran(int& lebar, int& tinggi) {
+    (void)lebar;
+    (void)tinggi;
+    return false;
+  }
+  // Why the running capture ended for good (the desktop ended it); none while it runs.
+  virtual std::optional<std::string> tangkapBerakhir() { return std::nullopt; }
+  // Whether the next capture start asks the user in the desktop's own dialog.
+  virtual bool tanyaDesktop() { return false; }
 
   virtual void kirimMouse(const MouseAsli& e) = 0;
   virtual void kirimRoda(int baris) = 0;
@@ -120,6 +133,11 @@ class PlatformAsli {
   virtual bool izinAkses() = 0;
   // Asks the user for the first missing permission; returns at once.
   virtual void mintaIzin() = 0;
+  // What the main window's permission notice says now beyond the two permissions ("" nothing):
+  // a consent dialog of the desktop that is open, a session that is view-only.
+  virtual std::string pesanIzin() { return {}; }
+  // Whether the session's clipboard can be read and set from here.
+  virtual bool papanTersedia() { return true; }
 };
 
 // The clipboard of the user session (texts UTF-8; file lists are lists of paths, none empty).

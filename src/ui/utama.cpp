@@ -86,6 +86,7 @@ ModelUtama modelUtama() {
   m.versi = versiPendek();
   m.izinLayar = kv_izin_layar() ? 1 : 0;
   m.izinAkses = kv_izin_akses() ? 1 : 0;
+  m.izinPesan = kv_pesan_izin();
   return m;
 }
 

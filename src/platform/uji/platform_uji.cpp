@@ -15,6 +15,8 @@ const TeksPlatform kTeksUji = {
     "bisa dikendalikan",
     "tangkap layar Linux gagal (%d)",
     "kirim / ambil file belum tersedia di Linux",
+    "Pilih layar dan aktifkan kendali jarak jauh di dialog sistem",
+    "papan klip Linux itu tidak bisa dipakai dari Vevize Kavra",
 };
 
 }  // namespace
@@ -131,6 +133,7 @@ DaftarLayarAsli PlatformUji::daftarLayar() {
 MulaiTangkapAsli PlatformUji::tangkapMulai(int indeks) {
   std::lock_guard l(mu_);
   jalan_ = false;
+  berakhir_.reset();
   if (layar_.empty()) return {1, false, {}};
   const int n = static_cast<int>(layar_.size());
   indeks_ = indeks >= 0 && indeks < n ? indeks : std::clamp(utama_, 0, n - 1);
@@ -147,8 +150,9 @@ MulaiTangkapAsli PlatformUji::tangkapMulai(int indeks) {
 int PlatformUji::tangkapAmbil(std::span<std::uint8_t> tujuan, int lebar, int tinggi) {
   std::lock_guard l(mu_);
   if (!jalan_) return -1;
+  if (lebar != lebar_ || tinggi != tinggi_ || berakhir_) return -1;
   const int hasil = siap_ ? 1 : 0;
-  if (siap_ && lebar == lebar_ && tinggi == tinggi_ && tujuan.size() >= gambar_.size()) {
+  if (siap_ && tujuan.size() >= gambar_.size()) {
     std::memcpy(tujuan.data(), gambar_.data(), gambar_.size());
   }
   siap_ = false;
@@ -158,6 +162,62 @@ int PlatformUji::tangkapAmbil(std::span<std::uint8_t> tujuan, int lebar, int tin
 void PlatformUji::tangkapHenti() {
   std::lock_guard l(mu_);
   jalan_ = false;
+}
+
+bool PlatformUji::tangkapUkuran(int& lebar, int& tinggi) {
+  std::lock_guard l(mu_);
+  if (!jalan_) return false;
+  lebar = lebar_;
+  tinggi = tinggi_;
+  return true;
+}
+
+std::optional<std::string> PlatformUji::tangkapBerakhir() {
+  std::lock_guard l(mu_);
+  return berakhir_;
+}
+
+bool PlatformUji::tanyaDesktop() {
+  std::lock_guard l(mu_);
+  return tanyaDesktop_;
+}
+
+std::string PlatformUji::pesanIzin() {
+  std::lock_guard l(mu_);
+  return pesanIzin_;
+}
+
+bool PlatformUji::papanTersedia() {
+  std::lock_guard l(mu_);
+  return papanTersedia_;
+}
+
+void PlatformUji::ubahUkuran(int lebar, int tinggi) {
+  std::lock_guard l(mu_);
+  lebar_ = lebar;
+  tinggi_ = tinggi;
+  gambar_.assign(static_cast<std::size_t>(lebar) * static_cast<std::size_t>(tinggi) * 4, 0);
+  siap_ = false;
+}
+
+void PlatformUji::akhiriTangkap(std::string sebab) {
+  std::lock_guard l(mu_);
+  berakhir_ = std::move(sebab);
+}
+
+void PlatformUji::aturTanyaDesktop(bool tanya) {
+  std::lock_guard l(mu_);
+  tanyaDesktop_ = tanya;
+}
+
+void PlatformUji::aturPesanIzin(std::string pesan) {
+  std::lock_guard l(mu_);
+  pesanIzin_ = std::move(pesan);
+}
+
+void PlatformUji::aturPapanTersedia(bool ada) {
+  std::lock_guard l(mu_);
+  papanTersedia_ = ada;
 }
 
 void PlatformUji::kirimMouse(const MouseAsli& e) {

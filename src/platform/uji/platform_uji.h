@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -35,6 +36,15 @@ class PlatformUji : public PlatformAsli {
   // or one painted while nothing runs, is dropped. Returns whether it was kept.
   bool lukis(std::span<const std::uint8_t> bgra);
   void aturKursor(double x, double y);
+  // The running capture's display changes size: takes of the old size give -1 from now on and
+  // pictures are painted in the new one.
+  void ubahUkuran(int lebar, int tinggi);
+  // The desktop ends the running capture for good, saying `sebab`.
+  void akhiriTangkap(std::string sebab);
+  // Answers of tanyaDesktop, pesanIzin and papanTersedia.
+  void aturTanyaDesktop(bool tanya);
+  void aturPesanIzin(std::string pesan);
+  void aturPapanTersedia(bool ada);
   void aturIzin(bool layar, bool akses);
   int jumlahMintaIzin() const;
   bool berjalan() const;
@@ -53,6 +63,9 @@ class PlatformUji : public PlatformAsli {
   MulaiTangkapAsli tangkapMulai(int indeks) override;
   int tangkapAmbil(std::span<std::uint8_t> tujuan, int lebar, int tinggi) override;
   void tangkapHenti() override;
+  bool tangkapUkuran(int& lebar, int& tinggi) override;
+  std::optional<std::string> tangkapBerakhir() override;
+  bool tanyaDesktop() override;
   void kirimMouse(const MouseAsli& e) override;
   void kirimRoda(int baris) override;
   void kirimKunci(const KunciAsli& e) override;
@@ -60,6 +73,8 @@ class PlatformUji : public PlatformAsli {
   bool izinLayar() override;
   bool izinAkses() override;
   void mintaIzin() override;
+  std::string pesanIzin() override;
+  bool papanTersedia() override;
 
  private:
   mutable std::mutex mu_;
@@ -75,6 +90,10 @@ class PlatformUji : public PlatformAsli {
   double kursorX_ = 0, kursorY_ = 0;
   bool izinLayar_ = true, izinAkses_ = true;
   int minta_ = 0;
+  std::optional<std::string> berakhir_;
+  bool tanyaDesktop_ = false;
+  std::string pesanIzin_;
+  bool papanTersedia_ = true;
   std::vector<PrimitifUji> catatan_;
 };
 

@@ -55,8 +55,8 @@ class AliranPipeWire {
   std::optional<std::string> putus() const;
 
   // For tests and benchmarks.
-  std::uint64_t jumlahGambar() const;      // buffers that became pictures
-  std::uint64_t jumlahBukanGambar() const;  // buffers dropped: corrupted, empty, cursor only
+  std::uint64_t jumlahGambar() const;         // buffers that became pictures
+  std::uint64_t jumlahBukanGambar() const;    // buffers dropped: corrupted, empty, cursor only
   std::chrono::nanoseconds waktuCpu() const;  // CPU time spent on PipeWire's thread
 
  private:

@@ -13,6 +13,8 @@ const TeksPlatform& teksPlatformLinux() {
       "bisa dikendalikan",
       "tangkap layar Linux gagal (%d)",
       "kirim / ambil file belum tersedia di Linux",
+      "",
+      "",
   };
   return t;
 }

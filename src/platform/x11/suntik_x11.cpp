@@ -6,7 +6,7 @@
 #include <xcb/xtest.h>
 
 #include "platform/peta_kunci.h"
-#include "platform/x11/peta_kunci_x11.h"
+#include "platform/peta_kunci_linux.h"
 #include "platform/x11/sambungan_x11.h"
 
 namespace kavra {

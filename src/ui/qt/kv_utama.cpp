@@ -189,7 +189,7 @@ void KVUtama::gambarPanelRemote(QPainter& p) {
 }
 
 void KVUtama::gambarPanelKode(QPainter& p) {
-  bool kurang = !(m_.izinLayar && m_.izinAkses);
+  bool kurang = !(m_.izinLayar && m_.izinAkses) || !m_.izinPesan.empty();
   gambarTeksSatu(p, QRectF(42, 100, 266, 18), QStringLiteral("IZINKAN REMOTE"), 10.5, Tebal::Tebal,
                  kAbu);
   gambarTeksSatu(p, QRectF(42, 124, 266, 18), QStringLiteral("ID komputer ini"), 12, Tebal::Biasa,
@@ -215,6 +215,13 @@ void KVUtama::gambarPanelKode(QPainter& p) {
 
 void KVUtama::gambarPemberitahuan(QPainter& p) {
   gambarKotak(p, QRectF(36, 216, 278, 98), 10, kIsiPemberitahuan, kGarisPemberitahuan);
+  // The platform's own notice (a dialog of the desktop to answer) replaces the request for
+  // permissions; there is nothing to grant from here then.
+  if (!m_.izinPesan.empty()) {
+    gambarTeksBungkus(p, QRectF(46, 224, 258, 82), q(m_.izinPesan), 11.5, Tebal::Biasa,
+                      kTeksPemberitahuan);
+    return;
+  }
   gambarTeksBungkus(p, QRectF(46, 224, 258, 48), teksIzinKurang(m_.izinLayar, m_.izinAkses), 11.5,
                     Tebal::Biasa, kTeksPemberitahuan);
   tombol_.push_back(
