@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,9 +21,19 @@ namespace kavra {
 
 ProsesUji::ProsesUji(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                      const std::string& keluaran) {
+  const pid_t induk = getpid();
   pid_ = fork();
   if (pid_ != 0) return;
-  for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+  // Dies with the test process, even when it crashes.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != induk) _exit(127);
+  for (const std::string& e : env) {
+    if (e.starts_with('-')) {
+      unsetenv(e.c_str() + 1);
+    } else {
+      putenv(const_cast<char*>(e.c_str()));
+    }
+  }
   const int fd =
       open(keluaran.empty() ? "/dev/null" : keluaran.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   if (fd >= 0) {

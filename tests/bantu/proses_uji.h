@@ -1,7 +1,7 @@
 #pragma once
 // Child processes for system tests: a program started with extra environment variables, its
-// output sent to a file, stopped with SIGTERM (then SIGKILL) when its owner goes; and a shell
-// command's standard output.
+// output sent to a file, stopped with SIGTERM (then SIGKILL) when its owner goes or the test
+// process dies; and a shell command's standard output.
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -15,8 +15,8 @@ namespace kavra {
 
 class ProsesUji {
  public:
-  // Starts `argv` with the current environment plus `env` (NAME=value each); output to
-  // `keluaran` (or /dev/null when empty).
+  // Starts `argv` with the current environment plus `env` (NAME=value each; "-NAME" removes
+  // NAME); output to `keluaran` (or /dev/null when empty). The child leads its own process group.
   ProsesUji(const std::vector<std::string>& argv, const std::vector<std::string>& env,
             const std::string& keluaran = "");
   ~ProsesUji();
