@@ -760,5 +760,57 @@ TEST_F(LayananUji, PapanKlipDibersihkanRahasiaDilewatiYangBesarDiumumkan) {
   EXPECT_EQ(notisPapan(5000ms), (json{{"jenis", "papan"}, {"isi", std::string(64, 'y')}}));
 }
 
+// A desktop that asks its user in its own dialog, whose clipboard cannot be reached, whose
+// display changes size and which ends the sharing itself.
+TEST_F(LayananUji, DesktopBertanyaBerubahUkuranLaluMengakhiri) {
+  uji->aturTanyaDesktop(true);
+  uji->aturPapanTersedia(false);
+  mulai();
+  EXPECT_EQ(terima().Jenis, "layar_halo");
+  Pesan dialog = terima();
+  EXPECT_EQ(dialog.Jenis, "info");
+  EXPECT_EQ(dialog.Teks, "Pilih layar dan aktifkan kendali jarak jauh di dialog sistem");
+  Pesan tanpaPapan = terima();
+  EXPECT_EQ(tanpaPapan.Jenis, "info");
+  EXPECT_EQ(tanpaPapan.Teks, "papan klip Linux itu tidak bisa dipakai dari Vevize Kavra");
+  lewatiMulai();
+
+  Kanvas kanvas;
+  GambarUji p = gambarDatar(kW, kH, 0x334455);
+  ASSERT_TRUE(uji->lukis(p.span()));
+  Pesan f = terimaBingkai();
+  ASSERT_EQ(f.Jenis, "layar") << f.Teks;
+  ASSERT_TRUE(kanvas.gambar(f.Bin.span()));
+  kirim("ack");
+
+  // The new size is announced, then pictures of that size follow.
+  uji->ubahUkuran(kW * 2, kH + 8);
+  bool diumumkan = false;
+  for (int i = 0; i < 6 && !diumumkan; ++i) {
+    Pesan m = terima();
+    ASSERT_FALSE(m.Jenis.empty()) << m.Teks;
+    diumumkan = m.Jenis == "info" && m.Teks == "layar 256x72";
+  }
+  ASSERT_TRUE(diumumkan);
+  GambarUji besar = gambarDatar(kW * 2, kH + 8, 0x102030);
+  ASSERT_TRUE(uji->lukis(besar.span()));
+  f = terimaBingkai();
+  ASSERT_EQ(f.Jenis, "layar") << f.Teks;
+  ASSERT_TRUE(kanvas.gambar(f.Bin.span()));
+  kirim("ack");
+  EXPECT_TRUE(samaDenganKanvas(kanvas, besar));
+
+  // The desktop's end reaches the viewer with its reason, and the session ends in order.
+  uji->akhiriTangkap("Desktop komputer itu mengakhiri berbagi layar");
+  Pesan g;
+  do {
+    g = terima();
+  } while (!g.Jenis.empty() && g.Jenis != "galat");
+  EXPECT_EQ(g.Teks, "Desktop komputer itu mengakhiri berbagi layar");
+  EXPECT_TRUE(terima().Jenis.empty());  // the link ends
+  EXPECT_TRUE(tungguAkhir()) << "an orderly end";
+  EXPECT_FALSE(uji->berjalan());
+}
+
 }  // namespace
 }  // namespace kavra
