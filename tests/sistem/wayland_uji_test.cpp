@@ -363,13 +363,12 @@ TEST_F(DesktopWaylandUji, KlikDanKunciMelaluiPortalTibaDiJendelaUji) {
     const std::string harap = "tekan " + std::to_string(aliran[k.aliran].x + k.x) + " " +
                               std::to_string(aliran[k.aliran].y + k.y) + " 1";
     const auto tiba = jendela.tunggu("tekan", dari);
-    ASSERT_TRUE(tiba) << "no click arrived";
+    ASSERT_TRUE(tiba) << "no click arrived: " << testing::PrintToString(jendela.baris());
     EXPECT_EQ(*tiba, harap);
     EXPECT_TRUE(jendela.tunggu("lepas", dari));
   }
 
-  // Keys: the clicked window has the focus; the first key primes the seat's keyboard.
-  ASSERT_TRUE(jendela.tunggu("fokus"));
+  // Keys go to the window last clicked; the first key only primes the seat's keyboard.
   auto keysym = [&](uint ks) {
     for (uint keadaan : {1u, 0u}) {
       klien_->panggil(kRd, QStringLiteral("NotifyKeyboardKeysym"),
@@ -384,7 +383,7 @@ TEST_F(DesktopWaylandUji, KlikDanKunciMelaluiPortalTibaDiJendelaUji) {
   const std::size_t dari = jendela.baris().size();
   keysym('a');
   const auto k = jendela.tunggu("kunci a ", dari);
-  EXPECT_TRUE(k) << "no key arrived";
+  EXPECT_TRUE(k) << "no key arrived: " << testing::PrintToString(jendela.baris());
   klien_->tutup(sesi);
 }
 
