@@ -2,10 +2,14 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -61,6 +65,29 @@ std::string kutip(const std::string& s) {
   return r + "'";
 }
 
+// Whether a Unix socket at `p` accepts a connection.
+bool soketMenerima(const fs::path& p) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  const std::string s = p.string();
+  if (s.size() >= sizeof a.sun_path) {
+    close(fd);
+    return false;
+  }
+  std::memcpy(a.sun_path, s.c_str(), s.size() + 1);
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
+std::chrono::milliseconds sisa(std::chrono::steady_clock::time_point akhir) {
+  return std::max(std::chrono::milliseconds(0),
+                  std::chrono::duration_cast<std::chrono::milliseconds>(
+                      akhir - std::chrono::steady_clock::now()));
+}
+
 void tulisBerkas(const fs::path& p, const std::string& isi) {
   std::ofstream f(p, std::ios::trunc);
   f << isi;
@@ -68,9 +95,10 @@ void tulisBerkas(const fs::path& p, const std::string& isi) {
 
 }  // namespace
 
-WaylandUji::WaylandUji(const std::vector<std::string>& monitor, std::chrono::milliseconds batas) {
-  siap_ = mulai(monitor, batas);
-}
+WaylandUji::WaylandUji(const PengaturanWaylandUji& atur) { siap_ = mulai(atur); }
+
+WaylandUji::WaylandUji(const std::vector<std::string>& monitor)
+    : WaylandUji(PengaturanWaylandUji{.monitor = monitor}) {}
 
 bool WaylandUji::gagal(const std::string& teks, const std::string& log) {
   sebab_ = teks;
@@ -78,8 +106,9 @@ bool WaylandUji::gagal(const std::string& teks, const std::string& log) {
   return false;
 }
 
-bool WaylandUji::mulai(const std::vector<std::string>& monitor, std::chrono::milliseconds batas) {
-  const auto akhir = std::chrono::steady_clock::now() + batas;
+bool WaylandUji::mulai(const PengaturanWaylandUji& atur) {
+  const auto akhir = std::chrono::steady_clock::now() + atur.batas;
+  const bool pusatUji = atur.versiRemoteDesktop >= 2;
   for (const char* p : {"dbus-daemon", "dbus-send", "pipewire", "wireplumber", "mutter",
                         kPortalPusat, "/usr/bin/python3"}) {
     if (cariProgram(p).empty()) {
@@ -126,7 +155,7 @@ bool WaylandUji::mulai(const std::vector<std::string>& monitor, std::chrono::mil
                   "org.freedesktop.impl.portal.RemoteDesktop;\nUseIn=" +
                   namaDesktop_ + "\n");
   aturJawaban(JawabanPortal::Setuju);
-  aturVersiRemoteDesktop(1);
+  tulisKendali("versi_rd", std::to_string(atur.versiRemoteDesktop));
 
   auto mulaiProses = [&](std::vector<std::string> argv, std::vector<std::string> env,
                          const std::string& log) -> ProsesUji& {
@@ -147,25 +176,32 @@ bool WaylandUji::mulai(const std::vector<std::string>& monitor, std::chrono::mil
         alamatBus_ = s.substr(a, b - a);
         return true;
       },
-      std::chrono::duration_cast<std::chrono::milliseconds>(akhir -
-                                                            std::chrono::steady_clock::now()));
+      sisa(akhir));
   if (alamatBus_.empty()) {
     return gagal(adaBus ? "dbus-daemon ended" : "dbus-daemon gave no address", "dbus.log");
   }
 
   const std::vector<std::string> env = envBus();
   pipewire_ = &mulaiProses({"pipewire"}, env, "pipewire.log");
-  mulaiProses({"wireplumber"}, env, "wireplumber.log");
   std::vector<std::string> argvMutter = {"mutter", "--headless", "--wayland", "--no-x11"};
-  for (const std::string& m : monitor) {
+  for (const std::string& m : atur.monitor) {
     argvMutter.push_back("--virtual-monitor");
     argvMutter.push_back(m);
   }
   argvMutter.push_back("--wayland-display=" + namaWayland_);
   mulaiProses(argvMutter, env, "mutter.log");
-  ProsesUji& backend = mulaiProses(
-      {"/usr/bin/python3", KAVRA_PORTAL_UJI, (folder_ / "backend").string(), namaBackend_}, env,
-      "backend.log");
+  std::vector<std::string> argvBackend = {"/usr/bin/python3", KAVRA_PORTAL_UJI,
+                                          (folder_ / "backend").string(), namaBackend_};
+  if (pusatUji) argvBackend.push_back("--pusat");
+  ProsesUji& backend = mulaiProses(argvBackend, env, "backend.log");
+
+  // WirePlumber gives up at once when PipeWire does not answer yet.
+  const fs::path soketPw = folder_ / "xdg" / "pipewire-0";
+  if (!tungguSampai([&] { return soketMenerima(soketPw) || pipewire_->selesai(); }, sisa(akhir)) ||
+      pipewire_->selesai()) {
+    return gagal("PipeWire did not start", "pipewire.log");
+  }
+  mulaiProses({"wireplumber"}, env, "wireplumber.log");
 
   // The portal service reads the backend's properties when it starts: the backend comes first.
   if (!tungguNama({namaBackend_}, akhir)) {
@@ -175,10 +211,12 @@ bool WaylandUji::mulai(const std::vector<std::string>& monitor, std::chrono::mil
     }
     return false;
   }
-  std::vector<std::string> envPortal = env;
-  envPortal.push_back("XDG_CURRENT_DESKTOP=" + namaDesktop_);
-  envPortal.push_back("XDG_DESKTOP_PORTAL_DIR=" + (folder_ / "portal").string());
-  mulaiProses({kPortalPusat, "--verbose"}, envPortal, "portal.log");
+  if (!pusatUji) {
+    std::vector<std::string> envPortal = env;
+    envPortal.push_back("XDG_CURRENT_DESKTOP=" + namaDesktop_);
+    envPortal.push_back("XDG_DESKTOP_PORTAL_DIR=" + (folder_ / "portal").string());
+    mulaiProses({kPortalPusat, "--verbose"}, envPortal, "portal.log");
+  }
 
   if (!tungguNama({"org.gnome.Mutter.ScreenCast", "org.gnome.Mutter.RemoteDesktop",
                    "org.freedesktop.portal.Desktop"},
@@ -186,11 +224,8 @@ bool WaylandUji::mulai(const std::vector<std::string>& monitor, std::chrono::mil
     return false;
   }
   const fs::path xdg = folder_ / "xdg";
-  if (!tungguSampai(
-          [&] { return fs::exists(xdg / namaWayland_) && fs::exists(xdg / "pipewire-0"); },
-          std::chrono::duration_cast<std::chrono::milliseconds>(
-              akhir - std::chrono::steady_clock::now()))) {
-    return gagal("no Wayland or PipeWire socket in " + xdg.string(), "mutter.log");
+  if (!tungguSampai([&] { return soketMenerima(xdg / namaWayland_); }, sisa(akhir))) {
+    return gagal("no Wayland socket in " + xdg.string(), "mutter.log");
   }
   return true;
 }
@@ -222,8 +257,7 @@ bool WaylandUji::tungguNama(const std::vector<std::string>& nama,
         }
         return true;
       },
-      std::chrono::duration_cast<std::chrono::milliseconds>(akhir -
-                                                            std::chrono::steady_clock::now()));
+      sisa(akhir));
   if (!berakhir.empty()) return gagal("a program ended while starting", berakhir);
   if (ok) return true;
   std::string hilang;
@@ -250,7 +284,8 @@ WaylandUji::~WaylandUji() {
   for (auto it = proses_.rbegin(); it != proses_.rend(); ++it) it->proses->henti(2s);
   for (pid_t p : grup) kill(-p, SIGKILL);
   proses_.clear();
-  if (!folder_.empty()) {
+  // KAVRA_UJI_SIMPAN_WAYLAND=1 keeps the folder and its logs for a look after the test.
+  if (!folder_.empty() && !getenv("KAVRA_UJI_SIMPAN_WAYLAND")) {
     std::error_code ec;
     fs::remove_all(folder_, ec);
   }
@@ -302,10 +337,6 @@ void WaylandUji::tulisKendali(const std::string& nama, const std::string& isi) c
 void WaylandUji::aturJawaban(JawabanPortal j) {
   const char* teks[] = {"setuju", "tanpa_kendali", "tolak", "batal"};
   tulisKendali("jawaban", teks[static_cast<int>(j)]);
-}
-
-void WaylandUji::aturVersiRemoteDesktop(int versi) {
-  tulisKendali("versi_rd", std::to_string(versi));
 }
 
 int WaylandUji::tutupSesi() {

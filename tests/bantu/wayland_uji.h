@@ -4,7 +4,8 @@
 // ScreenCast and RemoteDesktop to a test backend that answers without a dialog and drives the
 // compositor's own remote-desktop API. Everything lives in a temporary folder (HOME and
 // XDG_RUNTIME_DIR) and is killed, process groups included, when the object goes; children also
-// die with the test process.
+// die with the test process. Each program's output is in a log in the folder (kept when
+// KAVRA_UJI_SIMPAN_WAYLAND=1).
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -27,12 +28,23 @@ enum class JawabanPortal {
   Batal,         // response 1
 };
 
+struct PengaturanWaylandUji {
+  std::vector<std::string> monitor{"1280x720"};  // "WxH" each, placed left to right
+  // The RemoteDesktop version the portal reports. 1: the installed portal service (Debian 12's
+  // 1.16), which reports 1 whatever its backend says and drops persist_mode and restore_token on
+  // remote-desktop sessions. 2: the test backend stands in for the service too, with
+  // persist_mode and restore_token on SelectDevices; its Start returns a single-use
+  // restore_token, and an unknown token is logged as rejected ("token_ditolak") and answered
+  // anew as if asked.
+  int versiRemoteDesktop = 1;
+  std::chrono::milliseconds batas{20000};  // for the whole start
+};
+
 class WaylandUji {
  public:
-  // `monitor`: one "WxH" per virtual monitor, placed left to right in this order. Starts
-  // everything and waits (bounded polls) until each part is ready.
-  explicit WaylandUji(const std::vector<std::string>& monitor = {"1280x720"},
-                      std::chrono::milliseconds batas = std::chrono::seconds(20));
+  // Starts everything and waits (bounded polls) until each part is ready.
+  explicit WaylandUji(const PengaturanWaylandUji& atur);
+  explicit WaylandUji(const std::vector<std::string>& monitor = {"1280x720"});
   ~WaylandUji();
   WaylandUji(const WaylandUji&) = delete;
   WaylandUji& operator=(const WaylandUji&) = delete;
@@ -57,10 +69,6 @@ class WaylandUji {
 
   // The backend's answer from the next Start on.
   void aturJawaban(JawabanPortal j);
-  // The RemoteDesktop version the backend reports (1 by default). From 2 on its Start returns a
-  // single-use restore_token; an unknown token is logged as rejected ("token_ditolak") and the
-  // request is answered anew.
-  void aturVersiRemoteDesktop(int versi);
   // Makes the compositor end every running screen-cast and remote-desktop session, as the
   // desktop's "stop sharing" does; the portal then emits Session.Closed. Returns how many, -1 on
   // failure.
@@ -79,7 +87,7 @@ class WaylandUji {
   std::optional<nlohmann::json> terakhir(const std::string& metode) const;
 
  private:
-  bool mulai(const std::vector<std::string>& monitor, std::chrono::milliseconds batas);
+  bool mulai(const PengaturanWaylandUji& atur);
   // Waits until every name in `nama` is owned on the bus; fails early when a program ended.
   bool tungguNama(const std::vector<std::string>& nama,
                   std::chrono::steady_clock::time_point akhir);

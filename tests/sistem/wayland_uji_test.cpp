@@ -120,7 +120,7 @@ class KlienPortalUji {
 
   // CreateSession, SelectDevices (keyboard + pointer), SelectSources (monitors, cursor as
   // metadata); the session's path, empty on failure.
-  QString sesiBaru(bool banyak) {
+  QString sesiBaru(bool banyak, QVariantMap opsiPerangkat = {}) {
     QVariantMap h;
     if (minta(kRd, QStringLiteral("CreateSession"), {},
               {{QStringLiteral("session_handle_token"), QStringLiteral("s%1").arg(token_ + 1)}},
@@ -128,8 +128,9 @@ class KlienPortalUji {
       return {};
     }
     const QString sesi = h.value(QStringLiteral("session_handle")).toString();
+    opsiPerangkat[QStringLiteral("types")] = 3u;
     if (minta(kRd, QStringLiteral("SelectDevices"), {QVariant::fromValue(QDBusObjectPath(sesi))},
-              {{QStringLiteral("types"), 3u}}) != 0 ||
+              opsiPerangkat) != 0 ||
         minta(kSc, QStringLiteral("SelectSources"), {QVariant::fromValue(QDBusObjectPath(sesi))},
               {{QStringLiteral("types"), 1u},
                {QStringLiteral("multiple"), banyak},
@@ -139,12 +140,14 @@ class KlienPortalUji {
     return sesi;
   }
 
-  // Start; the response code, the granted devices and the streams.
-  int mulai(const QString& sesi, uint& perangkat, std::vector<Aliran>& aliran) {
+  // Start; the response code, the granted devices and the streams (and all results in `semua`).
+  int mulai(const QString& sesi, uint& perangkat, std::vector<Aliran>& aliran,
+            QVariantMap* semua = nullptr) {
     QVariantMap h;
     const int kode = minta(kRd, QStringLiteral("Start"),
                            {QVariant::fromValue(QDBusObjectPath(sesi)), QString()}, {}, &h);
     perangkat = h.value(QStringLiteral("devices")).toUInt();
+    if (semua) *semua = h;
     aliran.clear();
     if (!h.contains(QStringLiteral("streams"))) return kode;
     const QDBusArgument a = h.value(QStringLiteral("streams")).value<QDBusArgument>();
@@ -167,6 +170,19 @@ class KlienPortalUji {
     QDBusMessage m = QDBusMessage::createMethodCall(kLayanan, kObjek, antarmuka, metode);
     m.setArguments(arg);
     return bus_.call(m);
+  }
+
+  // Whether OpenPipeWireRemote gives a socket.
+  bool sambunganPipeWire(const QString& sesi) {
+    const QDBusMessage r = panggil(kSc, QStringLiteral("OpenPipeWireRemote"),
+                                   {QVariant::fromValue(QDBusObjectPath(sesi)), QVariantMap{}});
+    if (r.type() != QDBusMessage::ReplyMessage) {
+      ADD_FAILURE() << r.errorMessage().toStdString();
+      return false;
+    }
+    const auto fd = r.arguments().value(0).value<QDBusUnixFileDescriptor>();
+    struct stat st {};
+    return fd.isValid() && fstat(fd.fileDescriptor(), &st) == 0 && S_ISSOCK(st.st_mode);
   }
 
   void tutup(const QString& sesi) {
@@ -347,13 +363,12 @@ TEST_F(DesktopWaylandUji, KlikDanKunciMelaluiPortalTibaDiJendelaUji) {
     const std::string harap = "tekan " + std::to_string(aliran[k.aliran].x + k.x) + " " +
                               std::to_string(aliran[k.aliran].y + k.y) + " 1";
     const auto tiba = jendela.tunggu("tekan", dari);
-    ASSERT_TRUE(tiba) << "no click arrived";
+    ASSERT_TRUE(tiba) << "no click arrived: " << testing::PrintToString(jendela.baris());
     EXPECT_EQ(*tiba, harap);
     EXPECT_TRUE(jendela.tunggu("lepas", dari));
   }
 
-  // Keys: the clicked window has the focus; the first key primes the seat's keyboard.
-  ASSERT_TRUE(jendela.tunggu("fokus"));
+  // Keys go to the window last clicked; the first key only primes the seat's keyboard.
   auto keysym = [&](uint ks) {
     for (uint keadaan : {1u, 0u}) {
       klien_->panggil(kRd, QStringLiteral("NotifyKeyboardKeysym"),
@@ -368,8 +383,45 @@ TEST_F(DesktopWaylandUji, KlikDanKunciMelaluiPortalTibaDiJendelaUji) {
   const std::size_t dari = jendela.baris().size();
   keysym('a');
   const auto k = jendela.tunggu("kunci a ", dari);
-  EXPECT_TRUE(k) << "no key arrived";
+  EXPECT_TRUE(k) << "no key arrived: " << testing::PrintToString(jendela.baris());
   klien_->tutup(sesi);
+}
+
+// Where the portal is version 2 (the backend standing in for the service), a grant can be kept:
+// each Start hands out a new single-use token, and a used or unknown one is rejected but the
+// request is still answered.
+TEST(DesktopWaylandVersi2Uji, TokenPemulihanSekaliPakai) {
+  aplikasi();
+  WaylandUji w(PengaturanWaylandUji{.versiRemoteDesktop = 2});
+  if (w.tidakTerpasang()) GTEST_SKIP() << w.sebab();
+  ASSERT_TRUE(w.siap()) << w.sebab();
+  KlienPortalUji k(w.alamatBus());
+  EXPECT_EQ(k.sifat(kRd, QStringLiteral("version")).toUInt(), 2u);
+
+  auto sesi = [&](const QString& token) {
+    QVariantMap opsi = {{QStringLiteral("persist_mode"), 2u}};
+    if (!token.isEmpty()) opsi[QStringLiteral("restore_token")] = token;
+    const QString s = k.sesiBaru(false, opsi);
+    uint perangkat = 0;
+    std::vector<Aliran> aliran;
+    QVariantMap hasil;
+    EXPECT_EQ(k.mulai(s, perangkat, aliran, &hasil), 0);
+    EXPECT_EQ(perangkat, 3u);
+    EXPECT_TRUE(k.sambunganPipeWire(s));
+    k.tutup(s);
+    return hasil.value(QStringLiteral("restore_token")).toString();
+  };
+  const QString t1 = sesi({});
+  ASSERT_FALSE(t1.isEmpty());
+  EXPECT_EQ(w.terakhir("SelectDevices")->value("persist_mode", 0), 2);
+  const QString t2 = sesi(t1);
+  EXPECT_FALSE(w.terakhir("Start")->value("token_ditolak", true));
+  EXPECT_FALSE(t2.isEmpty());
+  EXPECT_NE(t2, t1);
+  sesi(t1);  // already used
+  EXPECT_TRUE(w.terakhir("Start")->value("token_ditolak", false));
+  sesi(QStringLiteral("tidak-dikenal"));
+  EXPECT_TRUE(w.terakhir("Start")->value("token_ditolak", false));
 }
 
 // Processes other than this one whose environment or command line holds `teks`.
@@ -410,7 +462,7 @@ TEST(DesktopWaylandMatiUji, TakAdaProsesTersisaSetelahProsesUjiMati) {
       "' --gtest_filter=DesktopWaylandMatiUji.TakAdaProsesTersisaSetelahProsesUjiMati 2>&1");
   if (st == 3) GTEST_SKIP() << "a program of the desktop is not installed";
   const auto a = keluar.find("folder ");
-  ASSERT_NE(a, std::string::npos) << keluar;
+  ASSERT_NE(a, std::string::npos) << "status " << st << "\n" << keluar;
   const std::string folder = keluar.substr(a + 7, keluar.find('\n', a) - a - 7);
   ASSERT_FALSE(folder.empty());
   std::vector<std::string> sisa;

@@ -2,7 +2,11 @@
 # Test portal backend: answers ScreenCast and RemoteDesktop requests of the desktop portal service
 # without a dialog and drives the compositor's own RemoteDesktop/ScreenCast API.
 #
-# Usage: portal_uji.py FOLDER BUS_NAME
+# Usage: portal_uji.py FOLDER BUS_NAME [--pusat]
+# With --pusat it also stands in for the portal service itself (org.freedesktop.portal.Desktop on a
+# second connection), for what the installed service cannot show: RemoteDesktop version 2 with
+# persist_mode and restore_token on SelectDevices. It checks what the service checks for the calls
+# tests make (the granted devices before input) and nothing more.
 # FOLDER holds the control files, read at each call:
 #   jawaban   setuju | tanpa_kendali | tolak | batal  (default setuju)
 #   versi_rd  the RemoteDesktop version to report (default 1)
@@ -11,16 +15,22 @@
 # every compositor session the way the desktop's "stop sharing" does.
 import json
 import os
+import socket
 import sys
 import uuid
 
-import dbus
-import dbus.mainloop.glib
-import dbus.service
-from gi.repository import GLib
+try:
+    import dbus
+    import dbus.mainloop.glib
+    import dbus.service
+    from gi.repository import GLib
+except ImportError as e:  # the fixture reports the missing package and the test skips
+    print(e, file=sys.stderr)
+    sys.exit(3)
 
 dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
 FOLDER, NAMA = sys.argv[1], sys.argv[2]
+PUSAT = '--pusat' in sys.argv[3:]
 bus = dbus.SessionBus()
 MRD, MSC = 'org.gnome.Mutter.RemoteDesktop', 'org.gnome.Mutter.ScreenCast'
 SC, RD = 'org.freedesktop.impl.portal.ScreenCast', 'org.freedesktop.impl.portal.RemoteDesktop'
@@ -76,6 +86,7 @@ class Sesi(dbus.service.Object):
         self.token = None
         self.persist = 0
         self.ditutup_klien = False
+        self.saat_tutup = []  # run when the compositor ends the session
         msc = dbus.Interface(bus.get_object(MSC, '/org/gnome/Mutter/ScreenCast'), MSC)
         if dengan_rd:
             mrd = dbus.Interface(bus.get_object(MRD, '/org/gnome/Mutter/RemoteDesktop'), MRD)
@@ -105,6 +116,8 @@ class Sesi(dbus.service.Object):
         catat('Closed', sesi=self.path, oleh_klien=self.ditutup_klien)
         if not self.ditutup_klien:
             self.Closed()
+            for f in self.saat_tutup:
+                f()
         self.remove_from_connection()
 
     @dbus.service.method('org.freedesktop.impl.portal.Session', in_signature='', out_signature='')
@@ -330,7 +343,193 @@ class Kendali(dbus.service.Object):
         return dbus.UInt32(len(daftar))
 
 
+P = 'org.freedesktop.portal.'
+
+
+class Permintaan(dbus.service.Object):
+    """A request handle of the stand-in portal service: answered once with Response."""
+
+    def __init__(self, sambungan, path):
+        super().__init__(sambungan, path)
+
+    @dbus.service.signal(P + 'Request', signature='ua{sv}')
+    def Response(self, kode, hasil):
+        pass
+
+    @dbus.service.method(P + 'Request', in_signature='', out_signature='')
+    def Close(self):
+        self.remove_from_connection()
+
+
+class SesiPusat(dbus.service.Object):
+    def __init__(self, sambungan, path):
+        super().__init__(sambungan, path)
+        self.path = str(path)
+        self.perangkat = 0  # granted at Start
+
+    @dbus.service.method(P + 'Session', in_signature='', out_signature='')
+    def Close(self):
+        s = sesi_semua.get(self.path)
+        if s is not None:
+            s.Close()
+        self.remove_from_connection()
+
+    @dbus.service.signal(P + 'Session', signature='a{sv}')
+    def Closed(self, rincian):
+        pass
+
+
+class Pusat(dbus.service.Object):
+    """org.freedesktop.portal.RemoteDesktop version 2 and ScreenCast over the test backend."""
+
+    def __init__(self, sambungan):
+        super().__init__(sambungan, '/org/freedesktop/portal/desktop')
+        self.sambungan = sambungan
+        self.sesi = {}
+
+    def jalur(self, jenis, pengirim, token):
+        return '/org/freedesktop/portal/desktop/%s/%s/%s' % (
+            jenis, pengirim[1:].replace('.', '_'), token)
+
+    def jawab(self, pengirim, opsi, kerja):
+        """Runs kerja(selesai) for a request; selesai(kode, hasil) emits its Response."""
+        h = self.jalur('request', pengirim, str(opsi.get('handle_token', uuid.uuid4().hex)))
+        r = Permintaan(self.sambungan, h)
+
+        def selesai(kode, hasil):
+            def kirim():
+                r.Response(dbus.UInt32(kode), dbus.Dictionary(hasil, signature='sv'))
+                r.remove_from_connection()
+                return False
+            GLib.idle_add(kirim)
+        kerja(selesai)
+        return dbus.ObjectPath(h)
+
+    def buat(self, pengirim, opsi, dengan_rd):
+        sh = self.jalur('session', pengirim, str(opsi.get('session_handle_token', 's')))
+        sp = SesiPusat(self.sambungan, sh)
+        self.sesi[sh] = sp
+
+        def kerja(selesai):
+            sesi_baru(sh, dengan_rd, opsi)
+            sesi_semua[sh].saat_tutup.append(lambda: sp.Closed(kosong()))
+            selesai(0, {'session_handle': dbus.String(sh)})
+        return self.jawab(pengirim, opsi, kerja)
+
+    def mulai(self, sh, opsi, pengirim, dengan_rd):
+        sp = self.sesi[str(sh)]
+
+        def kerja(selesai):
+            def balas(kode, hasil):
+                sp.perangkat = int(hasil.get('devices', 0))
+                selesai(int(kode), hasil)
+            # the two interfaces' Start share a name: each is taken from its own class
+            kelas = BackendRd if dengan_rd else Backend
+            kelas.Start(backend, '/', sh, '', '', opsi, balas, None)
+        return self.jawab(pengirim, opsi, kerja)
+
+    def masukan(self, sh, perlu):
+        sp = self.sesi.get(str(sh))
+        if sp is None or not (sp.perangkat & perlu):
+            raise dbus.DBusException('Session is not allowed to call this input method',
+                                     name='org.freedesktop.portal.Error.NotAllowed')
+
+    @dbus.service.method(P + 'RemoteDesktop', in_signature='a{sv}', out_signature='o',
+                         sender_keyword='pengirim')
+    def CreateSession(self, opsi, pengirim=None):
+        return self.buat(pengirim, opsi, True)
+
+    @dbus.service.method(P + 'RemoteDesktop', in_signature='oa{sv}', out_signature='o',
+                         sender_keyword='pengirim')
+    def SelectDevices(self, sh, opsi, pengirim=None):
+        return self.jawab(pengirim, opsi, lambda selesai: selesai(
+            *backend.SelectDevices('/', sh, '', opsi)))
+
+    @dbus.service.method(P + 'RemoteDesktop', in_signature='osa{sv}', out_signature='o',
+                         sender_keyword='pengirim')
+    def Start(self, sh, induk, opsi, pengirim=None):
+        return self.mulai(sh, opsi, pengirim, True)
+
+    @dbus.service.method(P + 'RemoteDesktop', in_signature='oa{sv}udd')
+    def NotifyPointerMotionAbsolute(self, sh, o, node, x, y):
+        self.masukan(sh, 2)
+        backend.NotifyPointerMotionAbsolute(sh, o, node, x, y)
+
+    @dbus.service.method(P + 'RemoteDesktop', in_signature='oa{sv}dd')
+    def NotifyPointerMotion(self, sh, o, dx, dy):
+        self.masukan(sh, 2)
+        backend.NotifyPointerMotion(sh, o, dx, dy)
+
+    @dbus.service.method(P + 'RemoteDesktop', in_signature='oa{sv}iu')
+    def NotifyPointerButton(self, sh, o, tombol, keadaan):
+        self.masukan(sh, 2)
+        backend.NotifyPointerButton(sh, o, tombol, keadaan)
+
+    @dbus.service.method(P + 'RemoteDesktop', in_signature='oa{sv}dd')
+    def NotifyPointerAxis(self, sh, o, dx, dy):
+        self.masukan(sh, 2)
+        backend.NotifyPointerAxis(sh, o, dx, dy)
+
+    @dbus.service.method(P + 'RemoteDesktop', in_signature='oa{sv}ui')
+    def NotifyPointerAxisDiscrete(self, sh, o, sumbu, langkah):
+        self.masukan(sh, 2)
+        backend.NotifyPointerAxisDiscrete(sh, o, sumbu, langkah)
+
+    @dbus.service.method(P + 'RemoteDesktop', in_signature='oa{sv}iu')
+    def NotifyKeyboardKeycode(self, sh, o, kode, keadaan):
+        self.masukan(sh, 1)
+        backend.NotifyKeyboardKeycode(sh, o, kode, keadaan)
+
+    @dbus.service.method(P + 'RemoteDesktop', in_signature='oa{sv}iu')
+    def NotifyKeyboardKeysym(self, sh, o, keysym, keadaan):
+        self.masukan(sh, 1)
+        backend.NotifyKeyboardKeysym(sh, o, keysym, keadaan)
+
+
+class PusatSc(Pusat):
+    @dbus.service.method(P + 'ScreenCast', in_signature='a{sv}', out_signature='o',
+                         sender_keyword='pengirim')
+    def CreateSession(self, opsi, pengirim=None):
+        return self.buat(pengirim, opsi, False)
+
+    @dbus.service.method(P + 'ScreenCast', in_signature='oa{sv}', out_signature='o',
+                         sender_keyword='pengirim')
+    def SelectSources(self, sh, opsi, pengirim=None):
+        return self.jawab(pengirim, opsi, lambda selesai: selesai(
+            *backend.SelectSources('/', sh, '', opsi)))
+
+    @dbus.service.method(P + 'ScreenCast', in_signature='osa{sv}', out_signature='o',
+                         sender_keyword='pengirim')
+    def Start(self, sh, induk, opsi, pengirim=None):
+        return self.mulai(sh, opsi, pengirim, False)
+
+    @dbus.service.method(P + 'ScreenCast', in_signature='oa{sv}', out_signature='h')
+    def OpenPipeWireRemote(self, sh, opsi):
+        k = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        k.connect(os.path.join(os.environ['XDG_RUNTIME_DIR'], 'pipewire-0'))
+        fd = dbus.types.UnixFd(k.fileno())  # the message holds its own copy
+        k.close()
+        return fd
+
+    @dbus.service.method(PROPS, in_signature='ss', out_signature='v')
+    def Get(self, antarmuka, nama):
+        return self.GetAll(antarmuka)[nama]
+
+    @dbus.service.method(PROPS, in_signature='s', out_signature='a{sv}')
+    def GetAll(self, antarmuka):
+        if antarmuka == P + 'ScreenCast':
+            return backend.GetAll(SC)
+        if antarmuka == P + 'RemoteDesktop':
+            return backend.GetAll(RD)
+        return kosong()
+
+
 backend = Backend(bus, '/org/freedesktop/portal/desktop')
 kendali_obj = Kendali(bus, '/org/kavra/PortalUji')
 nama = dbus.service.BusName(NAMA, bus, do_not_queue=True)
+if PUSAT:
+    sambungan_pusat = dbus.bus.BusConnection(os.environ['DBUS_SESSION_BUS_ADDRESS'])
+    pusat = PusatSc(sambungan_pusat)
+    nama_pusat = dbus.service.BusName('org.freedesktop.portal.Desktop', sambungan_pusat,
+                                      do_not_queue=True)
 GLib.MainLoop().run()
