@@ -140,7 +140,8 @@ TEST_F(PlatformWaylandUji, TiapMonitorTibaTepatDalamSatuSesiPortal) {
     EXPECT_EQ(m.batas.tinggi, k.tinggi);
     EXPECT_EQ(m.batas.x, k.x);
     std::vector<std::uint8_t> g;
-    ASSERT_TRUE(ambilGambar(*p_, g, k.lebar, k.tinggi)) << "no picture of monitor " << i;
+    ASSERT_TRUE(ambilGambar(*p_, g, k.lebar, k.tinggi))
+        << "no picture of monitor " << i << " pictures " << p_->jumlahGambar();
     periksaKuadran(g, k.lebar, k.tinggi, k.layar);
     // A take of another size is refused, not written.
     std::vector<KotakAsli> ubah;
@@ -207,6 +208,7 @@ TEST_F(PlatformWaylandUji, MasukanTibaDiJendelaPadaMonitornya) {
   kv_mouse(1, 300, 100, 2);
   kv_mouse(2, 300, 100, 2);
   EXPECT_EQ(jendela_->tunggu("tekan", dari).value_or(""), "tekan 1324 100 3");
+  EXPECT_EQ(jendela_->tunggu("lepas", dari).value_or(""), "lepas 1324 100 3");
   dari = jendela_->baris().size();
   kv_mouse(1, 100, 100, 0);
   kv_mouse(0, 150, 120, 0);
@@ -251,8 +253,9 @@ TEST_F(PlatformWaylandUji, MasukanTibaDiJendelaPadaMonitornya) {
   kv_tombol(17, 1);
   bool adaC = tungguSampai(
       [&] {
-        for (std::size_t i = dari; i < jendela_->baris().size(); ++i) {
-          const std::string& b = jendela_->baris()[i];
+        const auto semua = jendela_->baris();
+        for (std::size_t i = dari; i < semua.size(); ++i) {
+          const std::string& b = semua[i];
           if (b.rfind("kunci ", 0) == 0 && b.find(" C ") != std::string::npos) return true;
         }
         return false;
