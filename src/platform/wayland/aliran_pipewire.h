@@ -21,10 +21,20 @@ struct PengaturanAliranPipeWire {
   std::chrono::milliseconds batasFormat{5000};
 };
 
+// The cursor's picture from the metadata: B G R A rows (pitch lebar × 4), hot spot inside it.
+struct BentukKursorPipeWire {
+  int lebar = 0, tinggi = 0;
+  int hotX = 0, hotY = 0;
+  std::vector<std::uint8_t> bgra;
+};
+
 // Where the cursor is, from the stream's cursor metadata, relative to the stream's top-left.
 struct KursorPipeWire {
   int x = 0, y = 0;
   bool terlihat = true;  // false once the compositor sent an empty (0 × 0) bitmap
+  // The last shape the compositor sent (none before the first); nomorBentuk grows with each one.
+  std::shared_ptr<const BentukKursorPipeWire> bentuk;
+  std::uint64_t nomorBentuk = 0;
 };
 
 class AliranPipeWire {
@@ -46,8 +56,9 @@ class AliranPipeWire {
   // else the whole picture).
   int ambilUbah(std::span<std::uint8_t> tujuan, int lebar, int tinggi, bool sebagian,
                 std::vector<KotakAsli>& ubah);
-  // `f` runs on PipeWire's thread after each new picture, each size change and the stream's end
-  // (nullptr removes it; once this returns the old one no longer runs).
+  // `f` runs on PipeWire's thread after each new picture, each cursor change, each size change
+  // and the stream's end (nullptr removes it; once this returns the old one no longer runs). It
+  // must not call pemberitahu() itself.
   void pemberitahu(std::function<void()> f);
   // The cursor from the metadata; none before the first metadata arrived.
   std::optional<KursorPipeWire> kursor() const;
@@ -55,8 +66,8 @@ class AliranPipeWire {
   std::optional<std::string> putus() const;
 
   // For tests and benchmarks.
-  std::uint64_t jumlahGambar() const;      // buffers that became pictures
-  std::uint64_t jumlahBukanGambar() const;  // buffers dropped: corrupted, empty, cursor only
+  std::uint64_t jumlahGambar() const;         // buffers that became pictures
+  std::uint64_t jumlahBukanGambar() const;    // buffers dropped: corrupted, empty, cursor only
   std::chrono::nanoseconds waktuCpu() const;  // CPU time spent on PipeWire's thread
 
  private:
