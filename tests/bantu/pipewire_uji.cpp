@@ -260,7 +260,8 @@ struct ProdusenPipeWireUji::Isi {
     propInt(&b, SPA_PARAM_BUFFERS_stride, f.stride);
     spa_pod_builder_prop(&b, SPA_PARAM_BUFFERS_dataType, 0);
     spa_pod_builder_push_choice(&b, &c, SPA_CHOICE_Flags, 0);
-    spa_pod_builder_int(&b, (1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr));
+    spa_pod_builder_int(&b, f.hanyaDmaBuf ? (1 << SPA_DATA_DmaBuf)
+                                          : (1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr));
     spa_pod_builder_pop(&b, &c);
     p[n++] = static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &fr));
     p[n++] = paramMeta(&b, SPA_META_Header, sizeof(spa_meta_header));

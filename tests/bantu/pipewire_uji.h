@@ -63,9 +63,10 @@ struct BingkaiUji {
 struct FormatUji {
   std::uint32_t format;  // spa_video_format
   int lebar = 0, tinggi = 0;
-  int stride = 0;      // bytes per row, at least lebar × 4
-  int offset = 0;      // where the picture starts in the buffer
-  bool damage = true;  // offer damage metadata
+  int stride = 0;            // bytes per row, at least lebar × 4
+  int offset = 0;            // where the picture starts in the buffer
+  bool damage = true;        // offer damage metadata
+  bool hanyaDmaBuf = false;  // offer no shared memory buffers
 };
 
 // A driving video source node, like a compositor's screen cast stream.

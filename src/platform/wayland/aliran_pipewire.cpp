@@ -30,6 +30,9 @@ constexpr int kDamageMaks = 32;         // damage rectangles asked for per buffe
 constexpr std::size_t kKotakMaks = 16;  // more collected rectangles become their bounding box
 constexpr int kKursorMaks = 256;        // largest cursor bitmap side asked for
 
+constexpr const char* kTeksDmaBuf =
+    "sumber layar tidak memberi buffer memori bersama (hanya DMA-BUF, tidak didukung)";
+
 constexpr std::uint32_t ukuranMetaKursor(int w, int h) {
   return static_cast<std::uint32_t>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap) +
                                     static_cast<std::size_t>(w) * h * 4);
@@ -165,6 +168,7 @@ struct AliranPipeWire::Isi {
 
   // PipeWire's thread (or under the loop lock).
   bool formatSiap = false;
+  bool adaBuffer = false;    // buffers in memory we can read arrived for the agreed format
   bool pernahJalan = false;  // the stream reached PAUSED or STREAMING
   std::uint32_t format = SPA_VIDEO_FORMAT_UNKNOWN;
   int lebarPw = 0, tinggiPw = 0;
@@ -173,10 +177,9 @@ struct AliranPipeWire::Isi {
   mutable std::mutex mu;  // guards what follows
   int lebar = 0, tinggi = 0;
   std::vector<std::uint8_t> gambar;
-  bool siap = false;         // gambar holds a picture of lebar × tinggi
-  bool baru = false;         // a picture not taken yet
-  bool pernahAmbil = false;  // a take ran since the picture's size was set
-  bool semuaUbah = true;     // the whole picture changed since the last take
+  bool siap = false;      // gambar holds a picture of lebar × tinggi
+  bool baru = false;      // a picture not taken yet
+  bool semuaUbah = true;  // the whole picture changed since the last take (or size set)
   std::vector<KotakAsli> kotor;
   std::optional<KursorPipeWire> kursor;
   std::optional<std::string> putus;
@@ -279,8 +282,8 @@ struct AliranPipeWire::Isi {
     isi->format = info.format;
 
     // Only shared memory (MemFd / MemPtr) is asked for: the picture is read by the CPU, and no
-    // DMA-BUF modifier is offered in the format, so a source that can give nothing but DMA-BUF
-    // fails the negotiation and the stream ends with PipeWire's reason.
+    // DMA-BUF modifier is offered in the format. With a source that can give nothing but DMA-BUF
+    // no buffers ever come, and buka() says so.
     std::uint8_t ruang[1024];
     spa_pod_builder b;
     spa_pod_builder_init(&b, ruang, sizeof ruang);
@@ -310,7 +313,7 @@ struct AliranPipeWire::Isi {
         isi->lebar = w;
         isi->tinggi = h;
         isi->gambar.clear();
-        isi->siap = isi->baru = isi->pernahAmbil = false;
+        isi->siap = isi->baru = false;
         isi->semuaUbah = true;
         isi->kotor.clear();
       }
@@ -323,6 +326,18 @@ struct AliranPipeWire::Isi {
       catatf("aliran layar PipeWire berganti ukuran: %dx%d", w, h);
       isi->beritahu();
     }
+  }
+
+  static void padaBuffer(void* data, pw_buffer* b) {
+    auto* isi = static_cast<Isi*>(data);
+    const spa_buffer* sb = b->buffer;
+    if (sb->n_datas < 1 || sb->datas[0].data == nullptr ||
+        (sb->datas[0].type != SPA_DATA_MemPtr && sb->datas[0].type != SPA_DATA_MemFd)) {
+      isi->akhiri(kTeksDmaBuf);
+      return;
+    }
+    isi->adaBuffer = true;
+    pw_thread_loop_signal(isi->loop, false);
   }
 
   // Whether buffer `sb` holds a whole picture of the agreed size in a memory we can read.
@@ -508,6 +523,7 @@ Hasil<std::unique_ptr<AliranPipeWire>> AliranPipeWire::buka(int fd, std::uint32_
     e.state_changed = &Isi::padaKeadaan;
     e.param_changed = &Isi::padaParam;
     e.process = &Isi::padaProses;
+    e.add_buffer = &Isi::padaBuffer;
     return e;
   }();
 
@@ -554,14 +570,19 @@ Hasil<std::unique_ptr<AliranPipeWire>> AliranPipeWire::buka(int fd, std::uint32_
     std::lock_guard l(isi->mu);
     return isi->putus;
   };
-  while (!isi->formatSiap && !berakhir()) {
+  while (!(isi->formatSiap && isi->adaBuffer) && !berakhir()) {
     if (pw_thread_loop_timed_wait_full(isi->loop, &batas) != 0) break;
   }
-  const bool siap = isi->formatSiap;
+  const bool format = isi->formatSiap, buffer = isi->adaBuffer;
   pw_thread_loop_unlock(isi->loop);
   if (auto alasan = berakhir()) return gagal(*alasan);
-  if (!siap) {
+  if (!format) {
     return gagal(fmtGo("aliran layar PipeWire tidak menyepakati format dalam %d ms",
+                       static_cast<long long>(atur.batasFormat.count())));
+  }
+  if (!buffer) {
+    // Buffer negotiation fails on the daemon's side without telling the stream.
+    return gagal(fmtGo("%s: tidak ada buffer dalam %d ms", kTeksDmaBuf,
                        static_cast<long long>(atur.batasFormat.count())));
   }
   return std::unique_ptr<AliranPipeWire>(new AliranPipeWire(std::move(isi)));
@@ -584,7 +605,7 @@ int AliranPipeWire::ambilUbah(std::span<std::uint8_t> tujuan, int lebar, int tin
   }
   if (!i.baru) return 0;
   const std::size_t pitch = static_cast<std::size_t>(lebar) * 4;
-  if (!sebagian || i.semuaUbah || !i.pernahAmbil) {
+  if (!sebagian || i.semuaUbah) {
     std::memcpy(tujuan.data(), i.gambar.data(), pitch * tinggi);
     ubah.push_back({0, 0, lebar, tinggi});
   } else {
@@ -599,7 +620,6 @@ int AliranPipeWire::ambilUbah(std::span<std::uint8_t> tujuan, int lebar, int tin
   i.baru = false;
   i.semuaUbah = false;
   i.kotor.clear();
-  i.pernahAmbil = true;
   return 1;
 }
 

@@ -17,7 +17,7 @@
 namespace kavra {
 
 struct PengaturanAliranPipeWire {
-  // How long buka() waits for the stream to agree on a format.
+  // How long buka() waits for the stream to agree on a format and receive its buffers.
   std::chrono::milliseconds batasFormat{5000};
 };
 
@@ -40,7 +40,8 @@ struct KursorPipeWire {
 class AliranPipeWire {
  public:
   // Connects to the PipeWire remote `fd` (taken over: closed in every case) and to node `node`,
-  // and waits up to batasFormat for the format. Fails with a readable text.
+  // and waits up to batasFormat for the format and the first shared-memory buffers. Fails with
+  // a readable text (a source that offers only DMA-BUF fails too); nothing is left running.
   static Hasil<std::unique_ptr<AliranPipeWire>> buka(int fd, std::uint32_t node,
                                                      PengaturanAliranPipeWire atur = {});
   ~AliranPipeWire();

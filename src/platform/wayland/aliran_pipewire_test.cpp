@@ -154,13 +154,25 @@ TEST_F(AliranPipeWireUji, YangTerbaruMenangSaatBeberapaMengantre) {
   aliran_->pemberitahu([&] {
     if (panggilan.fetch_add(1) == 0) tungguSampai([&] { return lepas.load(); }, 10s);
   });
-  ASSERT_TRUE(produsen_->kirim({pola(w, h, 1)}));
+  const auto a = pola(w, h, 1);
+  ASSERT_TRUE(produsen_->kirim({a}));
   ASSERT_TRUE(tungguSampai([&] { return panggilan.load() == 1; }, 10s));
-  for (int i = 2; i <= 4; ++i) ASSERT_TRUE(produsen_->kirim({pola(w, h, i)}));
-  lepas = true;
   std::vector<std::uint8_t> hasil;
-  ASSERT_TRUE(tungguSampai([&] { return ambil(hasil, w, h) == 1 && hasil == pola(w, h, 4); }, 10s));
-  EXPECT_EQ(aliran_->jumlahGambar(), 2u);  // the first and the newest; 2 and 3 never converted
+  ASSERT_EQ(ambil(hasil, w, h), 1);
+  const std::vector<KotakAsli> kotak = {{0, 0, 2, 2}, {5, 3, 4, 1}, {14, 6, 2, 2}};
+  for (int i = 0; i < 3; ++i) {
+    const auto& k = kotak[static_cast<std::size_t>(i)];
+    ASSERT_TRUE(produsen_->kirim({pola(w, h, 2 + i), false, false, {}, {{k.x, k.y, k.w, k.h}}}));
+  }
+  lepas = true;
+  ASSERT_TRUE(tungguGambar(2));
+  // Only the newest was converted, and the damage of those skipped still counts.
+  ASSERT_EQ(ambil(hasil, w, h, true), 1);
+  EXPECT_EQ(aliran_->jumlahGambar(), 2u);
+  EXPECT_EQ(tupel(ubah_), tupel(kotak));
+  auto maksud = a;
+  for (const KotakAsli& k : kotak) salinKotak(pola(w, h, 4), maksud, w, k);
+  EXPECT_EQ(hasil, maksud);
   aliran_->pemberitahu(nullptr);
 }
 
@@ -341,6 +353,17 @@ TEST_F(AliranPipeWireUji, BukaGagalDenganAlasanDanMenutupFd) {
   auto b = AliranPipeWire::buka(daemon_->sambung(), 999999, PengaturanAliranPipeWire{500ms});
   ASSERT_FALSE(b);
   EXPECT_FALSE(b.error().teks.empty());
+
+  // A source with DMA-BUF only agrees the format, then no buffers come.
+  FormatUji dma{SPA_VIDEO_FORMAT_BGRx, 4, 4, 16};
+  dma.hanyaDmaBuf = true;
+  std::string g;
+  produsen_ = ProdusenPipeWireUji::buat(daemon_->sambung(), dma, g);
+  ASSERT_TRUE(produsen_) << g;
+  auto c =
+      AliranPipeWire::buka(daemon_->sambung(), produsen_->node(), PengaturanAliranPipeWire{1000ms});
+  ASSERT_FALSE(c);
+  EXPECT_NE(c.error().teks.find("DMA-BUF"), std::string::npos) << c.error().teks;
 }
 
 TEST(AliranPipeWireMatiUji, PipeWireMatiMemutusAliran) {
