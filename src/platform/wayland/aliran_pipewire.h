@@ -17,20 +17,31 @@
 namespace kavra {
 
 struct PengaturanAliranPipeWire {
-  // How long buka() waits for the stream to agree on a format.
+  // How long buka() waits for the stream to agree on a format and receive its buffers.
   std::chrono::milliseconds batasFormat{5000};
+};
+
+// The cursor's picture from the metadata: B G R A rows (pitch lebar × 4), hot spot inside it.
+struct BentukKursorPipeWire {
+  int lebar = 0, tinggi = 0;
+  int hotX = 0, hotY = 0;
+  std::vector<std::uint8_t> bgra;
 };
 
 // Where the cursor is, from the stream's cursor metadata, relative to the stream's top-left.
 struct KursorPipeWire {
   int x = 0, y = 0;
   bool terlihat = true;  // false once the compositor sent an empty (0 × 0) bitmap
+  // The last shape the compositor sent (none before the first); nomorBentuk grows with each one.
+  std::shared_ptr<const BentukKursorPipeWire> bentuk;
+  std::uint64_t nomorBentuk = 0;
 };
 
 class AliranPipeWire {
  public:
   // Connects to the PipeWire remote `fd` (taken over: closed in every case) and to node `node`,
-  // and waits up to batasFormat for the format. Fails with a readable text.
+  // and waits up to batasFormat for the format and the first shared-memory buffers. Fails with
+  // a readable text (a source that offers only DMA-BUF fails too); nothing is left running.
   static Hasil<std::unique_ptr<AliranPipeWire>> buka(int fd, std::uint32_t node,
                                                      PengaturanAliranPipeWire atur = {});
   ~AliranPipeWire();
@@ -46,8 +57,9 @@ class AliranPipeWire {
   // else the whole picture).
   int ambilUbah(std::span<std::uint8_t> tujuan, int lebar, int tinggi, bool sebagian,
                 std::vector<KotakAsli>& ubah);
-  // `f` runs on PipeWire's thread after each new picture, each size change and the stream's end
-  // (nullptr removes it; once this returns the old one no longer runs).
+  // `f` runs on PipeWire's thread after each new picture, each cursor change, each size change
+  // and the stream's end (nullptr removes it; once this returns the old one no longer runs). It
+  // must not call pemberitahu() itself.
   void pemberitahu(std::function<void()> f);
   // The cursor from the metadata; none before the first metadata arrived.
   std::optional<KursorPipeWire> kursor() const;
