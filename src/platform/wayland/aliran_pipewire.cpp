@@ -638,6 +638,16 @@ std::optional<std::string> AliranPipeWire::putus() const {
   return isi_->putus;
 }
 
+void AliranPipeWire::mintaGambar() {
+  Isi& i = *isi_;
+  if (!i.loop || !i.stream) return;
+  pw_thread_loop_lock(i.loop);
+  // A pause and a resume make the compositor start the stream again, with a fresh picture.
+  pw_stream_set_active(i.stream, false);
+  pw_stream_set_active(i.stream, true);
+  pw_thread_loop_unlock(i.loop);
+}
+
 std::uint64_t AliranPipeWire::jumlahGambar() const { return isi_->jumlahGambar.load(); }
 std::uint64_t AliranPipeWire::jumlahBukanGambar() const { return isi_->jumlahBukan.load(); }
 

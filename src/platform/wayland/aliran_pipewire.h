@@ -63,6 +63,10 @@ class AliranPipeWire {
   void pemberitahu(std::function<void()> f);
   // The cursor from the metadata; none before the first metadata arrived.
   std::optional<KursorPipeWire> kursor() const;
+  // Asks the compositor for a picture now. A compositor sends pictures only when the screen
+  // changes, and the first one of a stream can be lost while the stream is still being set up;
+  // on a still screen nothing would come after it.
+  void mintaGambar();
   // Why the stream ended (error, node removed, PipeWire gone); none while it runs.
   std::optional<std::string> putus() const;
 

@@ -187,6 +187,8 @@ MulaiTangkapAsli PlatformWayland::tangkapMulai(int indeks) {
     std::lock_guard l(mu_);
     aliran_ = al;
     aliranKini_ = a;
+    mulaiAliran_ = std::chrono::steady_clock::now();
+    diminta_ = 0;
     batas_ = b;
     adaBatas_ = true;
     f = pemberitahu_;
@@ -208,7 +210,18 @@ int PlatformWayland::tangkapAmbilUbah(std::span<std::uint8_t> tujuan, int lebar,
   ubah.clear();
   auto al = aliran();
   if (!al) return -1;
-  return al->ambilUbah(tujuan, lebar, tinggi, sebagian, ubah);
+  const int r = al->ambilUbah(tujuan, lebar, tinggi, sebagian, ubah);
+  if (r < 0 && al->jumlahGambar() == 0 && !al->putus()) {
+    // Still no first picture: the compositor may have lost it while the stream was set up.
+    std::lock_guard l(mu_);
+    const auto lama = std::chrono::steady_clock::now() - mulaiAliran_;
+    if (diminta_ < atur_.mintaMaks && lama >= atur_.mintaGambarPertama * (diminta_ + 1)) {
+      ++diminta_;
+      catatf("wayland: belum ada gambar pertama, minta lagi (%d)", diminta_);
+      al->mintaGambar();
+    }
+  }
+  return r;
 }
 
 void PlatformWayland::tangkapPemberitahu(std::function<void()> f) {

@@ -25,6 +25,10 @@ struct PengaturanWayland {
   int rodaMaks = 100;                          // wheel steps one wheel event may post at most
   std::chrono::milliseconds batasVersi{2000};  // reading the portal's versions
   std::chrono::milliseconds ulangVersi{5000};  // a failed read is tried again after this
+  // Without a first picture this long after a stream started, the compositor is asked for one
+  // (again after each further such period, at most mintaMaks times).
+  std::chrono::milliseconds mintaGambarPertama{300};
+  int mintaMaks = 5;
 };
 
 // The Linux platform texts of Wayland sessions.
@@ -80,6 +84,8 @@ class PlatformWayland final : public PlatformAsli {
   std::shared_ptr<SesiPortal> sesi_;
   std::shared_ptr<AliranPipeWire> aliran_;
   AliranPortal aliranKini_;
+  std::chrono::steady_clock::time_point mulaiAliran_{};
+  int diminta_ = 0;  // pictures asked for since the stream started
   BatasLayar batas_;
   bool adaBatas_ = false;
   std::function<void()> pemberitahu_;
