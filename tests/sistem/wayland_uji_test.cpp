@@ -384,6 +384,29 @@ TEST_F(DesktopWaylandUji, KlikDanKunciMelaluiPortalTibaDiJendelaUji) {
   keysym('a');
   const auto k = jendela.tunggu("kunci a ", dari);
   EXPECT_TRUE(k) << "no key arrived: " << testing::PrintToString(jendela.baris());
+
+  // The other input calls, from the last click at 1124,50 on the second monitor.
+  const struct {
+    const char* metode;
+    QList<QVariant> arg;
+    std::string harap;
+  } langkah[] = {
+      {"NotifyPointerMotion", {10.0, 5.0}, "gerak 1134 55"},
+      {"NotifyPointerButton", {0x111, 1u}, "tekan 1134 55 3"},
+      {"NotifyPointerButton", {0x111, 0u}, "lepas 1134 55 3"},
+      {"NotifyPointerAxisDiscrete", {0u, 1}, "roda -120 0"},
+      {"NotifyPointerAxisDiscrete", {1u, -1}, "roda 0 120"},
+      {"NotifyKeyboardKeycode", {30, 1u}, "kunci a "},
+      {"NotifyKeyboardKeycode", {30, 0u}, "lepaskunci a "},
+  };
+  for (const auto& l : langkah) {
+    SCOPED_TRACE(l.harap);
+    const std::size_t awal = jendela.baris().size();
+    const QDBusMessage r = klien_->panggil(kRd, QString::fromLatin1(l.metode),
+                                           QList<QVariant>{jalur(sesi), QVariantMap{}} + l.arg);
+    ASSERT_NE(r.type(), QDBusMessage::ErrorMessage) << r.errorMessage().toStdString();
+    EXPECT_TRUE(jendela.tunggu(l.harap, awal)) << testing::PrintToString(jendela.baris());
+  }
   klien_->tutup(sesi);
 }
 
