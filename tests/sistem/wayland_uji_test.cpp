@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -244,6 +245,13 @@ TEST_F(DesktopWaylandUji, PortalMelaporkanVersiDanKemampuan) {
   EXPECT_EQ(klien_->sifat(kSc, QStringLiteral("version")).toUInt(), 4u);
   EXPECT_TRUE(klien_->sifat(kSc, QStringLiteral("AvailableSourceTypes")).toUInt() & 1u);
   EXPECT_TRUE(klien_->sifat(kSc, QStringLiteral("AvailableCursorModes")).toUInt() & 4u);
+
+  // An in-process client that takes the session bus from the environment finds the same portal.
+  setenv("DISPLAY", ":99", 1);
+  w_->pasangEnv();
+  EXPECT_EQ(getenv("DISPLAY"), nullptr);
+  EXPECT_EQ(std::string(getenv("WAYLAND_DISPLAY")), w_->namaWayland());
+  EXPECT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(kLayanan).value());
 }
 
 TEST_F(DesktopWaylandUji, SesiMemberiAliranTiapMonitorDanSambunganPipeWire) {
