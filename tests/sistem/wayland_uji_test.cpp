@@ -215,11 +215,15 @@ class KlienPortalUji {
 
 QVariant jalur(const QString& s) { return QVariant::fromValue(QDBusObjectPath(s)); }
 
-class DesktopWaylandUji : public ::testing::Test {
+// One desktop for all tests of a suite; `VersiRd` 2 has the backend stand in for the portal
+// service.
+template <int VersiRd>
+class DesktopUji : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     aplikasi();
-    w_ = new WaylandUji({"1024x768", "800x600"});
+    w_ = new WaylandUji(
+        PengaturanWaylandUji{.monitor = {"1024x768", "800x600"}, .versiRemoteDesktop = VersiRd});
   }
   static void TearDownTestSuite() {
     delete w_;
@@ -234,10 +238,11 @@ class DesktopWaylandUji : public ::testing::Test {
   }
   void TearDown() override { klien_.reset(); }
 
-  static WaylandUji* w_;
+  static inline WaylandUji* w_ = nullptr;
   std::unique_ptr<KlienPortalUji> klien_;
 };
-WaylandUji* DesktopWaylandUji::w_ = nullptr;
+using DesktopWaylandUji = DesktopUji<1>;
+using PortalVersi2Uji = DesktopUji<2>;
 
 TEST_F(DesktopWaylandUji, PortalMelaporkanVersiDanKemampuan) {
   EXPECT_EQ(klien_->sifat(kRd, QStringLiteral("version")).toUInt(), 1u);
@@ -421,38 +426,60 @@ TEST_F(DesktopWaylandUji, KlikDanKunciMelaluiPortalTibaDiJendelaUji) {
 // Where the portal is version 2 (the backend standing in for the service), a grant can be kept:
 // each Start hands out a new single-use token, and a used or unknown one is rejected but the
 // request is still answered.
-TEST(DesktopWaylandVersi2Uji, TokenPemulihanSekaliPakai) {
-  aplikasi();
-  WaylandUji w(PengaturanWaylandUji{.versiRemoteDesktop = 2});
-  if (w.tidakTerpasang()) GTEST_SKIP() << w.sebab();
-  ASSERT_TRUE(w.siap()) << w.sebab();
-  KlienPortalUji k(w.alamatBus());
-  EXPECT_EQ(k.sifat(kRd, QStringLiteral("version")).toUInt(), 2u);
-
+TEST_F(PortalVersi2Uji, TokenPemulihanSekaliPakai) {
+  EXPECT_EQ(klien_->sifat(kRd, QStringLiteral("version")).toUInt(), 2u);
   auto sesi = [&](const QString& token) {
     QVariantMap opsi = {{QStringLiteral("persist_mode"), 2u}};
     if (!token.isEmpty()) opsi[QStringLiteral("restore_token")] = token;
-    const QString s = k.sesiBaru(false, opsi);
+    const QString s = klien_->sesiBaru(false, opsi);
     uint perangkat = 0;
     std::vector<Aliran> aliran;
     QVariantMap hasil;
-    EXPECT_EQ(k.mulai(s, perangkat, aliran, &hasil), 0);
+    EXPECT_EQ(klien_->mulai(s, perangkat, aliran, &hasil), 0);
     EXPECT_EQ(perangkat, 3u);
-    EXPECT_TRUE(k.sambunganPipeWire(s));
-    k.tutup(s);
+    EXPECT_TRUE(klien_->sambunganPipeWire(s));
+    klien_->tutup(s);
     return hasil.value(QStringLiteral("restore_token")).toString();
   };
   const QString t1 = sesi({});
   ASSERT_FALSE(t1.isEmpty());
-  EXPECT_EQ(w.terakhir("SelectDevices")->value("persist_mode", 0), 2);
+  EXPECT_EQ(w_->terakhir("SelectDevices")->value("persist_mode", 0), 2);
   const QString t2 = sesi(t1);
-  EXPECT_FALSE(w.terakhir("Start")->value("token_ditolak", true));
+  EXPECT_FALSE(w_->terakhir("Start")->value("token_ditolak", true));
   EXPECT_FALSE(t2.isEmpty());
   EXPECT_NE(t2, t1);
   sesi(t1);  // already used
-  EXPECT_TRUE(w.terakhir("Start")->value("token_ditolak", false));
+  EXPECT_TRUE(w_->terakhir("Start")->value("token_ditolak", false));
   sesi(QStringLiteral("tidak-dikenal"));
-  EXPECT_TRUE(w.terakhir("Start")->value("token_ditolak", false));
+  EXPECT_TRUE(w_->terakhir("Start")->value("token_ditolak", false));
+}
+
+// The stand-in keeps the service's rules tests lean on: no input without granted devices, and the
+// compositor's close reaches the client.
+TEST_F(PortalVersi2Uji, TanpaKendaliMenolakMasukanDanTutupSampaiKeKlien) {
+  w_->aturJawaban(JawabanPortal::TanpaKendali);
+  QString sesi = klien_->sesiBaru(false);
+  uint perangkat = 99;
+  std::vector<Aliran> aliran;
+  ASSERT_EQ(klien_->mulai(sesi, perangkat, aliran), 0);
+  EXPECT_EQ(perangkat, 0u);
+  ASSERT_EQ(aliran.size(), 1u);
+  EXPECT_EQ(klien_
+                ->panggil(kRd, QStringLiteral("NotifyPointerMotionAbsolute"),
+                          {jalur(sesi), QVariantMap{}, aliran[0].node, 10.0, 10.0})
+                .type(),
+            QDBusMessage::ErrorMessage);
+  klien_->tutup(sesi);
+
+  w_->aturJawaban(JawabanPortal::Setuju);
+  sesi = klien_->sesiBaru(false);
+  PenerimaUji p;
+  ASSERT_TRUE(klien_->bus().connect(kLayanan, sesi,
+                                    QStringLiteral("org.freedesktop.portal.Session"),
+                                    QStringLiteral("Closed"), &p, SLOT(closed(QVariantMap))));
+  ASSERT_EQ(klien_->mulai(sesi, perangkat, aliran), 0);
+  EXPECT_EQ(w_->tutupSesi(), 1);
+  EXPECT_TRUE(putarSampai([&] { return p.ditutup == 1; }));
 }
 
 // Processes other than this one whose environment or command line holds `teks`.
