@@ -358,10 +358,13 @@ TEST_F(DesktopWaylandUji, KlikDanKunciMelaluiPortalTibaDiJendelaUji) {
     klien_->panggil(kRd, QStringLiteral("NotifyPointerButton"),
                     {jalur(sesi), QVariantMap{}, 0x110, static_cast<uint>(keadaan)});
   };
-  // The seat has no pointer until first used: one throw-away move, then wait for the window.
-  gerak(aliran[0], 5, 5);
-  gerak(aliran[0], 6, 6);
-  ASSERT_TRUE(jendela.tunggu("masuk")) << "the pointer never reached the window";
+  // The seat has no pointer until first used: throw-away moves until the window sees one.
+  int n = 0;
+  ASSERT_TRUE(tungguSampai([&] {
+    gerak(aliran[0], 5 + n % 2, 5);
+    ++n;
+    return jendela.tunggu("masuk", 0, 200ms).has_value();
+  })) << "the pointer never reached the window";
 
   // Each point in its stream's own coordinates lands at the stream's position plus the point.
   const struct {
