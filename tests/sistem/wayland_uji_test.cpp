@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -214,11 +215,15 @@ class KlienPortalUji {
 
 QVariant jalur(const QString& s) { return QVariant::fromValue(QDBusObjectPath(s)); }
 
-class DesktopWaylandUji : public ::testing::Test {
+// One desktop for all tests of a suite; `VersiRd` 2 has the backend stand in for the portal
+// service.
+template <int VersiRd>
+class DesktopUji : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     aplikasi();
-    w_ = new WaylandUji({"1024x768", "800x600"});
+    w_ = new WaylandUji(
+        PengaturanWaylandUji{.monitor = {"1024x768", "800x600"}, .versiRemoteDesktop = VersiRd});
   }
   static void TearDownTestSuite() {
     delete w_;
@@ -233,10 +238,11 @@ class DesktopWaylandUji : public ::testing::Test {
   }
   void TearDown() override { klien_.reset(); }
 
-  static WaylandUji* w_;
+  static inline WaylandUji* w_ = nullptr;
   std::unique_ptr<KlienPortalUji> klien_;
 };
-WaylandUji* DesktopWaylandUji::w_ = nullptr;
+using DesktopWaylandUji = DesktopUji<1>;
+using PortalVersi2Uji = DesktopUji<2>;
 
 TEST_F(DesktopWaylandUji, PortalMelaporkanVersiDanKemampuan) {
   EXPECT_EQ(klien_->sifat(kRd, QStringLiteral("version")).toUInt(), 1u);
@@ -244,6 +250,13 @@ TEST_F(DesktopWaylandUji, PortalMelaporkanVersiDanKemampuan) {
   EXPECT_EQ(klien_->sifat(kSc, QStringLiteral("version")).toUInt(), 4u);
   EXPECT_TRUE(klien_->sifat(kSc, QStringLiteral("AvailableSourceTypes")).toUInt() & 1u);
   EXPECT_TRUE(klien_->sifat(kSc, QStringLiteral("AvailableCursorModes")).toUInt() & 4u);
+
+  // An in-process client that takes the session bus from the environment finds the same portal.
+  setenv("DISPLAY", ":99", 1);
+  w_->pasangEnv();
+  EXPECT_EQ(getenv("DISPLAY"), nullptr);
+  EXPECT_EQ(std::string(getenv("WAYLAND_DISPLAY")), w_->namaWayland());
+  EXPECT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(kLayanan).value());
 }
 
 TEST_F(DesktopWaylandUji, SesiMemberiAliranTiapMonitorDanSambunganPipeWire) {
@@ -345,10 +358,13 @@ TEST_F(DesktopWaylandUji, KlikDanKunciMelaluiPortalTibaDiJendelaUji) {
     klien_->panggil(kRd, QStringLiteral("NotifyPointerButton"),
                     {jalur(sesi), QVariantMap{}, 0x110, static_cast<uint>(keadaan)});
   };
-  // The seat has no pointer until first used: one throw-away move, then wait for the window.
-  gerak(aliran[0], 5, 5);
-  gerak(aliran[0], 6, 6);
-  ASSERT_TRUE(jendela.tunggu("masuk")) << "the pointer never reached the window";
+  // The seat has no pointer until first used: throw-away moves until the window sees one.
+  int n = 0;
+  ASSERT_TRUE(tungguSampai([&] {
+    gerak(aliran[0], 5 + n % 2, 5);
+    ++n;
+    return jendela.tunggu("masuk", 0, 200ms).has_value();
+  })) << "the pointer never reached the window";
 
   // Each point in its stream's own coordinates lands at the stream's position plus the point.
   const struct {
@@ -384,44 +400,89 @@ TEST_F(DesktopWaylandUji, KlikDanKunciMelaluiPortalTibaDiJendelaUji) {
   keysym('a');
   const auto k = jendela.tunggu("kunci a ", dari);
   EXPECT_TRUE(k) << "no key arrived: " << testing::PrintToString(jendela.baris());
+
+  // The other input calls, from the last click at 1124,50 on the second monitor.
+  const struct {
+    const char* metode;
+    QList<QVariant> arg;
+    std::string harap;
+  } langkah[] = {
+      {"NotifyPointerMotion", {10.0, 5.0}, "gerak 1134 55"},
+      {"NotifyPointerButton", {0x111, 1u}, "tekan 1134 55 3"},
+      {"NotifyPointerButton", {0x111, 0u}, "lepas 1134 55 3"},
+      {"NotifyPointerAxisDiscrete", {0u, 1}, "roda -120 0"},
+      {"NotifyPointerAxisDiscrete", {1u, -1}, "roda 0 120"},
+      {"NotifyKeyboardKeycode", {30, 1u}, "kunci a "},
+      {"NotifyKeyboardKeycode", {30, 0u}, "lepaskunci a "},
+  };
+  for (const auto& l : langkah) {
+    SCOPED_TRACE(l.harap);
+    const std::size_t awal = jendela.baris().size();
+    const QDBusMessage r = klien_->panggil(kRd, QString::fromLatin1(l.metode),
+                                           QList<QVariant>{jalur(sesi), QVariantMap{}} + l.arg);
+    ASSERT_NE(r.type(), QDBusMessage::ErrorMessage) << r.errorMessage().toStdString();
+    EXPECT_TRUE(jendela.tunggu(l.harap, awal)) << testing::PrintToString(jendela.baris());
+  }
   klien_->tutup(sesi);
 }
 
 // Where the portal is version 2 (the backend standing in for the service), a grant can be kept:
 // each Start hands out a new single-use token, and a used or unknown one is rejected but the
 // request is still answered.
-TEST(DesktopWaylandVersi2Uji, TokenPemulihanSekaliPakai) {
-  aplikasi();
-  WaylandUji w(PengaturanWaylandUji{.versiRemoteDesktop = 2});
-  if (w.tidakTerpasang()) GTEST_SKIP() << w.sebab();
-  ASSERT_TRUE(w.siap()) << w.sebab();
-  KlienPortalUji k(w.alamatBus());
-  EXPECT_EQ(k.sifat(kRd, QStringLiteral("version")).toUInt(), 2u);
-
+TEST_F(PortalVersi2Uji, TokenPemulihanSekaliPakai) {
+  EXPECT_EQ(klien_->sifat(kRd, QStringLiteral("version")).toUInt(), 2u);
   auto sesi = [&](const QString& token) {
     QVariantMap opsi = {{QStringLiteral("persist_mode"), 2u}};
     if (!token.isEmpty()) opsi[QStringLiteral("restore_token")] = token;
-    const QString s = k.sesiBaru(false, opsi);
+    const QString s = klien_->sesiBaru(false, opsi);
     uint perangkat = 0;
     std::vector<Aliran> aliran;
     QVariantMap hasil;
-    EXPECT_EQ(k.mulai(s, perangkat, aliran, &hasil), 0);
+    EXPECT_EQ(klien_->mulai(s, perangkat, aliran, &hasil), 0);
     EXPECT_EQ(perangkat, 3u);
-    EXPECT_TRUE(k.sambunganPipeWire(s));
-    k.tutup(s);
+    EXPECT_TRUE(klien_->sambunganPipeWire(s));
+    klien_->tutup(s);
     return hasil.value(QStringLiteral("restore_token")).toString();
   };
   const QString t1 = sesi({});
   ASSERT_FALSE(t1.isEmpty());
-  EXPECT_EQ(w.terakhir("SelectDevices")->value("persist_mode", 0), 2);
+  EXPECT_EQ(w_->terakhir("SelectDevices")->value("persist_mode", 0), 2);
   const QString t2 = sesi(t1);
-  EXPECT_FALSE(w.terakhir("Start")->value("token_ditolak", true));
+  EXPECT_FALSE(w_->terakhir("Start")->value("token_ditolak", true));
   EXPECT_FALSE(t2.isEmpty());
   EXPECT_NE(t2, t1);
   sesi(t1);  // already used
-  EXPECT_TRUE(w.terakhir("Start")->value("token_ditolak", false));
+  EXPECT_TRUE(w_->terakhir("Start")->value("token_ditolak", false));
   sesi(QStringLiteral("tidak-dikenal"));
-  EXPECT_TRUE(w.terakhir("Start")->value("token_ditolak", false));
+  EXPECT_TRUE(w_->terakhir("Start")->value("token_ditolak", false));
+}
+
+// The stand-in keeps the service's rules tests lean on: no input without granted devices, and the
+// compositor's close reaches the client.
+TEST_F(PortalVersi2Uji, TanpaKendaliMenolakMasukanDanTutupSampaiKeKlien) {
+  w_->aturJawaban(JawabanPortal::TanpaKendali);
+  QString sesi = klien_->sesiBaru(false);
+  uint perangkat = 99;
+  std::vector<Aliran> aliran;
+  ASSERT_EQ(klien_->mulai(sesi, perangkat, aliran), 0);
+  EXPECT_EQ(perangkat, 0u);
+  ASSERT_EQ(aliran.size(), 1u);
+  EXPECT_EQ(klien_
+                ->panggil(kRd, QStringLiteral("NotifyPointerMotionAbsolute"),
+                          {jalur(sesi), QVariantMap{}, aliran[0].node, 10.0, 10.0})
+                .type(),
+            QDBusMessage::ErrorMessage);
+  klien_->tutup(sesi);
+
+  w_->aturJawaban(JawabanPortal::Setuju);
+  sesi = klien_->sesiBaru(false);
+  PenerimaUji p;
+  ASSERT_TRUE(klien_->bus().connect(kLayanan, sesi,
+                                    QStringLiteral("org.freedesktop.portal.Session"),
+                                    QStringLiteral("Closed"), &p, SLOT(closed(QVariantMap))));
+  ASSERT_EQ(klien_->mulai(sesi, perangkat, aliran), 0);
+  EXPECT_EQ(w_->tutupSesi(), 1);
+  EXPECT_TRUE(putarSampai([&] { return p.ditutup == 1; }));
 }
 
 // Processes other than this one whose environment or command line holds `teks`.
