@@ -105,11 +105,13 @@ TEST(DuaProgramWaylandUji, PenontonMelihatDanMengendalikanDesktopWayland) {
 
   // The picture (1024 × 640, smaller than display B) is shown one to one below the toolbar:
   // the test window's four colours arrive exact.
-  const int px = gx + (gw - 1024) / 2, py = gy + 44;
+  int px = gx + (gw - 1024) / 2, py = gy + 44;
   const int xs[] = {256, 768, 256, 768}, ys[] = {160, 160, 480, 480};
   LayarX lb;
   const bool cocok = tungguSampai([&] {
     cariJendelaX(b.nama(), " — Vevize Kavra", id, gx, gy, gw);
+    px = gx + (gw - 1024) / 2;
+    py = gy + 44;
     lb = ambilLayarX(b.nama());
     for (int k = 0; k < 4; ++k) {
       if (warnaDi(lb, px + xs[k], py + ys[k]) != warnaJendelaWayland(0, k)) return false;
@@ -119,6 +121,11 @@ TEST(DuaProgramWaylandUji, PenontonMelihatDanMengendalikanDesktopWayland) {
   EXPECT_TRUE(cocok) << "viewer shows " << std::hex << warnaDi(lb, px + xs[0], py + ys[0]);
   jalankanSh("DISPLAY=" + b.nama() + " import -window root " + (folder / "penonton.png").string());
   EXPECT_GE(w.jumlahSesiDimulai(), 1) << "the desktop's consent was asked";
+
+  // The window settles where it fits the picture.
+  ASSERT_TRUE(cariJendelaX(b.nama(), " — Vevize Kavra", id, gx, gy, gw));
+  px = gx + (gw - 1024) / 2;
+  py = gy + 44;
 
   // The seat has no pointer until first used: moves until the window sees the pointer, then a
   // click at a picture position lands there on the compositor.
@@ -136,7 +143,11 @@ TEST(DuaProgramWaylandUji, PenontonMelihatDanMengendalikanDesktopWayland) {
              std::to_string(py + 200) + " click 1");
   const auto tekan = jendela.tunggu("tekan", dari, 10s);
   ASSERT_TRUE(tekan) << "no click arrived";
-  EXPECT_EQ(*tekan, "tekan 300 200 1");
+  EXPECT_EQ(*tekan, "tekan 300 200 1") << [&] {
+    std::string s;
+    for (const auto& baris : jendela.baris()) s += baris + "\n";
+    return s;
+  }();
 
   // Typed text: the first key primes the seat's keyboard, then the letters arrive in order.
   ASSERT_TRUE(jendela.tunggu("fokus", 0, 10s));

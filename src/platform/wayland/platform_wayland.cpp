@@ -87,14 +87,17 @@ PlatformWayland::PlatformWayland(PengaturanWayland atur)
 
 PlatformWayland::~PlatformWayland() { tangkapHenti(); }
 
-VersiPortal PlatformWayland::versi() {
+std::optional<VersiPortal> PlatformWayland::versi() {
   std::lock_guard l(muVersi_);
   const auto kini = std::chrono::steady_clock::now();
   // Versions do not change within a desktop session: a good read is kept.
   if (adaVersi_ && (versi_.screenCast > 0 || kini - versiDibaca_ < atur_.ulangVersi)) {
     return versi_;
   }
-  versi_ = bacaVersiPortal(atur_.batasVersi);
+  auto v = bacaVersiPortal(atur_.batasVersi);
+  // Not asked yet (the program's Qt application is still starting): nothing is known.
+  if (!v) return std::nullopt;
+  versi_ = *v;
   versiDibaca_ = kini;
   adaVersi_ = true;
   return versi_;
@@ -367,11 +370,17 @@ KunciAsli PlatformWayland::kombinasiPaksaKeluar() const {
   return {46, 117, true, kModPerintah | kModOpsi};  // Delete with Control + Alt
 }
 
-bool PlatformWayland::izinLayar() { return versi().screenCast > 0; }
+// Until the portal could be asked, the permissions count as there: the capture start asks the
+// desktop and says what it answered.
+bool PlatformWayland::izinLayar() {
+  const auto v = versi();
+  return !v || v->screenCast > 0;
+}
 
 bool PlatformWayland::izinAkses() {
   if (auto s = sesi()) return s->kendali();
-  return versi().remoteDesktop > 0;
+  const auto v = versi();
+  return !v || v->remoteDesktop > 0;
 }
 
 std::string PlatformWayland::pesanIzin() {

@@ -73,7 +73,7 @@ class PlatformWayland final : public PlatformAsli {
 
  private:
   struct Masukan;
-  VersiPortal versi();
+  std::optional<VersiPortal> versi();
   std::shared_ptr<SesiPortal> sesi() const;
   std::shared_ptr<AliranPipeWire> aliran() const;
   void hentiAliran();

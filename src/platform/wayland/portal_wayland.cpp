@@ -330,10 +330,10 @@ std::string alamatBusSesi() {
   return {};
 }
 
-VersiPortal bacaVersiPortal(std::chrono::milliseconds batas) {
-  if (!QCoreApplication::instance() || alamatBusSesi().empty()) return {};
+std::optional<VersiPortal> bacaVersiPortal(std::chrono::milliseconds batas) {
+  if (!QCoreApplication::instance() || alamatBusSesi().empty()) return std::nullopt;
   const QString nama = QStringLiteral("kavra-versi-%1").arg(gNomor.fetch_add(1) + 1);
-  VersiPortal v;
+  std::optional<VersiPortal> v;
   {
     QDBusConnection c = sambungBus(nama);
     if (c.isConnected()) v = bacaVersi(c, batas);
@@ -414,6 +414,10 @@ Hasil<std::unique_ptr<SesiPortal>> SesiPortal::mulai(const PengaturanPortal& atu
   // A token is good for one start: the new one replaces it, and a start without one drops it.
   if (simpan)
     simpanToken(atur.berkasToken, s(mulai->value(QStringLiteral("restore_token")).toString()));
+  for (const AliranPortal& a : isi->aliran) {
+    catatf("portal: layar node %d di %d,%d ukuran %dx%d", static_cast<int>(a.node), a.x, a.y,
+           a.lebar, a.tinggi);
+  }
   catatf("portal: sesi dimulai (%d layar, kendali %v, kursor %v)",
          static_cast<int>(isi->aliran.size()), isi->kendali ? "ya" : "tidak",
          isi->kursorMeta ? "metadata" : "tertanam");

@@ -47,8 +47,9 @@ struct AliranPortal {
 // empty when neither exists.
 std::string alamatBusSesi();
 
-// Reads the portal's interface versions; zeros when there is no portal (no bus, no service).
-VersiPortal bacaVersiPortal(std::chrono::milliseconds batas);
+// Reads the portal's interface versions: zeros when the bus answers without a portal; none when
+// it could not be asked (no Qt application yet, no session bus).
+std::optional<VersiPortal> bacaVersiPortal(std::chrono::milliseconds batas);
 
 class SesiPortal {
  public:
