@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and starts vevize-kavra: its main window opens on $DISPLAY. Arguments are passed to the
-# program.
+# Builds and starts vevize-kavra: its main window opens on the desktop (X11 or Wayland).
+# Arguments are passed to the program.
 #
 # Unless REMOTE_KAVRA_RELAY names a relay already, a local kavra-relay is started on loopback
 # (port KAVRA_RELAY_PORT, default 47100) and the program is pointed at it. A second ./run.sh on
@@ -32,7 +32,7 @@ fi
 data="${REMOTE_KAVRA_DATA:-}"
 [ -z "$data" ] && [ -n "${HOME:-}" ] && data="$HOME/.remote-kavra"
 tail_pid=""
-if [ -z "${DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ] && [ -n "$data" ] && [ -t 1 ]; then
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ] && [ -n "$data" ] && [ -t 1 ]; then
   mkdir -p "$data"
   tail -n 0 -F "$data/remote-kavra.log" 2>/dev/null &
   tail_pid=$!

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -119,7 +120,16 @@ TEST(DuaProgramWaylandUji, PenontonMelihatDanMengendalikanDesktopWayland) {
     return true;
   });
   EXPECT_TRUE(cocok) << "viewer shows " << std::hex << warnaDi(lb, px + xs[0], py + ys[0]);
-  jalankanSh("DISPLAY=" + b.nama() + " import -window root " + (folder / "penonton.png").string());
+  // The README's screenshot comes from here: KAVRA_SIMPAN_TANGKAPAN names where to keep it.
+  const fs::path tangkapan = folder / "penonton.png";
+  jalankanSh("DISPLAY=" + b.nama() + " import -window root -crop " + std::to_string(gw) + "x" +
+             std::to_string(640 + 44) + "+" + std::to_string(gx) + "+" + std::to_string(gy) +
+             " +repage '" + tangkapan.string() + "'");
+  if (const char* simpan = std::getenv("KAVRA_SIMPAN_TANGKAPAN"); simpan && *simpan) {
+    std::error_code ec;
+    fs::copy_file(tangkapan, simpan, fs::copy_options::overwrite_existing, ec);
+    EXPECT_FALSE(ec) << ec.message();
+  }
   EXPECT_GE(w.jumlahSesiDimulai(), 1) << "the desktop's consent was asked";
 
   // The window settles where it fits the picture.
