@@ -31,7 +31,8 @@ constexpr std::size_t kKotakMaks = 16;  // more collected rectangles become thei
 constexpr int kKursorMaks = 256;        // largest cursor bitmap side asked for
 
 constexpr const char* kTeksDmaBuf =
-    "sumber layar tidak memberi buffer memori bersama (hanya DMA-BUF, tidak didukung)";
+    "sumber layar tidak memberi buffer memori bersama (sumber yang hanya memberi DMA-BUF tidak "
+    "didukung)";
 
 constexpr std::uint32_t ukuranMetaKursor(int w, int h) {
   return static_cast<std::uint32_t>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap) +
@@ -575,7 +576,11 @@ Hasil<std::unique_ptr<AliranPipeWire>> AliranPipeWire::buka(int fd, std::uint32_
   }
   const bool format = isi->formatSiap, buffer = isi->adaBuffer;
   pw_thread_loop_unlock(isi->loop);
-  if (auto alasan = berakhir()) return gagal(*alasan);
+  if (auto alasan = berakhir()) {
+    // The session manager may drop a stream whose buffers could not be agreed.
+    if (format && !buffer) return gagal(std::string(kTeksDmaBuf) + ": " + *alasan);
+    return gagal(*alasan);
+  }
   if (!format) {
     return gagal(fmtGo("aliran layar PipeWire tidak menyepakati format dalam %d ms",
                        static_cast<long long>(atur.batasFormat.count())));
