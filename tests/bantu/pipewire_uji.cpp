@@ -337,6 +337,7 @@ struct ProdusenPipeWireUji::Isi {
       }
     }
     d.chunk->size = static_cast<std::uint32_t>(f.stride * f.tinggi);
+    if (bk.strideLain != 0) d.chunk->stride = bk.strideLain;
   }
 };
 

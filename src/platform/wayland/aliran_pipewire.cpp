@@ -169,8 +169,7 @@ struct AliranPipeWire::Isi {
 
   // PipeWire's thread (or under the loop lock).
   bool formatSiap = false;
-  bool adaBuffer = false;    // buffers in memory we can read arrived for the agreed format
-  bool pernahJalan = false;  // the stream reached PAUSED or STREAMING
+  bool adaBuffer = false;  // buffers in memory we can read arrived for the agreed format
   std::uint32_t format = SPA_VIDEO_FORMAT_UNKNOWN;
   int lebarPw = 0, tinggiPw = 0;
   std::vector<std::uint8_t> kerja;
@@ -236,10 +235,11 @@ struct AliranPipeWire::Isi {
     (void)seq;
     auto* isi = static_cast<Isi*>(data);
     if (id != PW_ID_CORE) return;
+    // Only a lost connection is final; other errors are about one request.
     if (res == -EPIPE) {
       isi->akhiri("sambungan ke PipeWire terputus");
     } else {
-      isi->akhiri(std::string("PipeWire galat: ") + (pesan ? pesan : std::strerror(-res)));
+      catatf("PipeWire galat: %s", pesan ? pesan : std::strerror(-res));
     }
   }
 
@@ -255,10 +255,6 @@ struct AliranPipeWire::Isi {
         break;
       case PW_STREAM_STATE_UNCONNECTED:
         isi->akhiri("aliran layar PipeWire terputus: sumber layar hilang");
-        break;
-      case PW_STREAM_STATE_PAUSED:
-      case PW_STREAM_STATE_STREAMING:
-        isi->pernahJalan = true;
         break;
       default:
         break;

@@ -209,6 +209,7 @@ TEST_F(AliranPipeWireUji, BufferRusakAtauKosongBukanGambarTetapiKursorBergerak) 
       {"header rusak dengan gambar", {b, true, false, KursorUji{4, 2}}},
       {"chunk rusak dengan gambar", {b, false, true, KursorUji{5, 3}}},
       {"kosong tanpa tanda", {{}, false, false, KursorUji{6, 0}}},
+      {"stride melewati buffer", {b, false, false, KursorUji{7, 1}, {}, 1 << 20}},
   };
   std::uint64_t bukan = aliran_->jumlahBukanGambar();
   for (const Kasus& k : kasus) {
@@ -226,7 +227,7 @@ TEST_F(AliranPipeWireUji, BufferRusakAtauKosongBukanGambarTetapiKursorBergerak) 
   EXPECT_EQ(aliran_->jumlahGambar(), 1u);
 
   // A 0 × 0 bitmap hides the cursor; a bitmap shows it again with its shape.
-  KursorUji sembunyi{7, 1, true};
+  KursorUji sembunyi{7, 2, true};
   ASSERT_TRUE(produsen_->kirim({{}, true, false, sembunyi}));
   ASSERT_TRUE(tungguBukan(++bukan));
   ASSERT_TRUE(aliran_->kursor());
