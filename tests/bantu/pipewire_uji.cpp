@@ -78,7 +78,8 @@ const spa_pod* paramFormat(spa_pod_builder* b, std::uint32_t format, int w, int 
   return static_cast<const spa_pod*>(spa_pod_builder_pop(b, &f));
 }
 
-constexpr int kKursorUji = 64;  // cursor bitmap side the source makes room for
+// Cursor bitmap side the source makes room for: exactly this, as a compositor offers it.
+constexpr int kKursorUji = 384;
 
 // B G R A pixel to the bytes of `format`; the padding byte of the x formats gets 0.
 void tulisPiksel(const std::uint8_t* bgra, std::uint8_t* d, std::uint32_t format) {
@@ -309,7 +310,8 @@ struct ProdusenPipeWireUji::Isi {
           mc->bitmap_offset = sizeof(spa_meta_cursor);
           auto* bm = reinterpret_cast<spa_meta_bitmap*>(reinterpret_cast<std::uint8_t*>(mc) +
                                                         mc->bitmap_offset);
-          bm->format = SPA_VIDEO_FORMAT_RGBA;
+          // An empty one goes as a compositor sends it: format 0, 0 × 0, no data.
+          bm->format = k.lebar > 0 ? SPA_VIDEO_FORMAT_RGBA : 0;
           bm->size = SPA_RECTANGLE(static_cast<std::uint32_t>(k.lebar),
                                    static_cast<std::uint32_t>(k.tinggi));
           bm->stride = k.lebar * 4;

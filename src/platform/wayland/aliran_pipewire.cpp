@@ -28,7 +28,7 @@ namespace {
 constexpr int kSisiMaks = 16384;        // largest picture side accepted
 constexpr int kDamageMaks = 32;         // damage rectangles asked for per buffer
 constexpr std::size_t kKotakMaks = 16;  // more collected rectangles become their bounding box
-constexpr int kKursorMaks = 256;        // largest cursor bitmap side asked for
+constexpr int kKursorMaks = 384;  // largest cursor bitmap side (a compositor may offer just this)
 
 constexpr const char* kTeksDmaBuf =
     "sumber layar tidak memberi buffer memori bersama (sumber yang hanya memberi DMA-BUF tidak "
@@ -398,11 +398,11 @@ struct AliranPipeWire::Isi {
       const std::uint64_t sisa = m->size - mc->bitmap_offset;
       const int w = static_cast<int>(std::min<std::uint32_t>(bm->size.width, kSisiMaks));
       const int h = static_cast<int>(std::min<std::uint32_t>(bm->size.height, kSisiMaks));
-      if (bm->format == 0) {
-        // no new shape
-      } else if (w == 0 || h == 0 || bm->offset == 0) {
+      // An empty bitmap hides the cursor; compositors send it with format 0 too. A bitmap with
+      // a size but format 0 carries no new shape.
+      if (w == 0 || h == 0 || bm->offset == 0) {
         k.terlihat = false;
-      } else {
+      } else if (bm->format != 0) {
         const std::int64_t stride = bm->stride != 0 ? bm->stride : std::int64_t{w} * 4;
         auto bentuk = std::make_shared<BentukKursorPipeWire>();
         bentuk->lebar = w;

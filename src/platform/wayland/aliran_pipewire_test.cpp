@@ -205,7 +205,7 @@ TEST_F(AliranPipeWireUji, BufferRusakAtauKosongBukanGambarTetapiKursorBergerak) 
     BingkaiUji bingkai;
   };
   const Kasus kasus[] = {
-      {"hanya kursor: kosong, header rusak", {{}, true, false, KursorUji{3, 1}}},
+      {"hanya kursor: kosong, chunk rusak", {{}, false, true, KursorUji{3, 1}}},
       {"header rusak dengan gambar", {b, true, false, KursorUji{4, 2}}},
       {"chunk rusak dengan gambar", {b, false, true, KursorUji{5, 3}}},
       {"kosong tanpa tanda", {{}, false, false, KursorUji{6, 0}}},
@@ -226,7 +226,7 @@ TEST_F(AliranPipeWireUji, BufferRusakAtauKosongBukanGambarTetapiKursorBergerak) 
   }
   EXPECT_EQ(aliran_->jumlahGambar(), 1u);
 
-  // A 0 × 0 bitmap hides the cursor; a bitmap shows it again with its shape.
+  // An empty bitmap hides the cursor; a bitmap shows it again with its shape.
   KursorUji sembunyi{7, 2, true};
   ASSERT_TRUE(produsen_->kirim({{}, true, false, sembunyi}));
   ASSERT_TRUE(tungguBukan(++bukan));
