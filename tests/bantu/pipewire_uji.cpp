@@ -35,6 +35,14 @@ bool adaProgram(const std::string& nama) {
   return false;
 }
 
+// `argv` run so that it is killed when the test program dies without cleaning up (a sanitizer's
+// abort), where setpriv can arrange that.
+std::vector<std::string> mati(std::vector<std::string> argv) {
+  static const bool ada = adaProgram("setpriv");
+  if (ada) argv.insert(argv.begin(), {"setpriv", "--pdeathsig", "KILL", "--"});
+  return argv;
+}
+
 int sambungUnix(const std::filesystem::path& jalur) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -134,17 +142,16 @@ std::unique_ptr<PipeWireUji> PipeWireUji::mulai(std::string& galat) {
                                         "XDG_STATE_HOME=" + (home / ".state").string(),
                                         "DISPLAY=",
                                         "WAYLAND_DISPLAY="};
-  d->dbus_ =
-      std::make_unique<ProsesUji>(std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
-                                                           "--nopidfile", "--address=" + bus},
-                                  env, (d->dir_ / "dbus.log").string());
+  d->dbus_ = std::make_unique<ProsesUji>(
+      mati({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus}), env,
+      (d->dir_ / "dbus.log").string());
   if (!tungguSampai([&] { return std::filesystem::exists(run / "bus"); },
                     std::chrono::seconds(10))) {
     galat = "dbus-daemon tidak mulai";
     return nullptr;
   }
-  d->pw_ = std::make_unique<ProsesUji>(std::vector<std::string>{"pipewire"}, env,
-                                       (d->dir_ / "pipewire.log").string());
+  d->pw_ =
+      std::make_unique<ProsesUji>(mati({"pipewire"}), env, (d->dir_ / "pipewire.log").string());
   if (!tungguSampai(
           [&] {
             const int fd = d->sambung();
@@ -156,7 +163,7 @@ std::unique_ptr<PipeWireUji> PipeWireUji::mulai(std::string& galat) {
     galat = "pipewire tidak mulai: " + isiBerkas(d->dir_ / "pipewire.log");
     return nullptr;
   }
-  d->wp_ = std::make_unique<ProsesUji>(std::vector<std::string>{"wireplumber"}, env,
+  d->wp_ = std::make_unique<ProsesUji>(mati({"wireplumber"}), env,
                                        (d->dir_ / "wireplumber.log").string());
   return d;
 }
