@@ -31,7 +31,7 @@ struct BentukKursorPipeWire {
 // Where the cursor is, from the stream's cursor metadata, relative to the stream's top-left.
 struct KursorPipeWire {
   int x = 0, y = 0;
-  bool terlihat = true;  // false once the compositor sent an empty (0 × 0) bitmap
+  bool terlihat = true;  // false after an empty (0 × 0) bitmap, true again with the next shape
   // The last shape the compositor sent (none before the first); nomorBentuk grows with each one.
   std::shared_ptr<const BentukKursorPipeWire> bentuk;
   std::uint64_t nomorBentuk = 0;
