@@ -35,6 +35,14 @@ bool adaProgram(const std::string& nama) {
   return false;
 }
 
+// `argv` run so that it is killed when the test program dies without cleaning up (a sanitizer's
+// abort), where setpriv can arrange that.
+std::vector<std::string> mati(std::vector<std::string> argv) {
+  static const bool ada = adaProgram("setpriv");
+  if (ada) argv.insert(argv.begin(), {"setpriv", "--pdeathsig", "KILL", "--"});
+  return argv;
+}
+
 int sambungUnix(const std::filesystem::path& jalur) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -78,7 +86,8 @@ const spa_pod* paramFormat(spa_pod_builder* b, std::uint32_t format, int w, int 
   return static_cast<const spa_pod*>(spa_pod_builder_pop(b, &f));
 }
 
-constexpr int kKursorUji = 64;  // cursor bitmap side the source makes room for
+// Cursor bitmap side the source makes room for: exactly this, as a compositor offers it.
+constexpr int kKursorUji = 384;
 
 // B G R A pixel to the bytes of `format`; the padding byte of the x formats gets 0.
 void tulisPiksel(const std::uint8_t* bgra, std::uint8_t* d, std::uint32_t format) {
@@ -133,17 +142,16 @@ std::unique_ptr<PipeWireUji> PipeWireUji::mulai(std::string& galat) {
                                         "XDG_STATE_HOME=" + (home / ".state").string(),
                                         "DISPLAY=",
                                         "WAYLAND_DISPLAY="};
-  d->dbus_ =
-      std::make_unique<ProsesUji>(std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
-                                                           "--nopidfile", "--address=" + bus},
-                                  env, (d->dir_ / "dbus.log").string());
+  d->dbus_ = std::make_unique<ProsesUji>(
+      mati({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus}), env,
+      (d->dir_ / "dbus.log").string());
   if (!tungguSampai([&] { return std::filesystem::exists(run / "bus"); },
                     std::chrono::seconds(10))) {
     galat = "dbus-daemon tidak mulai";
     return nullptr;
   }
-  d->pw_ = std::make_unique<ProsesUji>(std::vector<std::string>{"pipewire"}, env,
-                                       (d->dir_ / "pipewire.log").string());
+  d->pw_ =
+      std::make_unique<ProsesUji>(mati({"pipewire"}), env, (d->dir_ / "pipewire.log").string());
   if (!tungguSampai(
           [&] {
             const int fd = d->sambung();
@@ -155,7 +163,7 @@ std::unique_ptr<PipeWireUji> PipeWireUji::mulai(std::string& galat) {
     galat = "pipewire tidak mulai: " + isiBerkas(d->dir_ / "pipewire.log");
     return nullptr;
   }
-  d->wp_ = std::make_unique<ProsesUji>(std::vector<std::string>{"wireplumber"}, env,
+  d->wp_ = std::make_unique<ProsesUji>(mati({"wireplumber"}), env,
                                        (d->dir_ / "wireplumber.log").string());
   return d;
 }
@@ -309,7 +317,8 @@ struct ProdusenPipeWireUji::Isi {
           mc->bitmap_offset = sizeof(spa_meta_cursor);
           auto* bm = reinterpret_cast<spa_meta_bitmap*>(reinterpret_cast<std::uint8_t*>(mc) +
                                                         mc->bitmap_offset);
-          bm->format = SPA_VIDEO_FORMAT_RGBA;
+          // An empty one goes as a compositor sends it: format 0, 0 × 0, no data.
+          bm->format = k.lebar > 0 ? SPA_VIDEO_FORMAT_RGBA : 0;
           bm->size = SPA_RECTANGLE(static_cast<std::uint32_t>(k.lebar),
                                    static_cast<std::uint32_t>(k.tinggi));
           bm->stride = k.lebar * 4;
@@ -337,6 +346,7 @@ struct ProdusenPipeWireUji::Isi {
       }
     }
     d.chunk->size = static_cast<std::uint32_t>(f.stride * f.tinggi);
+    if (bk.strideLain != 0) d.chunk->stride = bk.strideLain;
   }
 };
 

@@ -58,6 +58,7 @@ struct BingkaiUji {
   bool rusakChunk = false;   // SPA_CHUNK_FLAG_CORRUPTED
   std::optional<KursorUji> kursor;
   std::vector<DamageUji> damage;  // none: the buffer's damage list starts with its end mark
+  int strideLain = 0;             // when set, the chunk claims this stride (pixels as usual)
 };
 
 struct FormatUji {

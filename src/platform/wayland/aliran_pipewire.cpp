@@ -28,10 +28,11 @@ namespace {
 constexpr int kSisiMaks = 16384;        // largest picture side accepted
 constexpr int kDamageMaks = 32;         // damage rectangles asked for per buffer
 constexpr std::size_t kKotakMaks = 16;  // more collected rectangles become their bounding box
-constexpr int kKursorMaks = 256;        // largest cursor bitmap side asked for
+constexpr int kKursorMaks = 384;  // largest cursor bitmap side (a compositor may offer just this)
 
 constexpr const char* kTeksDmaBuf =
-    "sumber layar tidak memberi buffer memori bersama (hanya DMA-BUF, tidak didukung)";
+    "sumber layar tidak memberi buffer memori bersama (sumber yang hanya memberi DMA-BUF tidak "
+    "didukung)";
 
 constexpr std::uint32_t ukuranMetaKursor(int w, int h) {
   return static_cast<std::uint32_t>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap) +
@@ -168,8 +169,7 @@ struct AliranPipeWire::Isi {
 
   // PipeWire's thread (or under the loop lock).
   bool formatSiap = false;
-  bool adaBuffer = false;    // buffers in memory we can read arrived for the agreed format
-  bool pernahJalan = false;  // the stream reached PAUSED or STREAMING
+  bool adaBuffer = false;  // buffers in memory we can read arrived for the agreed format
   std::uint32_t format = SPA_VIDEO_FORMAT_UNKNOWN;
   int lebarPw = 0, tinggiPw = 0;
   std::vector<std::uint8_t> kerja;
@@ -235,10 +235,11 @@ struct AliranPipeWire::Isi {
     (void)seq;
     auto* isi = static_cast<Isi*>(data);
     if (id != PW_ID_CORE) return;
+    // Only a lost connection is final; other errors are about one request.
     if (res == -EPIPE) {
       isi->akhiri("sambungan ke PipeWire terputus");
     } else {
-      isi->akhiri(std::string("PipeWire galat: ") + (pesan ? pesan : std::strerror(-res)));
+      catatf("PipeWire galat: %s", pesan ? pesan : std::strerror(-res));
     }
   }
 
@@ -254,10 +255,6 @@ struct AliranPipeWire::Isi {
         break;
       case PW_STREAM_STATE_UNCONNECTED:
         isi->akhiri("aliran layar PipeWire terputus: sumber layar hilang");
-        break;
-      case PW_STREAM_STATE_PAUSED:
-      case PW_STREAM_STATE_STREAMING:
-        isi->pernahJalan = true;
         break;
       default:
         break;
@@ -401,11 +398,11 @@ struct AliranPipeWire::Isi {
       const std::uint64_t sisa = m->size - mc->bitmap_offset;
       const int w = static_cast<int>(std::min<std::uint32_t>(bm->size.width, kSisiMaks));
       const int h = static_cast<int>(std::min<std::uint32_t>(bm->size.height, kSisiMaks));
-      if (bm->format == 0) {
-        // no new shape
-      } else if (w == 0 || h == 0 || bm->offset == 0) {
+      // An empty bitmap hides the cursor; compositors send it with format 0 too. A bitmap with
+      // a size but format 0 carries no new shape.
+      if (w == 0 || h == 0 || bm->offset == 0) {
         k.terlihat = false;
-      } else {
+      } else if (bm->format != 0) {
         const std::int64_t stride = bm->stride != 0 ? bm->stride : std::int64_t{w} * 4;
         auto bentuk = std::make_shared<BentukKursorPipeWire>();
         bentuk->lebar = w;
@@ -575,7 +572,11 @@ Hasil<std::unique_ptr<AliranPipeWire>> AliranPipeWire::buka(int fd, std::uint32_
   }
   const bool format = isi->formatSiap, buffer = isi->adaBuffer;
   pw_thread_loop_unlock(isi->loop);
-  if (auto alasan = berakhir()) return gagal(*alasan);
+  if (auto alasan = berakhir()) {
+    // The session manager may drop a stream whose buffers could not be agreed.
+    if (format && !buffer) return gagal(std::string(kTeksDmaBuf) + ": " + *alasan);
+    return gagal(*alasan);
+  }
   if (!format) {
     return gagal(fmtGo("aliran layar PipeWire tidak menyepakati format dalam %d ms",
                        static_cast<long long>(atur.batasFormat.count())));

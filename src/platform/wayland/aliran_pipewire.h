@@ -31,7 +31,7 @@ struct BentukKursorPipeWire {
 // Where the cursor is, from the stream's cursor metadata, relative to the stream's top-left.
 struct KursorPipeWire {
   int x = 0, y = 0;
-  bool terlihat = true;  // false once the compositor sent an empty (0 × 0) bitmap
+  bool terlihat = true;  // false after an empty (0 × 0) bitmap, true again with the next shape
   // The last shape the compositor sent (none before the first); nomorBentuk grows with each one.
   std::shared_ptr<const BentukKursorPipeWire> bentuk;
   std::uint64_t nomorBentuk = 0;
@@ -59,7 +59,7 @@ class AliranPipeWire {
                 std::vector<KotakAsli>& ubah);
   // `f` runs on PipeWire's thread after each new picture, each cursor change, each size change
   // and the stream's end (nullptr removes it; once this returns the old one no longer runs). It
-  // must not call pemberitahu() itself.
+  // runs with PipeWire's loop locked: it must not call pemberitahu() nor destroy the stream.
   void pemberitahu(std::function<void()> f);
   // The cursor from the metadata; none before the first metadata arrived.
   std::optional<KursorPipeWire> kursor() const;
@@ -71,8 +71,10 @@ class AliranPipeWire {
   std::optional<std::string> putus() const;
 
   // For tests and benchmarks.
-  std::uint64_t jumlahGambar() const;         // buffers that became pictures
-  std::uint64_t jumlahBukanGambar() const;    // buffers dropped: corrupted, empty, cursor only
+  // Buffers that became pictures; older pictures skipped while draining count in neither.
+  std::uint64_t jumlahGambar() const;
+  // Buffers that were no picture: corrupted, empty (cursor only), or not a whole picture.
+  std::uint64_t jumlahBukanGambar() const;
   std::chrono::nanoseconds waktuCpu() const;  // CPU time spent on PipeWire's thread
 
  private:

@@ -142,6 +142,7 @@ TEST_F(AliranPipeWireUji, SetiapFormatTibaTepatMenurutStrideDanOffset) {
     EXPECT_EQ(ambil(hasil, w, h), 0);
     EXPECT_EQ(aliran_->jumlahBukanGambar(), bukan);
     EXPECT_FALSE(aliran_->putus());
+    EXPECT_GT(aliran_->waktuCpu().count(), 0);
   }
 }
 
@@ -149,10 +150,11 @@ TEST_F(AliranPipeWireUji, YangTerbaruMenangSaatBeberapaMengantre) {
   const int w = 16, h = 8;
   ASSERT_NO_FATAL_FAILURE(buka({SPA_VIDEO_FORMAT_BGRA, w, h, w * 4}));
   std::atomic<int> panggilan{0};
-  std::atomic<bool> lepas{false};
+  std::atomic<bool> lepas{false}, keluar{false};
   // The first notice holds PipeWire's thread, so the next buffers queue up behind it.
   aliran_->pemberitahu([&] {
     if (panggilan.fetch_add(1) == 0) tungguSampai([&] { return lepas.load(); }, 10s);
+    keluar = true;
   });
   const auto a = pola(w, h, 1);
   ASSERT_TRUE(produsen_->kirim({a}));
@@ -164,7 +166,18 @@ TEST_F(AliranPipeWireUji, YangTerbaruMenangSaatBeberapaMengantre) {
     const auto& k = kotak[static_cast<std::size_t>(i)];
     ASSERT_TRUE(produsen_->kirim({pola(w, h, 2 + i), false, false, {}, {{k.x, k.y, k.w, k.h}}}));
   }
+  // Removing the notice returns only after the running one has finished.
+  std::atomic<bool> melepas{false}, sudahKeluar{false};
+  std::thread t([&] {
+    melepas = true;
+    aliran_->pemberitahu(nullptr);
+    sudahKeluar = keluar.load();
+  });
+  ASSERT_TRUE(tungguSampai([&] { return melepas.load(); }, 10s));
+  std::this_thread::sleep_for(20ms);  // let it reach the wait
   lepas = true;
+  t.join();
+  EXPECT_TRUE(sudahKeluar);
   ASSERT_TRUE(tungguGambar(2));
   // Only the newest was converted, and the damage of those skipped still counts.
   ASSERT_EQ(ambil(hasil, w, h, true), 1);
@@ -192,10 +205,11 @@ TEST_F(AliranPipeWireUji, BufferRusakAtauKosongBukanGambarTetapiKursorBergerak) 
     BingkaiUji bingkai;
   };
   const Kasus kasus[] = {
-      {"hanya kursor: kosong, header rusak", {{}, true, false, KursorUji{3, 1}}},
+      {"hanya kursor: kosong, chunk rusak", {{}, false, true, KursorUji{3, 1}}},
       {"header rusak dengan gambar", {b, true, false, KursorUji{4, 2}}},
       {"chunk rusak dengan gambar", {b, false, true, KursorUji{5, 3}}},
       {"kosong tanpa tanda", {{}, false, false, KursorUji{6, 0}}},
+      {"stride melewati buffer", {b, false, false, KursorUji{7, 1}, {}, 1 << 20}},
   };
   std::uint64_t bukan = aliran_->jumlahBukanGambar();
   for (const Kasus& k : kasus) {
@@ -212,8 +226,8 @@ TEST_F(AliranPipeWireUji, BufferRusakAtauKosongBukanGambarTetapiKursorBergerak) 
   }
   EXPECT_EQ(aliran_->jumlahGambar(), 1u);
 
-  // A 0 × 0 bitmap hides the cursor; a bitmap shows it again with its shape.
-  KursorUji sembunyi{7, 1, true};
+  // An empty bitmap hides the cursor; a bitmap shows it again with its shape.
+  KursorUji sembunyi{7, 2, true};
   ASSERT_TRUE(produsen_->kirim({{}, true, false, sembunyi}));
   ASSERT_TRUE(tungguBukan(++bukan));
   ASSERT_TRUE(aliran_->kursor());
@@ -269,15 +283,30 @@ TEST_F(AliranPipeWireUji, DamageMembuatAmbilSebagianMenulisHanyaKotaknya) {
   EXPECT_EQ(tupel(ubah_), tupel({{0, 0, 2, 2}, {10, 5, 1, 1}}));
   EXPECT_EQ(layar, maksud);
 
+  // Many rectangles become their bounding box, which covers them all.
+  const auto g = pola(w, h, 40);
+  std::vector<DamageUji> banyak1, banyak2;
+  for (int i = 0; i < 9; ++i) {
+    banyak1.push_back({1 + i, 2, 1, 1});
+    banyak2.push_back({3, 1 + i % 8, 2, 1});
+  }
+  ASSERT_TRUE(produsen_->kirim({g, false, false, {}, banyak1}));
+  ASSERT_TRUE(produsen_->kirim({g, false, false, {}, banyak2}));
+  ASSERT_TRUE(tungguGambar(6));
+  salinKotak(harapan(g, SPA_VIDEO_FORMAT_BGRx), maksud, w, {1, 1, 9, 8});
+  ASSERT_EQ(ambil(layar, w, h, true), 1);
+  EXPECT_EQ(tupel(ubah_), tupel({{1, 1, 9, 8}}));
+  EXPECT_EQ(layar, maksud);
+
   // Without damage the whole picture changed; a whole take writes everything too.
   const auto e = pola(w, h, 30), f = pola(w, h, 31);
   ASSERT_TRUE(produsen_->kirim({e}));
-  ASSERT_TRUE(tungguGambar(5));
+  ASSERT_TRUE(tungguGambar(7));
   ASSERT_EQ(ambil(layar, w, h, true), 1);
   EXPECT_EQ(tupel(ubah_), tupel({{0, 0, w, h}}));
   EXPECT_EQ(layar, harapan(e, SPA_VIDEO_FORMAT_BGRx));
   ASSERT_TRUE(produsen_->kirim({f, false, false, {}, {{1, 1, 1, 1}}}));
-  ASSERT_TRUE(tungguGambar(6));
+  ASSERT_TRUE(tungguGambar(8));
   ASSERT_EQ(ambil(layar, w, h, false), 1);
   EXPECT_EQ(tupel(ubah_), tupel({{0, 0, w, h}}));
   EXPECT_EQ(layar, harapan(f, SPA_VIDEO_FORMAT_BGRx));
