@@ -7,6 +7,8 @@
 
 #include <map>
 
+#include "ui/qt/pintasan_wayland.h"
+
 namespace kavra {
 namespace {
 
@@ -44,6 +46,7 @@ JendelaLayar::JendelaLayar(int n, const QString& judul, AksiLayar aksi)
   tata->setContentsMargins(0, 0, 0, 0);
   tata->setSpacing(0);
   tata->addWidget(layar_);
+  new PintasanWayland(this);  // desktop shortcuts go to the remote while shown on Wayland
 }
 
 void JendelaLayar::closeEvent(QCloseEvent* e) {
