@@ -77,9 +77,8 @@ LayananLayar::Akhir LayananLayar::mulai() {
   if (!mulaiTangkap(pilih)) return Hasil<void>{};
   // Asked after the start: where the desktop's dialog grants control, the answer is known then.
   if (kv_izin_akses() == 0) kirimPesanMac(w_, "info", teks.izinAksesBelum);
-  if (!kv_papan_tersedia() && !teks.papanTidakAda.empty()) {
-    kirimPesanMac(w_, "info", teks.papanTidakAda);
-  }
+  papanAda_ = kv_papan_tersedia();
+  if (!papanAda_ && !teks.papanTidakAda.empty()) kirimPesanMac(w_, "info", teks.papanTidakAda);
   kirimTeksMac(w_, teksDaftarLayar(daftarMonitorMac(), pilih));
   kirimTeksMac(w_, {{"jenis", "kursor"}, {"c", "default"}});
   kirimPesanMac(w_, "info", fmtGo("tersambung, layar %dx%d", lebar_, tinggi_));
@@ -177,7 +176,8 @@ LayananLayar::Akhir LayananLayar::putaran() {
   ikutiTambahan();
 
   if (!ikutiPilihanLayar()) return Hasil<void>{};
-  papan_->langkah(Jam::now());
+  // A clipboard the host cannot reach is not watched: what it would read there is stale.
+  if (papanAda_) papan_->langkah(Jam::now());
 
   const std::size_t ukuran = static_cast<std::size_t>(std::max(lebar_, 0)) *
                              static_cast<std::size_t>(std::max(tinggi_, 0)) * 4;

@@ -96,6 +96,7 @@ class LayananLayar {
   BersamaLayar b_;
   std::jthread pembaca_;
   std::jthread penyuntik_;
+  bool papanAda_ = true;  // the session's clipboard can be reached from here
   bool tangkapJalan_ = false;
   bool suntikJalan_ = false;  // the injecting task was started
 

@@ -105,6 +105,16 @@ TEST_F(UrutanTempelUji, UtasUILambatTidakPernahMenempelIsiLama) {
   EXPECT_EQ(catat->saatTempel().size(), 2u) << "no keystroke after a failed set";
 }
 
+// A desktop whose clipboard the host cannot reach: nothing is set and nothing is pasted, since
+// the keystroke would paste whatever the clipboard held before.
+TEST_F(UrutanTempelUji, PapanTakTerjangkauTidakMenempelApaPun) {
+  catat->aturPapanTersedia(false);
+  EXPECT_FALSE(kv_tempel("teks baru"));
+  EXPECT_FALSE(kv_tempel_file({"/tmp/a"}));
+  EXPECT_EQ(papan->baca(), "rahasia program lain");
+  EXPECT_TRUE(catat->saatTempel().empty());
+}
+
 TEST_F(UrutanTempelUji, TempelDariPenontonDibersihkanDanDibatasi) {
   TeksAtom tempel("awal");
   suntikKejadian(R"({"t":"tempel","teks":"echo a\u001b[201~\r\nrm x\u202e"})", &tempel);

@@ -60,8 +60,8 @@ void kv_kursor_posisi(int& x, int& y);
 // Clipboard (PapanAsli; without a provider nothing is read and nothing can be set). The setters
 // return true once the clipboard holds the content. kv_tempel and kv_tempel_file put the content
 // on the clipboard and, only once it is there, pause (60 ms by default) and post the paste
-// keystroke; false, with no keystroke, when the clipboard could not be set. They block the
-// calling task for the set and the pause.
+// keystroke; false, with no keystroke, when the clipboard could not be set or cannot be reached
+// at all (kv_papan_tersedia). They block the calling task for the set and the pause.
 std::int64_t kv_papan_nomor();
 std::optional<std::string> kv_papan_baca();
 bool kv_papan_atur(std::string_view teks);

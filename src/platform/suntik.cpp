@@ -258,15 +258,15 @@ void kv_kursor_posisi(int& x, int& y) {
 
 bool kv_tempel(std::string_view teks) {
   // The keystroke only once the clipboard holds the text: otherwise it would paste whatever was
-  // there before.
-  if (!kv_papan_atur(teks)) return false;
+  // there before. Where the session's clipboard cannot be reached, nothing is pasted at all.
+  if (!kv_papan_tersedia() || !kv_papan_atur(teks)) return false;
   jeda();
   tekanTempel();
   return true;
 }
 
 bool kv_tempel_file(const std::vector<std::filesystem::path>& daftar) {
-  if (!kv_papan_file_atur(daftar)) return false;
+  if (!kv_papan_tersedia() || !kv_papan_file_atur(daftar)) return false;
   jeda();
   tekanTempel();
   return true;

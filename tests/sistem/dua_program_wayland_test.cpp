@@ -50,131 +50,170 @@ std::uint32_t warnaDi(const LayarX& l, int x, int y) {
   return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
 }
 
-TEST(DuaProgramWaylandUji, PenontonMelihatDanMengendalikanDesktopWayland) {
-  WaylandUji w({"1024x640"});
-  if (w.tidakTerpasang()) GTEST_SKIP() << w.sebab();
-  ASSERT_TRUE(w.siap()) << w.sebab();
-  XvfbUji b("1600x1000x24");
-  ASSERT_FALSE(b.nama().empty()) << "Xvfb could not be started";
-  JendelaWaylandUji jendela(w);
-  ASSERT_TRUE(jendela.siap()) << "the test window did not show";
-
-  const fs::path folder = fs::temp_directory_path() / ("kavra-wayland-" + std::to_string(getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder / "tuan");
-  fs::create_directories(folder / "penonton");
-  std::string relayAlamat;
-  auto relay = mulaiRelay(KAVRA_RELAY_PROGRAM, (folder / "relay.log").string(), relayAlamat);
-
-  // The host on the Wayland desktop; its own windows stay off screen so the test window is all
-  // the compositor shows.
-  std::vector<std::string> envTuan = w.env();
-  for (const std::string& e :
-       {"REMOTE_KAVRA_DATA=" + (folder / "tuan").string(), "REMOTE_KAVRA_RELAY=" + relayAlamat,
-        std::string("REMOTE_KAVRA_UJI_IZIN=1"), std::string("QT_QPA_PLATFORM=offscreen")}) {
-    envTuan.push_back(e);
+class DuaProgramWaylandUji : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (w_.tidakTerpasang()) GTEST_SKIP() << w_.sebab();
+    ASSERT_TRUE(w_.siap()) << w_.sebab();
+    ASSERT_FALSE(b_.nama().empty()) << "Xvfb could not be started";
+    jendela_ = std::make_unique<JendelaWaylandUji>(w_);
+    ASSERT_TRUE(jendela_->siap()) << "the test window did not show";
+    folder_ = fs::temp_directory_path() / ("kavra-wayland-" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "tuan");
+    fs::create_directories(folder_ / "penonton");
+    relay_ = mulaiRelay(KAVRA_RELAY_PROGRAM, (folder_ / "relay.log").string(), relayAlamat_);
   }
-  ProsesUji tuan({KAVRA_PROGRAM}, envTuan, (folder / "tuan.out").string());
-  const fs::path logTuan = folder / "tuan" / "remote-kavra.log";
-  std::string kode;
-  ASSERT_TRUE(tungguSampai([&] {
-    std::smatch m;
-    const std::string log = isiBerkas(logTuan);
-    static const std::regex r("tersambung, kode (\\d{6})");
-    if (!std::regex_search(log, m, r)) return false;
-    kode = m[1];
-    return true;
-  })) << isiBerkas(folder / "tuan.out");
-  EXPECT_NE(isiBerkas(logTuan).find("platform: wayland (XDG_SESSION_TYPE=wayland)"),
-            std::string::npos)
-      << "the log names the backend and why";
+  void TearDown() override {
+    penonton_.reset();
+    tuan_.reset();
+    relay_.reset();
+    jendela_.reset();
+    if (!HasFailure()) fs::remove_all(folder_);
+  }
 
-  // The viewer on the X server, far from any Wayland session.
-  auto penonton = std::make_unique<ProsesUji>(
-      std::vector<std::string>{KAVRA_PROGRAM},
-      std::vector<std::string>{
-          "DISPLAY=" + b.nama(), "-WAYLAND_DISPLAY", "XDG_SESSION_TYPE=x11", "QT_QPA_PLATFORM=xcb",
-          "REMOTE_KAVRA_DATA=" + (folder / "penonton").string(),
-          "REMOTE_KAVRA_RELAY=" + relayAlamat, "HOME=" + (folder / "penonton" / "rumah").string(),
-          "REMOTE_KAVRA_UJI_HUBUNG=" + kode},
-      (folder / "penonton.out").string());
-  std::uint32_t id = 0;
-  int gx = 0, gy = 0, gw = 0;
-  ASSERT_TRUE(tungguSampai([&] {
-    return cariJendelaX(b.nama(), " — Vevize Kavra", id, gx, gy, gw);
-  })) << isiBerkas(folder / "penonton.out");
-
-  // The picture (1024 × 640, smaller than display B) is shown one to one below the toolbar:
-  // the test window's four colours arrive exact.
-  int px = gx + (gw - 1024) / 2, py = gy + 44;
-  const int xs[] = {256, 768, 256, 768}, ys[] = {160, 160, 480, 480};
-  LayarX lb;
-  const bool cocok = tungguSampai([&] {
-    cariJendelaX(b.nama(), " — Vevize Kavra", id, gx, gy, gw);
-    px = gx + (gw - 1024) / 2;
-    py = gy + 44;
-    lb = ambilLayarX(b.nama());
-    for (int k = 0; k < 4; ++k) {
-      if (warnaDi(lb, px + xs[k], py + ys[k]) != warnaJendelaWayland(0, k)) return false;
+  // The host on the Wayland desktop, its windows on platform `qpa`; returns its code.
+  std::string mulaiTuan(const std::string& qpa) {
+    std::vector<std::string> env = w_.env();
+    for (const std::string& e :
+         {"REMOTE_KAVRA_DATA=" + (folder_ / "tuan").string(), "REMOTE_KAVRA_RELAY=" + relayAlamat_,
+          std::string("REMOTE_KAVRA_UJI_IZIN=1"), "QT_QPA_PLATFORM=" + qpa}) {
+      env.push_back(e);
     }
-    return true;
-  });
-  EXPECT_TRUE(cocok) << "viewer shows " << std::hex << warnaDi(lb, px + xs[0], py + ys[0]);
-  // The README's screenshot comes from here: KAVRA_SIMPAN_TANGKAPAN names where to keep it.
-  const fs::path tangkapan = folder / "penonton.png";
-  jalankanSh("DISPLAY=" + b.nama() + " import -window root -crop " + std::to_string(gw) + "x" +
-             std::to_string(640 + 44) + "+" + std::to_string(gx) + "+" + std::to_string(gy) +
-             " +repage '" + tangkapan.string() + "'");
-  if (const char* simpan = std::getenv("KAVRA_SIMPAN_TANGKAPAN"); simpan && *simpan) {
-    std::error_code ec;
-    fs::copy_file(tangkapan, simpan, fs::copy_options::overwrite_existing, ec);
-    EXPECT_FALSE(ec) << ec.message();
+    tuan_ = std::make_unique<ProsesUji>(std::vector<std::string>{KAVRA_PROGRAM}, env,
+                                        (folder_ / "tuan.out").string());
+    std::string kode;
+    EXPECT_TRUE(tungguSampai([&] {
+      std::smatch m;
+      const std::string log = logTuan();
+      static const std::regex r("tersambung, kode (\\d{6})");
+      if (!std::regex_search(log, m, r)) return false;
+      kode = m[1];
+      return true;
+    })) << isiBerkas(folder_ / "tuan.out");
+    return kode;
   }
-  EXPECT_GE(w.jumlahSesiDimulai(), 1) << "the desktop's consent was asked";
+
+  std::string logTuan() const { return isiBerkas(folder_ / "tuan" / "remote-kavra.log"); }
+
+  // The viewer on the X server, far from any Wayland session; waits for its window.
+  bool mulaiPenonton(const std::string& kode) {
+    penonton_ = std::make_unique<ProsesUji>(
+        std::vector<std::string>{KAVRA_PROGRAM},
+        std::vector<std::string>{
+            "DISPLAY=" + b_.nama(), "-WAYLAND_DISPLAY", "XDG_SESSION_TYPE=x11",
+            "QT_QPA_PLATFORM=xcb", "REMOTE_KAVRA_DATA=" + (folder_ / "penonton").string(),
+            "REMOTE_KAVRA_RELAY=" + relayAlamat_,
+            "HOME=" + (folder_ / "penonton" / "rumah").string(), "REMOTE_KAVRA_UJI_HUBUNG=" + kode},
+        (folder_ / "penonton.out").string());
+    return tungguSampai([&] { return cariJendelaX(b_.nama(), kJudul, id_, gx_, gy_, gw_); });
+  }
+
+  // Waits until the viewer shows the picture (1024 × 640, smaller than display B, so one to one
+  // below the toolbar) with `warna` at each of `titik`; px_/py_ then hold where it sits.
+  bool tungguGambar(const std::vector<std::pair<int, int>>& titik,
+                    const std::vector<std::uint32_t>& warna, std::uint32_t& terlihat) {
+    return tungguSampai([&] {
+      cariJendelaX(b_.nama(), kJudul, id_, gx_, gy_, gw_);
+      px_ = gx_ + (gw_ - 1024) / 2;
+      py_ = gy_ + 44;
+      const LayarX lb = ambilLayarX(b_.nama());
+      for (std::size_t k = 0; k < titik.size(); ++k) {
+        terlihat = warnaDi(lb, px_ + titik[k].first, py_ + titik[k].second);
+        if (terlihat != warna[k]) return false;
+      }
+      return true;
+    });
+  }
+
+  // Keeps the viewer window's picture as a PNG; `simpanDi` names a variable that may ask for a
+  // copy elsewhere (the README's screenshots).
+  void tangkap(const std::string& nama, const char* simpanDi) {
+    const fs::path f = folder_ / nama;
+    jalankanSh("DISPLAY=" + b_.nama() + " import -window root -crop " + std::to_string(gw_) + "x" +
+               std::to_string(640 + 44) + "+" + std::to_string(gx_) + "+" + std::to_string(gy_) +
+               " +repage '" + f.string() + "'");
+    if (const char* simpan = std::getenv(simpanDi); simpan && *simpan) {
+      std::error_code ec;
+      fs::copy_file(f, simpan, fs::copy_options::overwrite_existing, ec);
+      EXPECT_FALSE(ec) << ec.message();
+    }
+  }
+
+  std::string xdotool(const std::string& perintah) {
+    return jalankanSh("DISPLAY=" + b_.nama() + " xdotool " + perintah).first;
+  }
+  std::string titik(int x, int y) const {
+    return std::to_string(px_ + x) + " " + std::to_string(py_ + y);
+  }
+
+  static constexpr const char* kJudul = " — Vevize Kavra";
+  WaylandUji w_{std::vector<std::string>{"1024x640"}};
+  XvfbUji b_{"1600x1000x24"};
+  std::unique_ptr<JendelaWaylandUji> jendela_;
+  fs::path folder_;
+  std::string relayAlamat_;
+  std::unique_ptr<ProsesUji> relay_, tuan_, penonton_;
+  std::uint32_t id_ = 0;
+  int gx_ = 0, gy_ = 0, gw_ = 0, px_ = 0, py_ = 0;
+};
+
+TEST_F(DuaProgramWaylandUji, PenontonMelihatDanMengendalikanDesktopWayland) {
+  // The host's own windows stay off screen, so the test window is all the compositor shows.
+  const std::string kode = mulaiTuan("offscreen");
+  ASSERT_FALSE(kode.empty());
+  EXPECT_NE(logTuan().find("platform: wayland (XDG_SESSION_TYPE=wayland)"), std::string::npos)
+      << "the log names the backend and why";
+  ASSERT_TRUE(mulaiPenonton(kode)) << isiBerkas(folder_ / "penonton.out");
+
+  // The test window's four colours arrive exact.
+  std::uint32_t terlihat = 0;
+  EXPECT_TRUE(tungguGambar({{256, 160}, {768, 160}, {256, 480}, {768, 480}},
+                           {warnaJendelaWayland(0, 0), warnaJendelaWayland(0, 1),
+                            warnaJendelaWayland(0, 2), warnaJendelaWayland(0, 3)},
+                           terlihat))
+      << "viewer shows " << std::hex << terlihat;
+  tangkap("penonton.png", "KAVRA_SIMPAN_TANGKAPAN");
+  EXPECT_GE(w_.jumlahSesiDimulai(), 1) << "the desktop's consent was asked";
+  EXPECT_NE(logTuan().find("info: Papan klip komputer itu tidak bisa dipakai"), std::string::npos)
+      << "the viewer is told once that the clipboard cannot cross";
 
   // The window settles where it fits the picture.
-  ASSERT_TRUE(cariJendelaX(b.nama(), " — Vevize Kavra", id, gx, gy, gw));
-  px = gx + (gw - 1024) / 2;
-  py = gy + 44;
+  ASSERT_TRUE(cariJendelaX(b_.nama(), kJudul, id_, gx_, gy_, gw_));
+  px_ = gx_ + (gw_ - 1024) / 2;
+  py_ = gy_ + 44;
 
   // The seat has no pointer until first used: moves until the window sees the pointer, then a
   // click at a picture position lands there on the compositor.
   ASSERT_TRUE(tungguSampai(
       [&] {
-        jalankanSh("DISPLAY=" + b.nama() + " xdotool mousemove " + std::to_string(px + 100) + " " +
-                   std::to_string(py + 100) + " mousemove " + std::to_string(px + 110) + " " +
-                   std::to_string(py + 104));
-        return jendela.tunggu("masuk", 0, 300ms).has_value();
+        xdotool("mousemove " + titik(100, 100) + " mousemove " + titik(110, 104));
+        return jendela_->tunggu("masuk", 0, 300ms).has_value();
       },
       20s))
       << "the pointer never reached the Wayland window";
-  std::size_t dari = jendela.baris().size();
-  jalankanSh("DISPLAY=" + b.nama() + " xdotool mousemove " + std::to_string(px + 300) + " " +
-             std::to_string(py + 200) + " click 1");
-  const auto tekan = jendela.tunggu("tekan", dari, 10s);
+  std::size_t dari = jendela_->baris().size();
+  xdotool("mousemove " + titik(300, 200) + " click 1");
+  const auto tekan = jendela_->tunggu("tekan", dari, 10s);
   ASSERT_TRUE(tekan) << "no click arrived";
-  EXPECT_EQ(*tekan, "tekan 300 200 1") << [&] {
-    std::string s;
-    for (const auto& baris : jendela.baris()) s += baris + "\n";
-    return s;
-  }();
+  EXPECT_EQ(*tekan, "tekan 300 200 1");
 
   // Typed text: the first key primes the seat's keyboard, then the letters arrive in order.
-  ASSERT_TRUE(jendela.tunggu("fokus", 0, 10s));
+  ASSERT_TRUE(jendela_->tunggu("fokus", 0, 10s));
   ASSERT_TRUE(tungguSampai(
       [&] {
-        const std::size_t n = jendela.baris().size();
-        jalankanSh("DISPLAY=" + b.nama() + " xdotool key shift");
-        return jendela.tunggu("lepaskunci", n, 300ms).has_value();
+        const std::size_t n = jendela_->baris().size();
+        xdotool("key shift");
+        return jendela_->tunggu("lepaskunci", n, 300ms).has_value();
       },
       20s));
-  dari = jendela.baris().size();
-  jalankanSh("DISPLAY=" + b.nama() + " xdotool type --delay 60 kavra");
+  dari = jendela_->baris().size();
+  xdotool("type --delay 60 kavra");
   std::string diketik;
   EXPECT_TRUE(tungguSampai(
       [&] {
         diketik.clear();
-        const auto semua = jendela.baris();
+        const auto semua = jendela_->baris();
         for (std::size_t i = dari; i < semua.size(); ++i) {
           if (semua[i].rfind("kunci ", 0) == 0) diketik += semua[i].substr(6, 1);
         }
@@ -184,14 +223,41 @@ TEST(DuaProgramWaylandUji, PenontonMelihatDanMengendalikanDesktopWayland) {
       << "typed: " << diketik;
 
   // Closing the viewer window ends the host's session and the desktop's sharing.
-  ASSERT_TRUE(mintaTutupX(b.nama(), id));
+  ASSERT_TRUE(mintaTutupX(b_.nama(), id_));
   EXPECT_TRUE(tungguSampai([&] {
-    return isiBerkas(logTuan).find("selesai: dihentikan yang meremote") != std::string::npos;
-  })) << isiBerkas(logTuan);
-  EXPECT_TRUE(tungguSampai([&] { return !w.panggilan("Close").empty(); }))
+    return logTuan().find("selesai: dihentikan yang meremote") != std::string::npos;
+  })) << logTuan();
+  EXPECT_TRUE(tungguSampai([&] { return !w_.panggilan("Close").empty(); }))
       << "the portal session was not closed";
-  penonton.reset();
-  if (!::testing::Test::HasFailure()) fs::remove_all(folder);
+}
+
+// The desktop's user shares the screen but leaves remote interaction off: the viewer sees the
+// desktop, is told the session is view-only, and its clicks reach nothing there.
+TEST_F(DuaProgramWaylandUji, TanpaKendaliHanyaMelihatDanDikatakan) {
+  w_.aturJawaban(JawabanPortal::TanpaKendali);
+  // The host's main window shows on the desktop, as for a person sitting there.
+  const std::string kode = mulaiTuan("wayland");
+  ASSERT_FALSE(kode.empty());
+  ASSERT_TRUE(mulaiPenonton(kode)) << isiBerkas(folder_ / "penonton.out");
+  // The corners stay clear of the host's main window in the middle.
+  std::uint32_t terlihat = 0;
+  EXPECT_TRUE(tungguGambar({{40, 40}, {984, 40}, {40, 600}, {984, 600}},
+                           {warnaJendelaWayland(0, 0), warnaJendelaWayland(0, 1),
+                            warnaJendelaWayland(0, 2), warnaJendelaWayland(0, 3)},
+                           terlihat))
+      << "viewer shows " << std::hex << terlihat;
+  EXPECT_TRUE(tungguSampai([&] {
+    return logTuan().find(
+               "info: Kendali jarak jauh tidak diaktifkan di dialog sistem komputer "
+               "itu: sesi ini hanya melihat") != std::string::npos;
+  })) << logTuan();
+  // The host's main window says so too, in its permission notice (seen in the picture).
+  std::this_thread::sleep_for(1500ms);
+  tangkap("hanya-lihat.png", "KAVRA_SIMPAN_TANGKAPAN_HANYA_LIHAT");
+
+  const std::size_t dari = jendela_->baris().size();
+  for (int i = 0; i < 3; ++i) xdotool("mousemove " + titik(60 + i, 300) + " click 1");
+  EXPECT_FALSE(jendela_->tunggu("tekan", dari, 1500ms)) << "a click crossed a view-only session";
 }
 
 }  // namespace

@@ -186,6 +186,12 @@ void KVUtama::gambarPanelRemote(QPainter& p) {
       {QRectF(42, 212, 266, 42), QStringLiteral("Putuskan"), QStringLiteral("merah"), [this] {
          if (aksi_.putuskan) aksi_.putuskan();
        }});
+  // The platform's notice (the desktop's own dialog to answer, a view-only session) below.
+  if (!m_.izinPesan.empty()) {
+    gambarKotak(p, QRectF(36, 262, 278, 58), 10, kIsiPemberitahuan, kGarisPemberitahuan);
+    gambarTeksBungkus(p, QRectF(46, 268, 258, 46), q(m_.izinPesan), 11.5, Tebal::Biasa,
+                      kTeksPemberitahuan);
+  }
 }
 
 void KVUtama::gambarPanelKode(QPainter& p) {

@@ -120,6 +120,24 @@ TEST_F(KVUtamaUji, PanelDanKartuKananMenurutModel) {
        {{{310, 260}, isiPemberitahuan}, {{50, 291}, biru}},
        {46, 224, 258, 48},
        QColor("#92400E")},
+      {"code, the desktop's own dialog open: its notice and nothing to grant here",
+       [](ModelUtama& m) {
+         m.izinPesan = "Pilih layar dan aktifkan kendali jarak jauh di dialog sistem";
+       },
+       {"Salin ID", "Hubungkan"},
+       {{{310, 260}, isiPemberitahuan}, {{50, 291}, isiPemberitahuan}},
+       {46, 224, 258, 48},
+       QColor("#92400E")},
+      {"being controlled, view-only: the notice under Putuskan",
+       [](ModelUtama& m) {
+         m.remoteNama = "laptop-ani";
+         m.izinAkses = 0;
+         m.izinPesan = "Sesi ini hanya melihat";
+       },
+       {"Putuskan", "Hubungkan"},
+       {{{46, 233}, merah}, {{310, 300}, isiPemberitahuan}},
+       {46, 268, 258, 46},
+       QColor("#92400E")},
       {"no code yet, connecting",
        [](ModelUtama& m) {
          m.kode.clear();
