@@ -57,28 +57,7 @@ std::string jalurUrl(const std::string& url) {
   return j;
 }
 
-struct Geometri {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-
-// Window id and geometry of the first window on `tampilan` whose name matches `pola`.
-bool cariJendela(const std::string& tampilan, const std::string& pola, std::uint32_t& id,
-                 Geometri& g) {
-  auto [keluar, st] = jalankanSh("DISPLAY=" + tampilan + " xdotool search --onlyvisible --name '" +
-                                 pola + "' 2>/dev/null | head -1");
-  if (st != 0 || keluar.empty()) return false;
-  id = static_cast<std::uint32_t>(std::stoul(keluar));
-  auto [geo, st2] = jalankanSh("DISPLAY=" + tampilan + " xdotool getwindowgeometry --shell " +
-                               std::to_string(id));
-  if (st2 != 0) return false;
-  std::smatch m;
-  auto angka = [&](const char* k) {
-    std::regex r(std::string(k) + "=(-?\\d+)");
-    return std::regex_search(geo, m, r) ? std::stoi(m[1]) : -1;
-  };
-  g = {angka("X"), angka("Y"), angka("WIDTH"), angka("HEIGHT")};
-  return g.w > 0;
-}
+using Geometri = GeometriX;
 
 class DuaProgramUji : public ::testing::Test {
  protected:
@@ -128,7 +107,7 @@ TEST_F(DuaProgramUji, JendelaPenontonMenampilkanDanMengendalikanTuan) {
   ASSERT_TRUE(tungguSampai([&] {
     std::uint32_t id;
     Geometri g;
-    return cariJendela(A, "kavra-xterm", id, g);
+    return cariJendelaX(A, "kavra-xterm", id, g);
   })) << "xterm did not start";
 
   tuan_ = program(A, "tuan", {"REMOTE_KAVRA_UJI_IZIN=1"});
@@ -150,7 +129,7 @@ TEST_F(DuaProgramUji, JendelaPenontonMenampilkanDanMengendalikanTuan) {
                "HOME=" + rumahB.string(), "XDG_CONFIG_HOME=" + (rumahB / ".config").string()});
   std::uint32_t jendela = 0;
   Geometri g;
-  ASSERT_TRUE(tungguSampai([&] { return cariJendela(B, " — Vevize Kavra", jendela, g); }))
+  ASSERT_TRUE(tungguSampai([&] { return cariJendelaX(B, " — Vevize Kavra", jendela, g); }))
       << isiBerkas(folder_ / "penonton.out");
 
   // The first picture fits the window to it: display A is smaller than B, so the picture is
@@ -158,7 +137,7 @@ TEST_F(DuaProgramUji, JendelaPenontonMenampilkanDanMengendalikanTuan) {
   double psnr = 0;
   LayarX la, lb;
   const bool cocok = tungguSampai([&] {
-    cariJendela(B, " — Vevize Kavra", jendela, g);
+    cariJendelaX(B, " — Vevize Kavra", jendela, g);
     la = ambilLayarX(A);
     lb = ambilLayarX(B);
     const int px = g.x + (g.w - la.lebar) / 2, py = g.y + 44;
@@ -175,7 +154,7 @@ TEST_F(DuaProgramUji, JendelaPenontonMenampilkanDanMengendalikanTuan) {
   // xterm; typed text runs in its shell.
   std::uint32_t xterm = 0;
   Geometri gx;
-  ASSERT_TRUE(cariJendela(A, "kavra-xterm", xterm, gx));
+  ASSERT_TRUE(cariJendelaX(A, "kavra-xterm", xterm, gx));
   jalankanSh("DISPLAY=" + A + " xdotool windowfocus " + std::to_string(xterm));
   const fs::path hasil = folder_ / "hasil.txt";
   const int px = g.x + (g.w - 1024) / 2, py = g.y + 44;
@@ -265,7 +244,7 @@ TEST_F(DuaProgramUji, JendelaPenontonMenampilkanDanMengendalikanTuan) {
   EXPECT_TRUE(tungguSampai([&] {
     std::uint32_t id;
     Geometri gg;
-    return !cariJendela(B, " — Vevize Kavra", id, gg);
+    return !cariJendelaX(B, " — Vevize Kavra", id, gg);
   }));
 }
 

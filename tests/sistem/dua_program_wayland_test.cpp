@@ -23,27 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// The first visible window on `tampilan` whose name matches `pola`: its id and geometry.
-bool cariJendelaX(const std::string& tampilan, const std::string& pola, std::uint32_t& id, int& x,
-                  int& y, int& w) {
-  auto [keluar, st] = jalankanSh("DISPLAY=" + tampilan + " xdotool search --onlyvisible --name '" +
-                                 pola + "' 2>/dev/null | head -1");
-  if (st != 0 || keluar.empty()) return false;
-  id = static_cast<std::uint32_t>(std::stoul(keluar));
-  auto [geo, st2] = jalankanSh("DISPLAY=" + tampilan + " xdotool getwindowgeometry --shell " +
-                               std::to_string(id));
-  if (st2 != 0) return false;
-  auto angka = [&](const char* k) {
-    std::smatch m;
-    std::regex r(std::string(k) + "=(-?\\d+)");
-    return std::regex_search(geo, m, r) ? std::stoi(m[1]) : -1;
-  };
-  x = angka("X");
-  y = angka("Y");
-  w = angka("WIDTH");
-  return w > 0;
-}
-
 std::uint32_t warnaDi(const LayarX& l, int x, int y) {
   if (x < 0 || y < 0 || x >= l.lebar || y >= l.tinggi) return 0xFFFFFFFFu;
   const std::uint8_t* p = l.bgra.data() + (static_cast<std::size_t>(y) * l.lebar + x) * 4;
@@ -106,7 +85,7 @@ class DuaProgramWaylandUji : public ::testing::Test {
             "REMOTE_KAVRA_RELAY=" + relayAlamat_,
             "HOME=" + (folder_ / "penonton" / "rumah").string(), "REMOTE_KAVRA_UJI_HUBUNG=" + kode},
         (folder_ / "penonton.out").string());
-    return tungguSampai([&] { return cariJendelaX(b_.nama(), kJudul, id_, gx_, gy_, gw_); });
+    return tungguSampai([&] { return cariJendelaX(b_.nama(), kJudul, id_, g_); });
   }
 
   // Waits until the viewer shows the picture (1024 × 640, smaller than display B, so one to one
@@ -114,9 +93,9 @@ class DuaProgramWaylandUji : public ::testing::Test {
   bool tungguGambar(const std::vector<std::pair<int, int>>& titik,
                     const std::vector<std::uint32_t>& warna, std::uint32_t& terlihat) {
     return tungguSampai([&] {
-      cariJendelaX(b_.nama(), kJudul, id_, gx_, gy_, gw_);
-      px_ = gx_ + (gw_ - 1024) / 2;
-      py_ = gy_ + 44;
+      cariJendelaX(b_.nama(), kJudul, id_, g_);
+      px_ = g_.x + (g_.w - 1024) / 2;
+      py_ = g_.y + 44;
       const LayarX lb = ambilLayarX(b_.nama());
       for (std::size_t k = 0; k < titik.size(); ++k) {
         terlihat = warnaDi(lb, px_ + titik[k].first, py_ + titik[k].second);
@@ -130,8 +109,8 @@ class DuaProgramWaylandUji : public ::testing::Test {
   // copy elsewhere (the README's screenshots).
   void tangkap(const std::string& nama, const char* simpanDi) {
     const fs::path f = folder_ / nama;
-    jalankanSh("DISPLAY=" + b_.nama() + " import -window root -crop " + std::to_string(gw_) + "x" +
-               std::to_string(640 + 44) + "+" + std::to_string(gx_) + "+" + std::to_string(gy_) +
+    jalankanSh("DISPLAY=" + b_.nama() + " import -window root -crop " + std::to_string(g_.w) + "x" +
+               std::to_string(640 + 44) + "+" + std::to_string(g_.x) + "+" + std::to_string(g_.y) +
                " +repage '" + f.string() + "'");
     if (const char* simpan = std::getenv(simpanDi); simpan && *simpan) {
       std::error_code ec;
@@ -155,7 +134,8 @@ class DuaProgramWaylandUji : public ::testing::Test {
   std::string relayAlamat_;
   std::unique_ptr<ProsesUji> relay_, tuan_, penonton_;
   std::uint32_t id_ = 0;
-  int gx_ = 0, gy_ = 0, gw_ = 0, px_ = 0, py_ = 0;
+  GeometriX g_;
+  int px_ = 0, py_ = 0;
 };
 
 TEST_F(DuaProgramWaylandUji, PenontonMelihatDanMengendalikanDesktopWayland) {
@@ -179,9 +159,9 @@ TEST_F(DuaProgramWaylandUji, PenontonMelihatDanMengendalikanDesktopWayland) {
       << "the viewer is told once that the clipboard cannot cross";
 
   // The window settles where it fits the picture.
-  ASSERT_TRUE(cariJendelaX(b_.nama(), kJudul, id_, gx_, gy_, gw_));
-  px_ = gx_ + (gw_ - 1024) / 2;
-  py_ = gy_ + 44;
+  ASSERT_TRUE(cariJendelaX(b_.nama(), kJudul, id_, g_));
+  px_ = g_.x + (g_.w - 1024) / 2;
+  py_ = g_.y + 44;
 
   // The seat has no pointer until first used: moves until the window sees the pointer, then a
   // click at a picture position lands there on the compositor.

@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 
 #include <xcb/xcb.h>
+
+#include "bantu/proses_uji.h"
 
 namespace kavra {
 
@@ -56,6 +59,24 @@ bool mintaTutupX(const std::string& tampilan, std::uint32_t jendela) {
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   xcb_disconnect(c);
   return true;
+}
+
+bool cariJendelaX(const std::string& tampilan, const std::string& pola, std::uint32_t& id,
+                  GeometriX& g) {
+  auto [keluar, st] = jalankanSh("DISPLAY=" + tampilan + " xdotool search --onlyvisible --name '" +
+                                 pola + "' 2>/dev/null | head -1");
+  if (st != 0 || keluar.empty()) return false;
+  id = static_cast<std::uint32_t>(std::stoul(keluar));
+  auto [geo, st2] = jalankanSh("DISPLAY=" + tampilan + " xdotool getwindowgeometry --shell " +
+                               std::to_string(id));
+  if (st2 != 0) return false;
+  std::smatch m;
+  auto angka = [&](const char* k) {
+    std::regex r(std::string(k) + "=(-?\\d+)");
+    return std::regex_search(geo, m, r) ? std::stoi(m[1]) : -1;
+  };
+  g = {angka("X"), angka("Y"), angka("WIDTH"), angka("HEIGHT")};
+  return g.w > 0;
 }
 
 }  // namespace kavra
