@@ -209,9 +209,15 @@ TEST_F(PlatformWaylandUji, MasukanTibaDiJendelaPadaMonitornya) {
   kv_mouse(2, 300, 100, 2);
   EXPECT_EQ(jendela_->tunggu("tekan", dari).value_or(""), "tekan 1324 100 3");
   EXPECT_EQ(jendela_->tunggu("lepas", dari).value_or(""), "lepas 1324 100 3");
+  // The compositor may handle a motion and the button right after it out of order when
+  // loaded, so each step waits for the one before to arrive.
   dari = jendela_->baris().size();
   kv_mouse(1, 100, 100, 0);
+  ASSERT_TRUE(jendela_->tunggu("tekan 1124 100 1", dari));
   kv_mouse(0, 150, 120, 0);
+  ASSERT_TRUE(jendela_->tunggu("gerak 1174 120", dari));
+  kv_mouse(0, 180, 140, 0);
+  ASSERT_TRUE(jendela_->tunggu("gerak 1204 140", dari));
   kv_mouse(2, 180, 140, 0);
   EXPECT_EQ(jendela_->tunggu("lepas", dari).value_or(""), "lepas 1204 140 1");
 
@@ -239,18 +245,24 @@ TEST_F(PlatformWaylandUji, MasukanTibaDiJendelaPadaMonitornya) {
       {{{65, 0}, {65, 1}}, "kunci a "},
       {{{16, 0}, {66, 0}, {66, 1}, {16, 1}}, "kunci B "},
   };
+  // One key event, then its line in the window (keys too may be handled out of order by a
+  // loaded compositor when they come at once).
+  auto tombol = [&](int kode, int lepas) {
+    const std::size_t n = jendela_->baris().size();
+    kv_tombol(kode, lepas);
+    return jendela_->tunggu(lepas ? "lepaskunci" : "kunci", n).has_value();
+  };
   for (const auto& k : kasus) {
     dari = jendela_->baris().size();
-    for (auto [kode, lepas] : k.tombol) kv_tombol(kode, lepas);
+    for (auto [kode, lepas] : k.tombol) EXPECT_TRUE(tombol(kode, lepas)) << kode << "/" << lepas;
     auto tiba = jendela_->tunggu(k.harap, dari);
     EXPECT_TRUE(tiba) << k.harap;
   }
   // Control held by the viewer shows as a modifier on the key.
   dari = jendela_->baris().size();
-  kv_tombol(17, 0);
-  kv_tombol(67, 0);
-  kv_tombol(67, 1);
-  kv_tombol(17, 1);
+  for (auto [kode, lepas] : {std::pair{17, 0}, {67, 0}, {67, 1}, {17, 1}}) {
+    EXPECT_TRUE(tombol(kode, lepas)) << kode << "/" << lepas;
+  }
   bool adaC = tungguSampai(
       [&] {
         const auto semua = jendela_->baris();
@@ -309,7 +321,8 @@ TEST_F(PlatformWaylandUji, DesktopMengakhiriSesi) {
   ASSERT_GE(w_->tutupSesi(), 1);
   ASSERT_TRUE(tungguSampai([&] { return p_->tangkapBerakhir().has_value(); }, 10s));
   EXPECT_EQ(*p_->tangkapBerakhir(), "Desktop komputer itu mengakhiri berbagi layar");
-  EXPECT_GT(bangun.load(), sebelum) << "the screen service is woken to see the end";
+  EXPECT_TRUE(tungguSampai([&] { return bangun.load() > sebelum; }, 5s))
+      << "the screen service is woken to see the end";
   EXPECT_TRUE(p_->tanyaDesktop());
   p_->tangkapPemberitahu(nullptr);
 }
@@ -325,8 +338,11 @@ TEST(PlatformWaylandMatiUji, PipeWireHilangMengakhiriTangkapan) {
   ASSERT_EQ(p.tangkapMulai(0).kode, 0);
   w.hentiPipeWire();
   ASSERT_TRUE(tungguSampai([&] { return p.tangkapBerakhir().has_value(); }, 10s));
-  EXPECT_EQ(p.tangkapBerakhir()->rfind("Aliran layar komputer itu terputus", 0), 0u)
-      << *p.tangkapBerakhir();
+  // The compositor ends its session too when PipeWire goes: whichever is seen first is told.
+  const std::string sebab = *p.tangkapBerakhir();
+  EXPECT_TRUE(sebab.rfind("Aliran layar komputer itu terputus", 0) == 0 ||
+              sebab == "Desktop komputer itu mengakhiri berbagi layar")
+      << sebab;
   std::vector<std::uint8_t> g(1280 * 720 * 4);
   std::vector<KotakAsli> ubah;
   EXPECT_EQ(p.tangkapAmbilUbah(g, 1280, 720, false, ubah), -1);
