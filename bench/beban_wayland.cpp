@@ -122,7 +122,7 @@ std::map<std::string, double> cpuBenang(pid_t pid) {
       if (e->d_name[0] == '.') continue;
       std::string nama;
       const double c = cpuStat(folder + "/" + e->d_name + "/stat", &nama);
-      hasil[nama] += c;
+      hasil[nama + "/" + e->d_name] += c;  // threads by name and id: most are unnamed
     }
     closedir(d);
   }
@@ -319,8 +319,8 @@ class Program {
 
 // Child mode: the host agent on the backend `jenis` ("wayland" or "x11" with display
 // `tampilan`), greeting the relay at `relay`; prints the computer code once registered, then
-// answers each "hitung" line on stdin with "hitung PICTURES CAPTURE_CPU_NS" (Wayland's capture
-// counters; 0 0 on X11) until stdin closes.
+// answers each "hitung" line on stdin with "hitung PICTURES" (the pictures PipeWire brought; 0 on
+// X11) until stdin closes.
 int jalankanAnakTuan(int argc, char** argv) {
   const std::string jenis = argv[2], tampilan = argv[3];
   ::setenv("REMOTE_KAVRA_RELAY", argv[4], 1);
@@ -350,8 +350,7 @@ int jalankanAnakTuan(int argc, char** argv) {
     for (auto nl = sisa.find('\n'); nl != std::string::npos; nl = sisa.find('\n')) {
       sisa.erase(0, nl + 1);
       const unsigned long long gambar = wayland ? wayland->jumlahGambar() : 0;
-      const long long ns = wayland ? wayland->waktuCpuTangkap().count() : 0;
-      std::printf("hitung %llu %lld\n", gambar, ns);
+      std::printf("hitung %llu\n", gambar);
       std::fflush(stdout);
     }
   }
@@ -402,7 +401,7 @@ class Penonton {
 struct Hasil {
   std::string fase;
   double detik = 0, cpu = 0, cpuDesktop = 0, psnrAkhir = -1, median = 0, p95 = 0;
-  double cpuTangkap = 0;
+  double cpuPipeWire = 0;  // the host's PipeWire thread
   std::int64_t bita = 0, bingkai = 0, gambarPw = 0;
   int sampel = 0, hilang = 0;
   std::vector<std::pair<std::string, double>> benang;  // the host's busiest threads
@@ -495,14 +494,11 @@ int utama(int argc, char** argv) {
   }
   std::this_thread::sleep_for(4s);
 
-  auto hitung = [&](std::int64_t& gambar, double& cpu) {
+  auto hitung = [&](std::int64_t& gambar) {
     tuan.kirim("hitung");
-    long long g = 0, ns = 0;
+    long long g = 0;
     const auto b = tuan.tunggu("hitung", 5s);
-    if (b && std::sscanf(b->c_str(), "hitung %lld %lld", &g, &ns) == 2) {
-      gambar = g;
-      cpu = static_cast<double>(ns) / 1e9;
-    }
+    if (b && std::sscanf(b->c_str(), "hitung %lld", &g) == 1) gambar = g;
   };
   auto cpuDesktop = [&] {
     double jumlah = 0;
@@ -520,8 +516,7 @@ int utama(int argc, char** argv) {
     Hasil h;
     h.fase = nama;
     std::int64_t g0 = 0;
-    double t0Tangkap = 0;
-    hitung(g0, t0Tangkap);
+    hitung(g0);
     const auto benang0 = cpuBenang(tuan.pid());
     const double cpu0 = tuan.cpuDetik(), desk0 = cpuDesktop();
     const auto b0 = penonton.bita.load(), f0 = penonton.bingkai.load();
@@ -538,13 +533,12 @@ int utama(int argc, char** argv) {
     h.bita = penonton.bita.load() - b0;
     h.bingkai = penonton.bingkai.load() - f0;
     std::int64_t g1 = 0;
-    double t1Tangkap = 0;
-    hitung(g1, t1Tangkap);
+    hitung(g1);
     h.gambarPw = g1 - g0;
-    h.cpuTangkap = t1Tangkap - t0Tangkap;
     for (const auto& [n, c] : cpuBenang(tuan.pid())) {
       const auto it = benang0.find(n);
       const double d = c - (it == benang0.end() ? 0 : it->second);
+      if (n.rfind("kavra-pipewire/", 0) == 0) h.cpuPipeWire += d;
       if (d >= 0.01) h.benang.emplace_back(n, d);
     }
     std::sort(h.benang.begin(), h.benang.end(),
@@ -574,7 +568,7 @@ int utama(int argc, char** argv) {
   std::printf(
       "| phase | backend | seconds | bytes to viewer | host CPU s | desktop CPU s | frames | fps | "
       "latency median ms | latency p95 ms | samples (lost) | final PSNR dB | PipeWire pictures | "
-      "capture thread CPU s |\n");
+      "PipeWire thread CPU s |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const auto& h : hasil) {
     std::printf(
@@ -585,7 +579,7 @@ int utama(int argc, char** argv) {
         static_cast<double>(h.bingkai) / std::max(h.detik, 0.001), h.median, h.p95, h.sampel,
         h.hilang, h.psnrAkhir < 0 ? "-" : std::to_string(h.psnrAkhir).substr(0, 5).c_str(),
         x11 ? "-" : std::to_string(h.gambarPw).c_str(),
-        x11 ? "-" : std::to_string(h.cpuTangkap).substr(0, 5).c_str());
+        x11 ? "-" : std::to_string(h.cpuPipeWire).substr(0, 4).c_str());
   }
   std::printf("\nhost threads' CPU s per phase (%s):\n", jenis.c_str());
   for (const auto& h : hasil) {
