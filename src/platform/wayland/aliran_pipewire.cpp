@@ -44,6 +44,26 @@ bool formatDidukung(std::uint32_t f) {
          f == SPA_VIDEO_FORMAT_RGBA;
 }
 
+// Applies `f` to each of `w` 32-bit pixels from `s` to `d`, four at a time where it can (the
+// compiler's vector type), then one by one. `f` takes and returns either width.
+template <typename F>
+void tiapPiksel(const std::uint8_t* s, std::uint8_t* d, int w, F f) {
+  using Empat [[gnu::vector_size(16)]] = std::uint32_t;
+  int i = 0;
+  for (; i + 4 <= w; i += 4) {
+    Empat v;
+    std::memcpy(&v, s + i * 4, sizeof v);
+    v = f(v);
+    std::memcpy(d + i * 4, &v, sizeof v);
+  }
+  for (; i < w; ++i) {
+    std::uint32_t v;
+    std::memcpy(&v, s + i * 4, 4);
+    v = f(v);
+    std::memcpy(d + i * 4, &v, 4);
+  }
+}
+
 // One row of `w` 32-bit pixels in format `f` to B G R A. Cursor bitmaps may also come as
 // ARGB / ABGR. False for any other format.
 bool barisKeBgra(const std::uint8_t* s, std::uint8_t* d, int w, std::uint32_t f) {
@@ -52,22 +72,14 @@ bool barisKeBgra(const std::uint8_t* s, std::uint8_t* d, int w, std::uint32_t f)
       std::memcpy(d, s, static_cast<std::size_t>(w) * 4);
       return true;
     case SPA_VIDEO_FORMAT_BGRx:
-      for (int i = 0; i < w; ++i) {
-        std::uint32_t v;
-        std::memcpy(&v, s + i * 4, 4);
-        v |= 0xFF000000u;
-        std::memcpy(d + i * 4, &v, 4);
-      }
+      tiapPiksel(s, d, w, [](auto v) { return v | 0xFF000000u; });
       return true;
     case SPA_VIDEO_FORMAT_RGBA:
     case SPA_VIDEO_FORMAT_RGBx: {
       const std::uint32_t alfa = f == SPA_VIDEO_FORMAT_RGBx ? 0xFF000000u : 0;
-      for (int i = 0; i < w; ++i) {
-        std::uint32_t v;
-        std::memcpy(&v, s + i * 4, 4);
-        v = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu) | alfa;
-        std::memcpy(d + i * 4, &v, 4);
-      }
+      tiapPiksel(s, d, w, [alfa](auto v) {
+        return (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu) | alfa;
+      });
       return true;
     }
     case SPA_VIDEO_FORMAT_ARGB:
