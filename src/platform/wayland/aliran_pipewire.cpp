@@ -221,8 +221,11 @@ struct AliranPipeWire::Isi {
     if (loop) pw_thread_loop_destroy(loop);
   }
 
+  // The CPU clock of PipeWire's own thread; a callback run on another thread (a stream paused
+  // and resumed from the caller's) does not take it.
   void catatJam() {
     if (adaJam.load(std::memory_order_acquire)) return;
+    if (loop == nullptr || !pw_thread_loop_in_thread(loop)) return;
     if (pthread_getcpuclockid(pthread_self(), &jam) == 0) adaJam.store(true);
   }
 
