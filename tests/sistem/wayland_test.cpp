@@ -194,24 +194,29 @@ TEST_F(PlatformWaylandUji, MasukanTibaDiJendelaPadaMonitornya) {
   ASSERT_TRUE(jendela_->tunggu("masuk", 0, 10s)) << "the pointer never reached the window";
 
   // A click at a picture position lands at the monitor's position plus it.
+  // A loaded compositor may handle events that come at once out of order, so each step waits
+  // for the one before to arrive.
   std::size_t dari = jendela_->baris().size();
   kv_mouse(0, 200, 150, 0);
+  ASSERT_TRUE(jendela_->tunggu("gerak 1224 150", dari));
   kv_mouse(1, 200, 150, 0);
-  kv_mouse(2, 200, 150, 0);
   auto tekan = jendela_->tunggu("tekan", dari);
   ASSERT_TRUE(tekan);
   EXPECT_EQ(*tekan, "tekan 1224 150 1");
+  kv_mouse(2, 200, 150, 0);
   EXPECT_EQ(jendela_->tunggu("lepas", dari).value_or(""), "lepas 1224 150 1");
 
   // The right button, and a drag ends where it was released.
   dari = jendela_->baris().size();
+  kv_mouse(0, 300, 100, 0);
+  ASSERT_TRUE(jendela_->tunggu("gerak 1324 100", dari));
   kv_mouse(1, 300, 100, 2);
-  kv_mouse(2, 300, 100, 2);
   EXPECT_EQ(jendela_->tunggu("tekan", dari).value_or(""), "tekan 1324 100 3");
+  kv_mouse(2, 300, 100, 2);
   EXPECT_EQ(jendela_->tunggu("lepas", dari).value_or(""), "lepas 1324 100 3");
-  // The compositor may handle a motion and the button right after it out of order when
-  // loaded, so each step waits for the one before to arrive.
   dari = jendela_->baris().size();
+  kv_mouse(0, 100, 100, 0);
+  ASSERT_TRUE(jendela_->tunggu("gerak 1124 100", dari));
   kv_mouse(1, 100, 100, 0);
   ASSERT_TRUE(jendela_->tunggu("tekan 1124 100 1", dari));
   kv_mouse(0, 150, 120, 0);

@@ -163,7 +163,6 @@ MulaiTangkapAsli PlatformWayland::tangkapMulai(int indeks) {
     });
     std::lock_guard l(mu_);
     sesi_ = s;
-    berakhir_.reset();
   }
   const auto& daftar = s->aliran();
   const int n = static_cast<int>(daftar.size());
@@ -192,6 +191,7 @@ MulaiTangkapAsli PlatformWayland::tangkapMulai(int indeks) {
     aliranKini_ = a;
     mulaiAliran_ = std::chrono::steady_clock::now();
     diminta_ = 0;
+    aliranPutus_.reset();
     batas_ = b;
     adaBatas_ = true;
     f = pemberitahu_;
@@ -266,7 +266,13 @@ std::optional<std::string> PlatformWayland::tangkapBerakhir() {
     if (auto t = s->tertutup()) return "Desktop komputer itu mengakhiri berbagi layar";
   }
   if (auto al = aliran()) {
-    if (auto p = al->putus()) return "Aliran layar komputer itu terputus: " + *p;
+    if (auto p = al->putus()) {
+      const auto kini = std::chrono::steady_clock::now();
+      std::lock_guard l(mu_);
+      if (!aliranPutus_) aliranPutus_ = kini;
+      if (kini - *aliranPutus_ < atur_.tungguSebabTutup) return std::nullopt;
+      return "Aliran layar komputer itu terputus: " + *p;
+    }
   }
   return std::nullopt;
 }

@@ -29,6 +29,9 @@ struct PengaturanWayland {
   // (again after each further such period, at most mintaMaks times).
   std::chrono::milliseconds mintaGambarPertama{300};
   int mintaMaks = 5;
+  // A stream that ends while the portal session still runs is told as such only after this
+  // long: the desktop's end of the session, which also ends the stream, comes just after.
+  std::chrono::milliseconds tungguSebabTutup{500};
 };
 
 // The Linux platform texts of Wayland sessions.
@@ -89,7 +92,7 @@ class PlatformWayland final : public PlatformAsli {
   BatasLayar batas_;
   bool adaBatas_ = false;
   std::function<void()> pemberitahu_;
-  std::optional<std::string> berakhir_;
+  std::optional<std::chrono::steady_clock::time_point> aliranPutus_;  // first seen ended
   std::atomic<bool> dialog_{false};
   std::mutex muVersi_;
   VersiPortal versi_;
