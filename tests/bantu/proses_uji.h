@@ -16,7 +16,9 @@ namespace kavra {
 class ProsesUji {
  public:
   // Starts `argv` with the current environment plus `env` (NAME=value each; "-NAME" removes
-  // NAME); output to `keluaran` (or /dev/null when empty). The child leads its own process group.
+  // NAME); output to `keluaran` (or /dev/null when empty). The child leads its own process group
+  // and is sent SIGTERM when the thread that started it ends (it dies with a crashed test), so
+  // start it from a thread that lives as long as the child should.
   ProsesUji(const std::vector<std::string>& argv, const std::vector<std::string>& env,
             const std::string& keluaran = "");
   ~ProsesUji();
