@@ -16,6 +16,10 @@
 
 #include <xcb/damage.h>
 #include <xcb/xfixes.h>
+#include <nlohmann/json.hpp>
+
+#include "kodek/bingkai.h"
+#include "platform/kejadian_mac.h"
 
 namespace kavra::beban {
 
@@ -60,11 +64,12 @@ std::string Anak::bacaBaris(std::chrono::milliseconds batas) {
   return {};
 }
 
-double Anak::cpuDetik() const {
-  std::ifstream f("/proc/" + std::to_string(pid_) + "/stat");
+double cpuStatDetik(const std::string& berkas, std::string* nama) {
+  std::ifstream f(berkas);
   std::string isi((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  const auto tutup = isi.rfind(')');
-  if (tutup == std::string::npos) return 0;
+  const auto buka = isi.find('('), tutup = isi.rfind(')');
+  if (buka == std::string::npos || tutup == std::string::npos) return 0;
+  if (nama) *nama = isi.substr(buka + 1, tutup - buka - 1);
   std::istringstream s(isi.substr(tutup + 2));
   std::string bidang;
   double utime = 0, stime = 0;
@@ -74,6 +79,42 @@ double Anak::cpuDetik() const {
     if (i == 15) stime = std::atof(bidang.c_str());
   }
   return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double Anak::cpuDetik() const { return cpuStatDetik("/proc/" + std::to_string(pid_) + "/stat"); }
+
+PenontonBeban::PenontonBeban(SambunganRelay link, std::function<void(Kanvas&)> periksa,
+                             bool tambahan)
+    : link_(std::move(link)), periksa_(std::move(periksa)), tambahan_(tambahan) {
+  benang_ = std::jthread([this] { jalan(); });
+}
+
+PenontonBeban::~PenontonBeban() {
+  link_.mentah->tutup();
+  benang_ = {};
+}
+
+void PenontonBeban::jalan() {
+  while (auto p = link_.baca->Baca()) {
+    if (p->Jenis == "remote_teks" && tambahan_ &&
+        p->Teks.find(std::string("\"") + kJenisTambahan + "\"") != std::string::npos) {
+      kanvas.mulaiRingkas();
+      Pesan jawab;
+      jawab.Jenis = "remote_input";
+      jawab.Teks =
+          nlohmann::json{{"t", kJenisTambahan}, {"x", (1u << kKodeSalin) | (1u << kKodeRingkas)}}
+              .dump();
+      abaikan(link_.tulis->Tulis(jawab));  // a broken link ends the read loop
+    }
+    if (p->Jenis != "remote_layar" || p->Bin.empty() || p->Bin[0] == 2) continue;
+    bita += static_cast<std::int64_t>(p->Bin.size());
+    ++bingkai;
+    abaikan(kanvas.gambar(p->Bin.span()));  // the load is measured, not the picture
+    Pesan ack;
+    ack.Jenis = "remote_ack";
+    abaikan(link_.tulis->Tulis(ack));  // a broken link fails the next read
+    if (periksa_) periksa_(kanvas);
+  }
 }
 
 int jalankan(const std::string& perintah) { return std::system(perintah.c_str()); }

@@ -4,8 +4,10 @@
 // viewer's canvas.
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 
 #include "bantu/xvfb_uji.h"
 #include "kodek/kanvas.h"
+#include "sambung/sambung_tamu.h"
 
 namespace kavra::beban {
 
@@ -36,6 +39,30 @@ class Anak {
  private:
   pid_t pid_ = -1;
   int keluar_ = -1;
+};
+
+// CPU seconds (user plus system) from a /proc stat file, of a process or one of its threads;
+// `nama` gets the name it shows. 0 when it cannot be read.
+double cpuStatDetik(const std::string& berkas, std::string* nama = nullptr);
+
+// The viewer: reads frames, paints them on its canvas, acknowledges and counts; `periksa` runs
+// after each painted frame (the latency probe). With `tambahan` it agrees to the host's offer of
+// copy and compact palette boxes.
+class PenontonBeban {
+ public:
+  PenontonBeban(SambunganRelay link, std::function<void(Kanvas&)> periksa, bool tambahan);
+  ~PenontonBeban();
+  PenontonBeban(const PenontonBeban&) = delete;
+  PenontonBeban& operator=(const PenontonBeban&) = delete;
+  Kanvas kanvas;
+  std::atomic<std::int64_t> bita{0}, bingkai{0};
+
+ private:
+  void jalan();
+  SambunganRelay link_;
+  std::function<void(Kanvas&)> periksa_;
+  bool tambahan_;
+  std::jthread benang_;
 };
 
 // Runs a command line through /bin/sh and waits for it.

@@ -59,23 +59,6 @@ using namespace std::chrono_literals;
 constexpr int kLebar = 1920, kTinggi = 1080;
 constexpr int kPusatPenanda = 16;  // the centre of the workload's marker square
 
-// CPU seconds (user + system) from a /proc stat file: a process or one of its threads.
-double cpuStat(const std::string& berkas, std::string* nama = nullptr) {
-  std::ifstream f(berkas);
-  std::string isi((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  const auto buka = isi.find('('), tutup = isi.rfind(')');
-  if (buka == std::string::npos || tutup == std::string::npos) return 0;
-  if (nama) *nama = isi.substr(buka + 1, tutup - buka - 1);
-  std::istringstream s(isi.substr(tutup + 2));
-  std::string bidang;
-  double utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && (s >> bidang); ++i) {
-    if (i == 14) utime = std::atof(bidang.c_str());
-    if (i == 15) stime = std::atof(bidang.c_str());
-  }
-  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 int indukDari(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
   std::string isi((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -102,7 +85,7 @@ std::map<pid_t, double> cpuKeturunan() {
   for (const auto& [p, ortu] : induk) {
     for (pid_t q = ortu; q > 1;) {
       if (q == getpid()) {
-        hasil[p] = cpuStat("/proc/" + std::to_string(p) + "/stat");
+        hasil[p] = cpuStatDetik("/proc/" + std::to_string(p) + "/stat");
         break;
       }
       const auto it = induk.find(q);
@@ -120,7 +103,7 @@ std::map<std::string, double> cpuBenang(pid_t pid) {
     while (dirent* e = readdir(d)) {
       if (e->d_name[0] == '.') continue;
       std::string nama;
-      const double c = cpuStat(folder + "/" + e->d_name + "/stat", &nama);
+      const double c = cpuStatDetik(folder + "/" + e->d_name + "/stat", &nama);
       hasil[nama + "/" + e->d_name] += c;  // threads by name and id: most are unnamed
     }
     closedir(d);
@@ -276,7 +259,7 @@ class Program {
       if (selesai_ || cv_.wait_until(l, akhir) == std::cv_status::timeout) return std::nullopt;
     }
   }
-  double cpuDetik() const { return cpuStat("/proc/" + std::to_string(pid_) + "/stat"); }
+  double cpuDetik() const { return cpuStatDetik("/proc/" + std::to_string(pid_) + "/stat"); }
   pid_t pid() const { return pid_; }
 
  private:
@@ -355,47 +338,6 @@ int jalankanAnakTuan(int argc, char** argv) {
   }
   _exit(0);
 }
-
-// The viewer: reads frames, paints, acknowledges, counts and looks at the marker.
-class Penonton {
- public:
-  Penonton(SambunganRelay link, Penanda& penanda) : link_(std::move(link)), penanda_(penanda) {
-    benang_ = std::jthread([this] { jalan(); });
-  }
-  ~Penonton() {
-    link_.mentah->tutup();
-    benang_ = {};
-  }
-  Kanvas kanvas;
-  std::atomic<std::int64_t> bita{0}, bingkai{0};
-
- private:
-  void jalan() {
-    while (auto p = link_.baca->Baca()) {
-      if (p->Jenis == "remote_teks" &&
-          p->Teks.find(std::string("\"") + kJenisTambahan + "\"") != std::string::npos) {
-        kanvas.mulaiRingkas();
-        Pesan jawab;
-        jawab.Jenis = "remote_input";
-        jawab.Teks =
-            nlohmann::json{{"t", kJenisTambahan}, {"x", (1u << kKodeSalin) | (1u << kKodeRingkas)}}
-                .dump();
-        abaikan(link_.tulis->Tulis(jawab));  // a broken link ends the read loop
-      }
-      if (p->Jenis != "remote_layar" || p->Bin.empty() || p->Bin[0] == 2) continue;
-      bita += static_cast<std::int64_t>(p->Bin.size());
-      ++bingkai;
-      abaikan(kanvas.gambar(p->Bin.span()));  // the load is measured, not the picture
-      Pesan ack;
-      ack.Jenis = "remote_ack";
-      abaikan(link_.tulis->Tulis(ack));  // a broken link fails the next read
-      penanda_.periksa(kanvas);
-    }
-  }
-  SambunganRelay link_;
-  Penanda& penanda_;
-  std::jthread benang_;
-};
 
 struct Hasil {
   std::string fase;
@@ -486,7 +428,8 @@ int utama(int argc, char** argv) {
     std::fprintf(stderr, "viewer: %s\n", link.error().teks.c_str());
     return 1;
   }
-  Penonton penonton(std::move(*link), penanda);
+  PenontonBeban penonton(
+      std::move(*link), [&penanda](Kanvas& k) { penanda.periksa(k); }, true);
   if (!tungguSampai([&] { return penonton.bingkai.load() > 0; }, 30s)) {
     std::fprintf(stderr, "no picture reached the viewer\n");
     return 1;

@@ -172,49 +172,6 @@ class Meja {
   xcb_window_t seret, video, foto;
 };
 
-// The viewer: reads frames, paints, acknowledges and counts.
-class Penonton {
- public:
-  Penonton(SambunganRelay link, Penjejak& jejak, bool tambahan)
-      : link_(std::move(link)), jejak_(jejak), tambahan_(tambahan) {
-    benang_ = std::jthread([this] { jalan(); });
-  }
-  ~Penonton() {
-    link_.mentah->tutup();
-    benang_ = {};
-  }
-  Kanvas kanvas;
-  std::atomic<std::int64_t> bita{0}, bingkai{0};
-
- private:
-  void jalan() {
-    while (auto p = link_.baca->Baca()) {
-      if (p->Jenis == "remote_teks" && tambahan_ &&
-          p->Teks.find(std::string("\"") + kJenisTambahan + "\"") != std::string::npos) {
-        kanvas.mulaiRingkas();
-        Pesan jawab;
-        jawab.Jenis = "remote_input";
-        jawab.Teks =
-            nlohmann::json{{"t", kJenisTambahan}, {"x", (1u << kKodeSalin) | (1u << kKodeRingkas)}}
-                .dump();
-        abaikan(link_.tulis->Tulis(jawab));  // a broken link ends the read loop
-      }
-      if (p->Jenis != "remote_layar" || p->Bin.empty() || p->Bin[0] == 2) continue;
-      bita += static_cast<std::int64_t>(p->Bin.size());
-      ++bingkai;
-      abaikan(kanvas.gambar(p->Bin.span()));  // the load is measured, not the picture
-      Pesan ack;
-      ack.Jenis = "remote_ack";
-      abaikan(link_.tulis->Tulis(ack));  // a broken link fails the next read
-      jejak_.periksa(kanvas);
-    }
-  }
-  SambunganRelay link_;
-  Penjejak& jejak_;
-  bool tambahan_;
-  std::jthread benang_;
-};
-
 struct Hasil {
   std::string fase;
   double detik = 0, cpu = 0, psnrAkhir = 0, median = 0, p99 = 0;
@@ -281,7 +238,8 @@ int utama(int argc, char** argv) {
     std::fprintf(stderr, "viewer: %s\n", link.error().teks.c_str());
     return 1;
   }
-  Penonton penonton(std::move(*link), jejak, tambahan);
+  PenontonBeban penonton(
+      std::move(*link), [&jejak](Kanvas& k) { jejak.periksa(k); }, tambahan);
   tidur(4s);
 
   std::vector<Hasil> hasil;
