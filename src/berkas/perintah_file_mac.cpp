@@ -1,7 +1,5 @@
 #include "berkas/perintah_file_mac.h"
 
-#include <openssl/evp.h>
-
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -9,11 +7,6 @@ namespace kavra {
 namespace {
 
 using Json = nlohmann::json;
-
-bool hurufBase64(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-         c == '/';
-}
 
 // A JSON number that is a whole signed 64-bit value.
 Hasil<std::int64_t> bilangan(const Json& v, const char* kunci) {
@@ -82,33 +75,6 @@ Hasil<PerintahFileMac> uraiPerintahFile(std::string_view teks) {
 
 bool jenisPerintahFile(std::string_view t) {
   return (t.size() > 4 && t.starts_with("file_")) || t == "folder_cek";
-}
-
-std::string keBase64(std::span<const std::uint8_t> b) {
-  std::string t(4 * ((b.size() + 2) / 3), '\0');
-  if (b.empty()) return t;
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(t.data()), b.data(),
-                                static_cast<int>(b.size()));
-  t.resize(static_cast<std::size_t>(n));
-  return t;
-}
-
-Hasil<Bita> dariBase64Ketat(std::string_view t) {
-  if (t.size() % 4 != 0) return gagal("illegal base64 data");
-  std::size_t pad = 0;
-  if (!t.empty() && t.back() == '=') pad = t[t.size() - 2] == '=' ? 2 : 1;
-  for (std::size_t i = 0; i < t.size() - pad; ++i) {
-    if (!hurufBase64(t[i])) return gagal("illegal base64 data");
-  }
-  if (t.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    return gagal("base64 data too long");
-  std::vector<std::uint8_t> b(t.size() / 4 * 3);
-  if (t.empty()) return Bita(std::move(b));
-  const int n = EVP_DecodeBlock(b.data(), reinterpret_cast<const unsigned char*>(t.data()),
-                                static_cast<int>(t.size()));
-  if (n < 0 || static_cast<std::size_t>(n) < pad) return gagal("illegal base64 data");
-  b.resize(static_cast<std::size_t>(n) - pad);
-  return Bita(std::move(b));
 }
 
 }  // namespace kavra

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dasar/galat.h"
+#include "protokol/base64.h"
 #include "protokol/bita.h"
 
 namespace kavra {
@@ -32,11 +33,5 @@ Hasil<PerintahFileMac> uraiPerintahFile(std::string_view teks);
 // True for a kind the broker hands to the file service: longer than four characters and
 // beginning with "file_", or exactly "folder_cek".
 bool jenisPerintahFile(std::string_view t);
-
-// Standard Base64 with padding, through OpenSSL. dariBase64Ketat refuses every character outside
-// the alphabet (spaces and line breaks too), a length that is not a multiple of four and padding
-// anywhere but at the end.
-std::string keBase64(std::span<const std::uint8_t> b);
-Hasil<Bita> dariBase64Ketat(std::string_view t);
 
 }  // namespace kavra

@@ -25,17 +25,19 @@ namespace kavra {
 struct ModelUtama {
   std::string status = "menyambung";                  // "menyambung", "siap" or "gagal"
   std::string pesan = "Menyambung ke server Kavra…";  // footer status line
-  std::string kode;        // this computer's code, raw digits; may be empty
-  std::string izinNama;    // pending requester; empty when none
-  int izinSisa = 0;        // whole seconds left to answer, never negative
-  std::string remoteNama;  // who controls this computer; empty when nobody
-  int izinLayar = 0;       // screen capture permission granted (1)
-  int izinAkses = 0;       // input control permission granted (1)
-  std::string izinPesan;   // the platform's own permission notice; empty when none
-  std::string pesanKanan;  // right-hand message; empty when none
-  int pesanKananOK = 0;    // the right-hand message is not an error (1)
-  int sibuk = 0;           // a connect attempt is under way (1)
-  std::string versi;       // "v" + version number
+  std::string kode;            // this computer's code, raw digits; may be empty
+  std::string izinNama;        // pending requester; empty when none
+  int izinSisa = 0;            // whole seconds left to answer, never negative
+  std::string izinPeriksa;     // the request's end-to-end check string ("123 456"); may be empty
+  std::string izinPeringatan;  // the request's encryption warning; empty when none
+  std::string remoteNama;      // who controls this computer; empty when nobody
+  int izinLayar = 0;           // screen capture permission granted (1)
+  int izinAkses = 0;           // input control permission granted (1)
+  std::string izinPesan;       // the platform's own permission notice; empty when none
+  std::string pesanKanan;      // right-hand message; empty when none
+  int pesanKananOK = 0;        // the right-hand message is not an error (1)
+  int sibuk = 0;               // a connect attempt is under way (1)
+  std::string versi;           // "v" + version number
   bool operator==(const ModelUtama&) const = default;
 };
 
@@ -66,6 +68,10 @@ struct InfoLayar {
   std::string mutuLabel;   // quality label; empty means "Otomatis"
   int nMon = 0;            // number of remote monitors
   std::string teksTengah;  // middle text
+  // The end-to-end line under the middle text while waiting: the check string to compare, or
+  // a warning (`sandiAwas`); empty while the handshake runs.
+  std::string teksSandi;
+  bool sandiAwas = false;
   bool tanyaFile = false;  // copied files wait for the user's "Ambil" click
   bool operator==(const InfoLayar&) const = default;
 };

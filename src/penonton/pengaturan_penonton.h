@@ -16,6 +16,8 @@ struct PengaturanPenonton {
   // Answer the host's offer of copy and compact palette boxes; off, the session behaves as a
   // viewer that does not know them.
   bool tambahan = true;
+  // Offer the end-to-end handshake; off, the session behaves as a viewer that does not know it.
+  bool sandi = true;
   // Largest clipboard text (UTF-8 bytes) taken from the remote or pasted into it.
   std::size_t batasTeksPapan = kBatasTeksPapan;
   // Link limits: per read and write, the watchdog's tick and its silence limit.

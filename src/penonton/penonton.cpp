@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dasar/folder_data.h"
 #include "dasar/format.h"
 #include "dasar/lingkungan.h"
 #include "dasar/log.h"
@@ -58,7 +59,8 @@ Penonton::Penonton(SambunganRelay sr, std::string kd, PengaturanPenonton atur)
       kode(std::move(kd)),
       nama(namaPartner(s.jawab, kode)),
       osTujuan(teksJawab(s.jawab, "os")),
-      atur_(std::move(atur)) {}
+      atur_(std::move(atur)),
+      keSesi_(s.tulis) {}
 
 Penonton::~Penonton() {
   hentikanFile();  // a fetch batch calls back into this session; it ends first
@@ -86,6 +88,9 @@ CuplikanPenonton Penonton::cuplikan() {
   c.kbps = kbps;
   c.fps = fps;
   c.ditutup = ditutup;
+  c.sandi = sandi;
+  c.periksa = periksa;
+  c.kunciBerubah = kunciBerubah;
   return c;
 }
 
@@ -124,10 +129,11 @@ std::shared_ptr<GambarBaru> Penonton::ambilGambarBaru() {
 }
 
 void Penonton::tulisJenis(const char* jenis) {
-  if (!s.tulis) return;
+  auto ke = keSesi();
+  if (!ke) return;
   Pesan p;
   p.Jenis = jenis;
-  abaikan(s.tulis->Tulis(p));  // a broken link is noticed by the message loop
+  abaikan(ke->Tulis(p));  // a broken link is noticed by the message loop
 }
 
 void Penonton::jalankan() {
@@ -140,6 +146,7 @@ void Penonton::jalankan() {
     });
     std::jthread statistik([this, t = henti.get_token()] { tugasStatistik(t); });
     try {
+      mulaiJabat();
       for (bool lanjut = true; lanjut;) {
         auto p = s.baca->Baca();
         if (!p) break;
@@ -165,7 +172,15 @@ void Penonton::jalankan() {
   akhir(teksSelesai);
 }
 
-bool Penonton::terima(const Pesan& p, std::string& teksAkhir) {
+bool Penonton::terima(Pesan& p, std::string& teksAkhir) {
+  switch (saringSandi(p, teksAkhir)) {
+    case Saring::Lanjut:
+      break;
+    case Saring::Diambil:
+      return true;
+    case Saring::Akhir:
+      return false;
+  }
   if (p.Jenis == "ping") {
     tulisJenis("pong");
   } else if (p.Jenis == "remote_info") {
@@ -208,6 +223,13 @@ void Penonton::layar(const Bita& isi) {
       }
       aturMutu(opsi);
     }
+  }
+  if (partnerBaru_) {
+    // The host let us in: remember its key for the next session.
+    if (auto r = DaftarKenal(folderData()).ingat(*partnerBaru_); !r) {
+      catatf("penonton: kenalan tidak tersimpan: %v", r.error().teks);
+    }
+    partnerBaru_.reset();
   }
   if (!ujiFile) mulaiUjiFile();
   tulisJenis("remote_ack");
@@ -265,11 +287,12 @@ void Penonton::kirim(const nlohmann::json& kejadian) {
     // File data and its acknowledgements stay out of the test log: one line per chunk.
     catatf("uji: kirim %s", json);
   }
-  if (!s.tulis) return;
+  auto ke = keSesi();
+  if (!ke) return;
   Pesan p;
   p.Jenis = "remote_input";
   p.Teks = json;
-  abaikan(s.tulis->Tulis(p));  // a broken link is noticed by the message loop
+  abaikan(ke->Tulis(p));  // a broken link is noticed by the message loop
 }
 
 void Penonton::aturMutu(const std::string& opsi) {
@@ -277,11 +300,12 @@ void Penonton::aturMutu(const std::string& opsi) {
     std::lock_guard k(mu);
     mutu = opsi;
   }
-  if (!s.tulis) return;
+  auto ke = keSesi();
+  if (!ke) return;
   Pesan p;
   p.Jenis = "remote_opsi";
   p.Teks = opsi;
-  abaikan(s.tulis->Tulis(p));  // a broken link is noticed by the message loop
+  abaikan(ke->Tulis(p));  // a broken link is noticed by the message loop
 }
 
 void Penonton::ingatkanNanti() {

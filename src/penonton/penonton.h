@@ -2,12 +2,14 @@
 // Penonton: one viewer session. It greets the relay with the partner's code, runs the message
 // loop that paints screen frames onto its canvas and acknowledges them, takes in the remote's
 // notices, and sends the user's input, quality choices and the stop request.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +25,8 @@
 #include "penonton/pengaturan_penonton.h"
 #include "penonton/teks_remote.h"
 #include "sambung/sambung_tamu.h"
+#include "sandi/jabat_xx.h"
+#include "sandi/kenalan.h"
 
 namespace kavra {
 
@@ -47,7 +51,15 @@ struct CuplikanPenonton {
   Waktu peringatanJam{};
   int kbps = 0, fps = 0;
   bool ditutup = false;
+  int sandi = 0;              // 0 handshake running, 1 end-to-end encrypted, 2 not encrypted
+  std::string periksa;        // the check string of an encrypted session
+  bool kunciBerubah = false;  // the partner's key differs from the one remembered
 };
+
+// Why a viewer refuses a partner it reached encrypted before and that now answers plainly.
+inline constexpr const char* kSandiHilang =
+    "Komputer itu dulu tersambung terenkripsi ujung ke ujung, kini tanpa enkripsi. Sesi "
+    "dihentikan: mungkin ada yang menyadap di server";
 
 class Penonton {
  public:
@@ -80,13 +92,16 @@ class Penonton {
   std::string mutu = "otomatis";  // quality option last chosen
   std::string mutuNama;           // name of the level the remote uses now
   std::vector<MonitorRemote> monitor;
-  int pilihLyr = -2;       // the remote's monitor choice; -2 until it reports one
-  std::string peringatan;  // last warning, or the last file-transfer report
-  Waktu peringatanJam{};   // when it arrived
-  int kbps = 0;            // KiB of frames in the last full second
-  int fps = 0;             // frames in the last full second
-  bool ditutup = false;    // the local user closed the session
-  bool ujiFile = false;    // the test file send has run (message-loop task only)
+  int pilihLyr = -2;          // the remote's monitor choice; -2 until it reports one
+  std::string peringatan;     // last warning, or the last file-transfer report
+  Waktu peringatanJam{};      // when it arrived
+  int kbps = 0;               // KiB of frames in the last full second
+  int fps = 0;                // frames in the last full second
+  bool ditutup = false;       // the local user closed the session
+  int sandi = 0;              // 0 handshake running, 1 end-to-end encrypted, 2 not encrypted
+  std::string periksa;        // the check string of an encrypted session
+  bool kunciBerubah = false;  // the partner's key differs from the one remembered
+  bool ujiFile = false;       // the test file send has run (message-loop task only)
   // Compact boxes were given up after their stream broke (message-loop task only).
   bool ringkasDilepas = false;
 
@@ -139,8 +154,18 @@ class Penonton {
 
  private:
   void tulisJenis(const char* jenis);
+  // The session's writer: holds session messages back while the handshake runs, seals them
+  // once it is done, and is the link's own writer in a plain session.
+  std::shared_ptr<Penulis> keSesi() const { return keSesi_.load(); }
   // Handles one received message; false when it ends the session (teksAkhir then set).
-  bool terima(const Pesan& p, std::string& teksAkhir);
+  bool terima(Pesan& p, std::string& teksAkhir);
+  // End-to-end steps of the message loop.
+  enum class Saring { Lanjut, Diambil, Akhir };
+  void mulaiJabat();
+  Saring saringSandi(Pesan& p, std::string& teksAkhir);
+  bool jawabJabat(std::span<const std::uint8_t> m, std::string& teksAkhir);
+  void tanpaSandi();
+  void akhiriSandi(const std::string& alasan, std::string& teksAkhir);
   void layar(const Bita& isi);
   // The host offered extra box codes: start a fresh compact stream and say which codes we read.
   void jawabTambahan(std::uint32_t kodeBaca);
@@ -153,6 +178,13 @@ class Penonton {
   void hentikanFile();  // the session object goes: file transfers end and are waited for
 
   const PengaturanPenonton atur_;
+
+  std::atomic<std::shared_ptr<Penulis>> keSesi_;
+  // Message-loop task only: the handshake while it runs, the opening cipher once it is done,
+  // and the partner to remember once the first picture shows the host let us in.
+  std::optional<JabatXX> jabat_;
+  std::optional<SandiArah> terima_;
+  std::optional<Kenalan> partnerBaru_;
 
   // Helper tasks owned by the session; guarded by tugasMu_.
   std::mutex tugasMu_;

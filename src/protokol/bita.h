@@ -29,6 +29,18 @@ class Bita {
     return Bita(std::vector<std::uint8_t>(s.begin(), s.end()));
   }
 
+  // The first `n` bytes (n <= size()), sharing the storage.
+  Bita awalan(std::size_t n) const {
+    Bita b = *this;
+    b.isi_ = isi_.first(n);
+    return b;
+  }
+  // Write access for the one holder that owns the bytes outright: a frame just read, not yet
+  // handed to anyone (decrypted in place). Nobody else may look at the bytes meanwhile.
+  std::span<std::uint8_t> ubahDiTempat() const {
+    return {const_cast<std::uint8_t*>(isi_.data()), isi_.size()};
+  }
+
   const std::uint8_t* data() const { return isi_.data(); }
   std::size_t size() const { return isi_.size(); }
   bool empty() const { return isi_.empty(); }

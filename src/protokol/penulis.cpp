@@ -15,12 +15,21 @@ Hasil<void> Penulis::Tulis(const Pesan& p) {
 
 Hasil<void> Penulis::TulisBiner(std::string_view jenis, std::uint64_t id,
                                 std::span<const std::uint8_t> payload) {
-  auto kepala = kepalaBiner(jenis, id, payload.size());
+  return TulisBinerEkor(jenis, id, payload, {});
+}
+
+Hasil<void> Penulis::TulisBinerEkor(std::string_view jenis, std::uint64_t id,
+                                    std::span<const std::uint8_t> payload,
+                                    std::span<const std::uint8_t> ekor) {
+  auto kepala = kepalaBiner(jenis, id, payload.size() + ekor.size());
   if (!kepala) return gagal(kepala.error());
   std::lock_guard kunci(mu_);
-  if (auto r = w_->tulis(*kepala, !payload.empty()); !r) return r;
-  if (payload.empty()) return {};
-  return w_->tulis(payload);
+  if (auto r = w_->tulis(*kepala, !payload.empty() || !ekor.empty()); !r) return r;
+  if (!payload.empty()) {
+    if (auto r = w_->tulis(payload, !ekor.empty()); !r) return r;
+  }
+  if (ekor.empty()) return {};
+  return w_->tulis(ekor);
 }
 
 }  // namespace kavra

@@ -6,17 +6,10 @@
 #include <spanstream>
 
 #include "dasar/format.h"
+#include "protokol/base64.h"
 
 namespace kavra {
 namespace {
-
-std::string base64(std::span<const std::uint8_t> b) {
-  std::string t(4 * ((b.size() + 2) / 3), '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(t.data()), b.data(),
-                          static_cast<int>(b.size()));
-  t.resize(static_cast<std::size_t>(n));
-  return t;
-}
 
 Hasil<Bita> dariBase64(const std::string& t) {
   if (t.size() % 4 != 0) return gagal("illegal base64 data");
@@ -100,7 +93,7 @@ std::string kodeJson(const Pesan& p) {
   if (!p.Teks.empty()) j["pesan"] = p.Teks;
   if (!p.Fitur.empty()) j["fitur"] = p.Fitur;
   if (!p.Nama.empty()) j["nama"] = p.Nama;
-  if (!p.Bin.empty()) j["bin"] = base64(p.Bin.span());
+  if (!p.Bin.empty()) j["bin"] = keBase64(p.Bin.span());
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 

@@ -16,6 +16,8 @@ Jawab ambilTertunda(TampilanTuan& t) {
   Jawab q = std::move(t.izinJawab);
   t.izinJawab.reset();
   t.isi.izinNama.clear();
+  t.isi.izinPeriksa.clear();
+  t.isi.izinPeringatan.clear();
   return q;
 }
 
@@ -36,7 +38,8 @@ bool diberiOtomatis() { return modeUji() && env("REMOTE_KAVRA_UJI_IZIN") == "1";
 
 }  // namespace
 
-JawabanIzin tanyaIzin(const std::string& nama, std::uint64_t id, std::chrono::milliseconds batas) {
+JawabanIzin tanyaIzin(const std::string& nama, std::uint64_t id, std::chrono::milliseconds batas,
+                      const KeteranganIzin& ket) {
   auto q = std::make_shared<Antrian<bool>>(1);
   auto& t = tampilanTuan();
   {
@@ -44,8 +47,10 @@ JawabanIzin tanyaIzin(const std::string& nama, std::uint64_t id, std::chrono::mi
     if (!t.isi.izinNama.empty() || t.izinJawab || !t.isi.remoteNama.empty()) {
       return JawabanIzin::Sibuk;
     }
-    if (diberiOtomatis()) return JawabanIzin::Diizinkan;
+    if (ket.otomatisBoleh && diberiOtomatis()) return JawabanIzin::Diizinkan;
     t.isi.izinNama = nama;
+    t.isi.izinPeriksa = ket.periksa;
+    t.isi.izinPeringatan = ket.peringatan;
     t.isi.izinID = id;
     t.izinJawab = q;
     t.isi.izinBatas = Jam::now() + batas;

@@ -19,14 +19,23 @@ enum class JawabanIzin {
   TanpaJawaban,  // no answer within the time limit
 };
 
+// What the prompt shows beside the requester's name about the end-to-end encryption.
+struct KeteranganIzin {
+  std::string periksa;        // the check string of an encrypted session; empty when none
+  std::string peringatan;     // a warning (key changed, not encrypted); empty when none
+  bool otomatisBoleh = true;  // false: never granted without the local user
+};
+
 // The text told to the viewer for `j`: one of the three above, or empty for Diizinkan.
 std::string teksJawabanIzin(JawabanIzin j);
 
-// Asks the local user whether `nama` (session `id`) may watch this computer. Blocks the calling
-// task until the answer, a cancellation or `batas`. In test mode with REMOTE_KAVRA_UJI_IZIN
-// exactly "1" it grants at once without showing anything.
+// Asks the local user whether `nama` (session `id`) may watch this computer, showing `ket`.
+// Blocks the calling task until the answer, a cancellation or `batas`. In test mode with
+// REMOTE_KAVRA_UJI_IZIN exactly "1" it grants at once without showing anything, unless
+// `ket.otomatisBoleh` is false.
 [[nodiscard]] JawabanIzin tanyaIzin(const std::string& nama, std::uint64_t id,
-                                    std::chrono::milliseconds batas = std::chrono::seconds(60));
+                                    std::chrono::milliseconds batas = std::chrono::seconds(60),
+                                    const KeteranganIzin& ket = {});
 
 // The user's answer to the pending request; without one it only refreshes the UI. Any thread.
 void jawabIzin(bool izinkan);

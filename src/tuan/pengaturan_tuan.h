@@ -24,6 +24,10 @@ struct PengaturanTuan {
   std::chrono::milliseconds tungguPutus{2000};       // link lost after registration
 
   std::chrono::milliseconds batasIzin{60000};  // the local user's answer to a request
+  // End-to-end handshake: the viewer's offer arrives after the request (a viewer that sends
+  // none gets a plain session after this wait), and the handshake then completes.
+  std::chrono::milliseconds tungguTawaranSandi{2000};
+  std::chrono::milliseconds batasJabat{20000};
 
   // Session start.
   std::chrono::milliseconds batasTerima{20000};       // screen service connects to the listener

@@ -7,6 +7,7 @@
 #include "dasar/log.h"
 #include "platform/kejadian_mac.h"
 #include "tuan/izin.h"
+#include "tuan/jabat_tuan.h"
 #include "tuan/tampilan_tuan.h"
 
 namespace kavra {
@@ -131,7 +132,17 @@ void remoteHentiSemua(const std::string& alasan) {
   for (auto& s : semuaSesi()) s->henti(alasan);
 }
 
-void terimaRemote(const Pesan& p) {
+void terimaRemote(Pesan p) {
+  auto saring = saringJabat(p);
+  if (!saring) {
+    if (auto s = cariSesi(p.ID)) {
+      s->henti(saring.error().teks);
+    } else {
+      batalIzinUntuk(p.ID);  // the start task reads the reason from the entry
+    }
+    return;
+  }
+  if (!*saring) return;
   auto s = cariSesi(p.ID);
   if (!s) {
     if (p.Jenis == "remote_henti") batalIzinUntuk(p.ID);

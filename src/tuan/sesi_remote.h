@@ -73,9 +73,11 @@ std::vector<std::shared_ptr<SesiRemote>> semuaSesi();
 void remoteHentiSemua(const std::string& alasan);
 
 // Routes one "remote_ack", "remote_opsi", "remote_henti" or "remote_input" from the relay to its
-// session (called in the relay reading task). A "remote_henti" for a request still waiting for
+// session (called in the relay reading task). Handshake messages go to the session's
+// end-to-end entry and encrypted ones are opened first; one that does not open ends the session
+// (or its pending request) with the reason. A "remote_henti" for a request still waiting for
 // the local user cancels that request. Other kinds and unknown IDs are ignored.
-void terimaRemote(const Pesan& p);
+void terimaRemote(Pesan p);
 
 inline constexpr const char* kFileBelum = kFileBelumTersedia;
 

@@ -8,6 +8,7 @@
 #include "dasar/nama.h"
 #include "sambung/jaga_diam.h"
 #include "tuan/izin.h"
+#include "tuan/jabat_tuan.h"
 #include "tuan/sesi_remote.h"
 #include "tuan/tampilan_tuan.h"
 #include "tuan/teks_tuan.h"
@@ -99,11 +100,12 @@ Galat layaniTuan(const SambunganRelay& link, const PengaturanTuan& atur, std::st
       pong.Jenis = "pong";
       abaikan(link.tulis->Tulis(pong));  // a broken link fails the next read of this loop
     } else if (jenis == "remote_mulai") {
+      daftarJabat(p->ID, link.tulis);  // before any message of the session can be read
       mulaiTugasTuan(
           [ke = link.tulis, minta = std::move(*p), atur] { tuanMulai(ke, minta, atur); });
     } else if (jenis == "remote_ack" || jenis == "remote_opsi" || jenis == "remote_henti" ||
                jenis == "remote_input") {
-      terimaRemote(*p);
+      terimaRemote(std::move(*p));
     }
   }
 }

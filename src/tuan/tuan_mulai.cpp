@@ -5,13 +5,17 @@
 #include <filesystem>
 
 #include "dasar/acak.h"
+#include "dasar/folder_data.h"
 #include "dasar/lingkungan.h"
 #include "dasar/log.h"
 #include "dasar/teks.h"
 #include "jaringan/pendengar_tcp.h"
 #include "protokol/pembaca.h"
 #include "protokol/sambungan.h"
+#include "sandi/kenalan.h"
+#include "sandi/saluran_sandi.h"
 #include "tuan/izin.h"
+#include "tuan/jabat_tuan.h"
 #include "tuan/pembantu_layar.h"
 #include "tuan/sesi_remote.h"
 
@@ -58,7 +62,8 @@ std::string teruskan(SesiRemote& s, Pembaca& baca, const PengaturanTuan& atur) {
       catatf("remote %d galat: %s", s.id, p->Teks);
       alasan = p->Teks;
     } else if (p->Jenis == "layar") {
-      if (!s.keRelay->TulisBiner("remote_layar", s.id, p->Bin.span())) {
+      // The frame's buffer is this loop's alone: the session's writer may seal it in place.
+      if (!s.keRelay->TulisBinerUbah("remote_layar", s.id, p->Bin.ubahDiTempat())) {
         alasan = "sambungan ke server Kavra putus";
         s.henti(alasan);
         continue;
@@ -69,17 +74,49 @@ std::string teruskan(SesiRemote& s, Pembaca& baca, const PengaturanTuan& atur) {
   }
 }
 
+// What the prompt says about the encryption: the check string, and a warning for a plain
+// session or a known partner whose key changed (who is then never let in without asking).
+KeteranganIzin keteranganIzin(const HasilJabat& e2e) {
+  KeteranganIzin k;
+  if (e2e.jenis != HasilJabat::Jenis::Siap) {
+    k.peringatan = kTanpaSandi;
+    return k;
+  }
+  k.periksa = e2e.periksa;
+  if (DaftarKenal(folderData()).periksa(e2e.toko, e2e.publik) == StatusKenal::Berubah) {
+    catatf("peringatan: kunci %s berubah", e2e.toko);
+    k.peringatan = kKunciBerubah;
+    k.otomatisBoleh = false;
+  }
+  return k;
+}
+
+// Remembers an allowed partner's key, keeping what the viewer role knows of it.
+void ingatPartner(const HasilJabat& e2e, const std::string& nama) {
+  DaftarKenal kenal(folderData());
+  Kenalan k{.toko = e2e.toko, .publik = e2e.publik, .nama = nama, .kode = {}};
+  if (auto lama = kenal.cari(e2e.toko)) k.kode = lama->kode;
+  if (auto r = kenal.ingat(k); !r) catatf("kenalan tidak tersimpan: %v", r.error().teks);
+}
+
 // Steps of one session start; a failure before the session runs is sent as "remote_selesai".
 void mulaiSesi(const std::shared_ptr<Penulis>& keRelay, const Pesan& minta,
                const PengaturanTuan& atur) {
   const std::uint64_t id = minta.ID;
-  auto selesai = [&](const std::string& alasan) { kirim(*keRelay, "remote_selesai", id, alasan); };
+  const HasilJabat e2e = tungguJabat(id, atur.tungguTawaranSandi, atur.batasJabat);
+  if (e2e.jenis == HasilJabat::Jenis::Gagal) {
+    return kirim(*keRelay, "remote_selesai", id, e2e.galat);
+  }
+  // From here every message of the session goes through the session's writer.
+  const std::shared_ptr<Penulis> keSesi = e2e.ke;
+  auto selesai = [&](const std::string& alasan) { kirim(*keSesi, "remote_selesai", id, alasan); };
   std::string nama = rapikanSpasi(minta.Nama);
   if (nama.empty()) nama = "Komputer lain";
-  kirim(*keRelay, "remote_info", id, "Menunggu izin dari pengguna komputer itu…");
-  if (auto jawab = tanyaIzin(nama, id, atur.batasIzin); jawab != JawabanIzin::Diizinkan) {
-    return selesai(teksJawabanIzin(jawab));
-  }
+  kirim(*keSesi, "remote_info", id, "Menunggu izin dari pengguna komputer itu…");
+  const JawabanIzin jawab = tanyaIzin(nama, id, atur.batasIzin, keteranganIzin(e2e));
+  if (std::string g = galatJabat(id); !g.empty()) return selesai(g);
+  if (jawab != JawabanIzin::Diizinkan) return selesai(teksJawabanIzin(jawab));
+  if (e2e.jenis == HasilJabat::Jenis::Siap) ingatPartner(e2e, nama);
   remoteHentiSemua("diganti sesi remote baru");
 
   auto dengar = PendengarTcp::dengar("127.0.0.1", 0);
@@ -110,11 +147,12 @@ void mulaiSesi(const std::shared_ptr<Penulis>& keRelay, const Pesan& minta,
   // Writes towards the service have a time limit, so a stalled service cannot hold the relay
   // reading task for ever.
   auto ke = std::make_shared<Penulis>(std::make_shared<Sambungan>(*conn, atur.sambung.batas));
-  auto sesi = std::make_shared<SesiRemote>(id, nama, ke, *conn, keRelay);
+  auto sesi = std::make_shared<SesiRemote>(id, nama, ke, *conn, keSesi);
   daftarkanSesi(sesi);
 
-  catatf("remote %d dimulai oleh %s (%s)", id, nama, halo->Teks);
-  kirim(*keRelay, "remote_info", id, "tersambung: " + halo->Teks);
+  catatf("remote %d dimulai oleh %s (%s)%s", id, nama, halo->Teks,
+         e2e.jenis == HasilJabat::Jenis::Siap ? ", terenkripsi ujung ke ujung" : "");
+  kirim(*keSesi, "remote_info", id, "tersambung: " + halo->Teks);
   std::string alasan = teruskan(*sesi, *baca, atur);
   sesi->henti(alasan);
 }
@@ -131,6 +169,10 @@ bool samaWaktuTetap(std::string_view a, std::string_view b) {
 }
 
 void tuanMulai(std::shared_ptr<Penulis> keRelay, Pesan permintaan, const PengaturanTuan& atur) {
+  struct Lupakan {
+    std::uint64_t id;
+    ~Lupakan() { lupakanJabat(id); }
+  } lupakan{permintaan.ID};
   try {
     mulaiSesi(keRelay, permintaan, atur);
   } catch (const std::exception& e) {

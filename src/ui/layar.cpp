@@ -13,6 +13,7 @@
 #include "penonton/penonton.h"
 #include "platform/papan_teks.h"
 #include "platform/platform.h"
+#include "sandi/saluran_sandi.h"
 #include "ui/pengaturan_ui.h"
 #include "ui/tugas_ui.h"
 #include "ui/utama.h"
@@ -88,6 +89,23 @@ std::string teksMenuMonitor(const std::vector<MonitorRemote>& daftar, int pilih)
 
 namespace {
 
+// What the toolbar and the waiting text say about the end-to-end encryption.
+void isiSandi(InfoLayar& info, const CuplikanPenonton& c) {
+  if (c.sandi == 1) {
+    info.info += " · 🔒 " + c.periksa;
+    info.teksSandi = "Kode pemeriksa " + c.periksa + ": harus sama dengan di layar komputer itu";
+    if (c.kunciBerubah) {
+      info.info += " · ⚠ " + std::string(kKunciBerubah);
+      info.teksSandi = "⚠ " + std::string(kKunciBerubah) + ". " + info.teksSandi;
+      info.sandiAwas = true;
+    }
+  } else if (c.sandi == 2) {
+    info.info += " · " + std::string(kTanpaSandi);
+    info.teksSandi = "⚠ Sesi ini " + std::string(kTanpaSandi);
+    info.sandiAwas = true;
+  }
+}
+
 void segarkan(RekamLayar& r) {
   const PengaturanUI atur = pengaturanUI();
   std::lock_guard k(r.mu);
@@ -101,6 +119,7 @@ void segarkan(RekamLayar& r) {
   InfoLayar info;
   info.info = p.nama;
   if (!p.osTujuan.empty()) info.info += " · " + p.osTujuan;
+  isiSandi(info, c);
   if (c.dapat) {
     info.info += fmtGo(" · %d×%d", c.lebar, c.tinggi);
     if (!habis) info.info += " · " + ukuranKB(c.kbps) + fmtGo(" · %d fps", c.fps);

@@ -71,6 +71,8 @@ ModelUtama modelUtama() {
   m.pesan = t.pesan;
   m.kode = t.kode;
   m.izinNama = t.izinNama;
+  m.izinPeriksa = t.izinPeriksa;
+  m.izinPeringatan = t.izinPeringatan;
   m.remoteNama = t.remoteNama;
   // Whole seconds left, rounded half up and never negative; an unset deadline is long past.
   const double sisa = std::chrono::duration<double>(t.izinBatas - Jam::now()).count();

@@ -21,6 +21,8 @@
 #include "penonton/penonton.h"
 #include "relay/salam.h"
 #include "relay/server_relay.h"
+#include "sandi/kenalan.h"
+#include "sandi/saluran_sandi.h"
 
 namespace kavra {
 namespace {
@@ -48,6 +50,9 @@ class PenontonSesiUji : public ::testing::Test {
                               .bukaLog = false}));
     atur_.statistik = 50ms;
     atur_.tundaTutup = 100ms;
+    // The scripted host here does not know the end-to-end handshake; the viewer that offers it
+    // to such a host has its own test.
+    atur_.sandi = false;
   }
 
   void TearDown() override {
@@ -308,6 +313,40 @@ TEST_F(PenontonSesiUji, MasukanSampaiDiTuanSebagaiJson) {
     EXPECT_EQ(m.Jenis, "remote_input");
     EXPECT_EQ(m.Teks, json);
   }
+}
+
+// A host that does not know the end-to-end handshake ignores the offer and answers plainly: the
+// session runs as before and says that it is not encrypted end to end.
+TEST_F(PenontonSesiUji, TuanTanpaSandiMemberiSesiBiasaYangDitandai) {
+  atur_.sandi = true;
+  mulaiSesi();
+  Pesan tawaran = bacaTuan();
+  EXPECT_EQ(tawaran.Jenis, "remote_input");
+  EXPECT_TRUE(bacaJabat(tawaran.Teks, "t")) << tawaran.Teks;
+  kirimTuan("remote_info", "Menunggu izin dari pengguna komputer itu…");
+  ASSERT_TRUE(tungguSampai([&] { return p_->cuplikan().sandi == 2; }));
+  GambarUji g = desktop(320, 200);
+  kirimGambar(g);
+  cocokKanvas(g);
+  p_->kirim({{"t", "m"}, {"x", 3}, {"y", 4}});
+  EXPECT_EQ(bacaTuan().Teks, R"({"t":"m","x":3,"y":4})") << "plain, as the host reads it";
+}
+
+// A partner this viewer reached encrypted before now answers without the handshake (a relay
+// that takes the offer away): the viewer refuses the session and says why.
+TEST_F(PenontonSesiUji, PartnerYangDikenalTanpaSandiDitolak) {
+  atur_.sandi = true;
+  mulaiSesi();
+  // Remembered before the host's first answer arrives, which is when the viewer looks.
+  Kenalan lama{
+      .toko = "KAVR!0123456789abcdef0123", .publik = {}, .nama = "meja-tuan", .kode = kode_};
+  lama.publik.fill(7);
+  ASSERT_TRUE(DaftarKenal().ingat(lama));
+  kirimTuan("remote_info", "Menunggu izin dari pengguna komputer itu…");
+  EXPECT_EQ(akhir_.ambil(10s), std::string(kSandiHilang));
+  Pesan m = bacaTuan();
+  while (m.Jenis == "remote_input") m = bacaTuan();  // the offer
+  EXPECT_EQ(m.Jenis, "remote_henti");
 }
 
 TEST_F(PenontonSesiUji, PotonganFileTidakDihitungBingkaiRusakTetapDiakui) {

@@ -124,6 +124,8 @@ class TuanSesiUji : public ::testing::Test {
     a.tungguGagal = a.tungguTolak = a.tungguDimatikan = a.tungguPutus = 50ms;
     a.batasTerima = 5s;
     a.batasHalo = 5s;
+    // The scripted viewers here offer no end-to-end handshake; the host waits briefly for one.
+    a.tungguTawaranSandi = 50ms;
     return a;
   }();
   RelayLokalUji relay_;

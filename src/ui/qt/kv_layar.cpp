@@ -16,6 +16,8 @@ namespace {
 const QColor kWarnaBilah(0x0B, 0x1F, 0x3A);
 const QColor kWarnaLatar(0x0E, 0x12, 0x1A);
 const QColor kWarnaTengah(0x9F, 0xB3, 0xD1);
+const QColor kWarnaSandi(0xCB, 0xD5, 0xE1);
+const QColor kWarnaAwas(0xFB, 0xBF, 0x24);
 
 QColor warnaTitik(int status) {
   if (status == 1) return QColor(0x16, 0xA3, 0x4A);
@@ -146,8 +148,15 @@ void KVLayar::lukisGambar(QPainter& p, const QRegion& wilayah) {
   const QString tengah = QString::fromStdString(info_.teksTengah);
   if (R.isEmpty()) {
     p.fillRect(area, kWarnaLatar);
-    gambarTeksSatu(p, QRectF(area.adjusted(40, 0, -40, 0)), tengah, 15, Tebal::Biasa, kWarnaTengah,
-                   Rata::Tengah);
+    QRectF r(area.adjusted(40, 0, -40, 0));
+    if (!info_.teksSandi.empty()) {
+      // The check string (or the encryption warning) under the waiting text.
+      r.translate(0, -16);
+      gambarTeksSatu(p, r.translated(0, 34), QString::fromStdString(info_.teksSandi), 12.5,
+                     info_.sandiAwas ? Tebal::Setengah : Tebal::Biasa,
+                     info_.sandiAwas ? kWarnaAwas : kWarnaSandi, Rata::Tengah);
+    }
+    gambarTeksSatu(p, r, tengah, 15, Tebal::Biasa, kWarnaTengah, Rata::Tengah);
     return;
   }
   for (const QRect& r : (QRegion(area) - R) & wilayah) p.fillRect(r, kWarnaLatar);
@@ -237,7 +246,8 @@ void KVLayar::aturGambar(const GambarBaru& g) {
 
 void KVLayar::aturInfo(const InfoLayar& info) {
   const bool keluarPenuh = info.status == 2 && info_.status != 2;
-  const bool semua = info.status != info_.status || info.teksTengah != info_.teksTengah;
+  const bool semua = info.status != info_.status || info.teksTengah != info_.teksTengah ||
+                     info.teksSandi != info_.teksSandi || info.sandiAwas != info_.sandiAwas;
   info_ = info;
   if (keluarPenuh && layarPenuh()) window()->showNormal();
   susunTombol();

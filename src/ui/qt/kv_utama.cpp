@@ -27,6 +27,7 @@ const QColor kAmber("#D97706");
 const QColor kIsiPemberitahuan("#FFFBEB");
 const QColor kGarisPemberitahuan("#FDE68A");
 const QColor kTeksPemberitahuan("#92400E");
+const QColor kIsiPeriksa("#F1F5F9");
 
 // The code box: a press anywhere in it focuses the field.
 const QRectF kKotakKode(374, 156, 262, 52);
@@ -156,11 +157,31 @@ void KVUtama::gambarKartuKiri(QPainter& p) {
 void KVUtama::gambarPanelIzin(QPainter& p) {
   gambarTeksSatu(p, QRectF(42, 100, 266, 18), QStringLiteral("PERMINTAAN REMOTE"), 10.5,
                  Tebal::Tebal, kAmber);
-  gambarTeksSatu(p, QRectF(42, 124, 266, 28), q(m_.izinNama), 16, Tebal::Tebal, kGelap);
-  gambarTeksBungkus(p, QRectF(42, 158, 266, 44),
-                    QStringLiteral("ingin melihat & mengendalikan komputer ini. Izinkan hanya "
-                                   "bila Anda mengenalnya."),
-                    12, Tebal::Biasa, kSlate);
+  // The check string sits beside the requester's name: the requester's window shows the same
+  // six digits when no one sits in between.
+  const bool periksa = !m_.izinPeriksa.empty();
+  gambarTeksSatu(p, QRectF(42, 124, periksa ? 160 : 266, 28), q(m_.izinNama), 16, Tebal::Tebal,
+                 kGelap);
+  if (periksa) {
+    gambarKotak(p, QRectF(208, 123, 100, 30), 8, kIsiPeriksa, kGarisKartu);
+    gambarTeksSatu(p, QRectF(208, 123, 100, 30), q("🔒 " + m_.izinPeriksa), 13, Tebal::Tebal, kGelap,
+                   Rata::Tengah);
+  }
+  if (!m_.izinPeringatan.empty()) {
+    gambarKotak(p, QRectF(36, 157, 278, 48), 8, kIsiPemberitahuan, kGarisPemberitahuan);
+    const QString awas = q("⚠ " + m_.izinPeringatan) +
+                         (periksa ? QString::fromUtf8(". Izinkan hanya bila kode pemeriksa sama "
+                                                      "dengan di layar peminta.")
+                                  : QString::fromUtf8(". Izinkan hanya bila Anda mengenalnya."));
+    gambarTeksBungkus(p, QRectF(44, 160, 262, 42), awas, 11, Tebal::Setengah, kTeksPemberitahuan);
+  } else {
+    gambarTeksBungkus(p, QRectF(42, 158, 266, 44),
+                      periksa ? QString::fromUtf8("ingin melihat & mengendalikan komputer ini. "
+                                                  "Kode pemeriksa harus sama di layar peminta.")
+                              : QStringLiteral("ingin melihat & mengendalikan komputer ini. "
+                                               "Izinkan hanya bila Anda mengenalnya."),
+                      12, Tebal::Biasa, kSlate);
+  }
   tombol_.push_back(
       {QRectF(42, 212, 128, 42), QStringLiteral("Izinkan"), QStringLiteral("hijau"), [this] {
          if (aksi_.jawabIzin) aksi_.jawabIzin(1);

@@ -1,0 +1,144 @@
+#include "sandi/saluran_sandi.h"
+
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "dasar/id_aplikasi.h"
+#include "protokol/base64.h"
+
+namespace kavra {
+namespace {
+
+std::span<const std::uint8_t> bita(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+}  // namespace
+
+bool jenisTerenkripsi(std::string_view jenis) {
+  return jenis == "remote_info" || jenis == "remote_teks" || jenis == "remote_layar" ||
+         jenis == "remote_selesai" || jenis == "remote_input" || jenis == "remote_opsi" ||
+         jenis == "remote_ack";
+}
+
+PenulisSandi::PenulisSandi(std::shared_ptr<Penulis> dasar, SandiArah kirim)
+    : Penulis(nullptr), dasar_(std::move(dasar)), kirim_(std::move(kirim)) {}
+
+Hasil<void> PenulisSandi::Tulis(const Pesan& p) {
+  if (!jenisTerenkripsi(p.Jenis)) return dasar_->Tulis(p);
+  std::vector<std::uint8_t> isi(p.Teks.size() + SandiArah::kTag);
+  std::copy(p.Teks.begin(), p.Teks.end(), isi.begin());
+  auto teks = std::span(isi).first(p.Teks.size());
+  auto tag = std::span(isi).last<SandiArah::kTag>();
+  Pesan q;
+  q.Jenis = p.Jenis;
+  q.ID = p.ID;
+  std::lock_guard k(mu_);
+  if (auto r = kirim_.kunci(bita(p.Jenis), teks, tag); !r) return r;
+  q.Teks = std::string(kAwalanSandi) + keBase64(isi);
+  return dasar_->Tulis(q);
+}
+
+Hasil<void> PenulisSandi::TulisBiner(std::string_view jenis, std::uint64_t id,
+                                     std::span<const std::uint8_t> payload) {
+  if (!jenisTerenkripsi(jenis)) return dasar_->TulisBiner(jenis, id, payload);
+  std::vector<std::uint8_t> salinan(payload.begin(), payload.end());
+  return TulisBinerUbah(jenis, id, salinan);
+}
+
+Hasil<void> PenulisSandi::TulisBinerEkor(std::string_view jenis, std::uint64_t id,
+                                         std::span<const std::uint8_t> payload,
+                                         std::span<const std::uint8_t> ekor) {
+  if (!jenisTerenkripsi(jenis)) return dasar_->TulisBinerEkor(jenis, id, payload, ekor);
+  std::vector<std::uint8_t> salinan(payload.begin(), payload.end());
+  salinan.insert(salinan.end(), ekor.begin(), ekor.end());
+  return TulisBinerUbah(jenis, id, salinan);
+}
+
+Hasil<void> PenulisSandi::TulisBinerUbah(std::string_view jenis, std::uint64_t id,
+                                         std::span<std::uint8_t> payload) {
+  if (!jenisTerenkripsi(jenis)) return dasar_->TulisBiner(jenis, id, payload);
+  std::array<std::uint8_t, SandiArah::kTag> tag{};
+  std::lock_guard k(mu_);
+  if (auto r = kirim_.kunci(bita(jenis), payload, tag); !r) return r;
+  return dasar_->TulisBinerEkor(jenis, id, payload, tag);
+}
+
+Hasil<void> PenulisTahan::Tulis(const Pesan& p) {
+  if (jenisTerenkripsi(p.Jenis)) return {};
+  return dasar_->Tulis(p);
+}
+
+Hasil<void> PenulisTahan::TulisBiner(std::string_view jenis, std::uint64_t id,
+                                     std::span<const std::uint8_t> payload) {
+  if (jenisTerenkripsi(jenis)) return {};
+  return dasar_->TulisBiner(jenis, id, payload);
+}
+
+Hasil<void> PenulisTahan::TulisBinerEkor(std::string_view jenis, std::uint64_t id,
+                                         std::span<const std::uint8_t> payload,
+                                         std::span<const std::uint8_t> ekor) {
+  if (jenisTerenkripsi(jenis)) return {};
+  return dasar_->TulisBinerEkor(jenis, id, payload, ekor);
+}
+
+Hasil<void> bukaPesan(SandiArah& terima, Pesan& p) {
+  if (!jenisTerenkripsi(p.Jenis)) return {};
+  if (p.Jenis == "remote_layar") {
+    if (p.Bin.size() < SandiArah::kTag) return gagal(kGalatTanpaSandi);
+    auto isi = p.Bin.ubahDiTempat();
+    const std::size_t n = isi.size() - SandiArah::kTag;
+    if (!terima.buka(bita(p.Jenis), isi.first(n), isi.subspan(n).first<SandiArah::kTag>())) {
+      return gagal(kGalatSandiRusak);
+    }
+    p.Bin = p.Bin.awalan(n);
+    return {};
+  }
+  if (!p.Teks.starts_with(kAwalanSandi) || !p.Bin.empty()) return gagal(kGalatTanpaSandi);
+  auto isi = dariBase64Ketat(std::string_view(p.Teks).substr(kAwalanSandi.size()));
+  if (!isi || isi->size() < SandiArah::kTag) return gagal(kGalatTanpaSandi);
+  auto b = isi->ubahDiTempat();  // a fresh buffer of ours alone
+  const std::size_t n = b.size() - SandiArah::kTag;
+  if (!terima.buka(bita(p.Jenis), b.first(n), b.subspan(n).first<SandiArah::kTag>())) {
+    return gagal(kGalatSandiRusak);
+  }
+  p.Teks.assign(reinterpret_cast<const char*>(b.data()), n);
+  return {};
+}
+
+std::string teksJabat(const char* kunci, std::span<const std::uint8_t> pesan) {
+  nlohmann::json j = {{kunci, kJenisJabat}, {"m", keBase64(pesan)}};
+  return j.dump();
+}
+
+std::optional<std::vector<std::uint8_t>> bacaJabat(std::string_view teks, const char* kunci) {
+  if (teks.find(kJenisJabat) == std::string_view::npos) return std::nullopt;
+  auto j = nlohmann::json::parse(teks, nullptr, false);
+  if (!j.is_object()) return std::nullopt;
+  auto jenis = j.find(kunci);
+  auto m = j.find("m");
+  if (jenis == j.end() || !jenis->is_string() || *jenis != kJenisJabat) return std::nullopt;
+  if (m == j.end() || !m->is_string()) return std::vector<std::uint8_t>{};
+  auto b = dariBase64Ketat(m->get_ref<const std::string&>());
+  if (!b) return std::vector<std::uint8_t>{};
+  return std::vector<std::uint8_t>(b->begin(), b->end());
+}
+
+std::vector<std::uint8_t> muatanIdentitas(const std::string& toko) {
+  const std::string t = nlohmann::json{{"toko", toko}}.dump();
+  return {t.begin(), t.end()};
+}
+
+std::optional<std::string> bacaMuatanIdentitas(std::span<const std::uint8_t> muatan) {
+  auto j = nlohmann::json::parse(muatan.begin(), muatan.end(), nullptr, false);
+  if (!j.is_object()) return std::nullopt;
+  auto t = j.find("toko");
+  if (t == j.end() || !t->is_string()) return std::nullopt;
+  const std::string& toko = t->get_ref<const std::string&>();
+  if (!toko.starts_with("KAVR!") || !polaIdAplikasi(std::string_view(toko).substr(5))) {
+    return std::nullopt;
+  }
+  return toko;
+}
+
+}  // namespace kavra

@@ -1,0 +1,99 @@
+#pragma once
+// The encrypted form of a session's messages between host and viewer. Kind and session ID stay
+// in the clear for the relay; the payload travels encrypted with the session's key for that
+// direction, the kind as associated data. A JSON message's text becomes "e2e:" and the Base64 of
+// ciphertext and tag; a binary payload becomes ciphertext followed by the 16-byte tag. Every
+// message takes the next counter nonce, so one that is changed, dropped, repeated or moved fails
+// to open.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dasar/galat.h"
+#include "protokol/penulis.h"
+#include "protokol/pesan.h"
+#include "sandi/sandi_arah.h"
+
+namespace kavra {
+
+inline constexpr std::string_view kAwalanSandi = "e2e:";
+// The Noise prologue both ends bind to the handshake.
+inline constexpr std::string_view kPrologSandi = "kavra-e2e/1";
+// The handshake messages: "t" of a "remote_input", "jenis" of a "remote_teks".
+inline constexpr const char* kJenisJabat = "e2e";
+
+// What both people are shown: a known partner's key changed, a session is not encrypted.
+inline constexpr const char* kKunciBerubah = "Kunci komputer ini berubah";
+inline constexpr const char* kTanpaSandi = "tidak terenkripsi ujung ke ujung";
+
+// Why an encrypted session ends when a message does not open.
+inline constexpr const char* kGalatSandiRusak =
+    "pesan terenkripsi rusak, hilang, diulang atau tertukar urutannya";
+inline constexpr const char* kGalatTanpaSandi =
+    "pesan tanpa enkripsi di sesi terenkripsi ujung ke ujung";
+
+// True for the session kinds whose payload is encrypted. "remote_henti" is not: it carries
+// nothing, and the relay sends it itself when a viewer leaves.
+bool jenisTerenkripsi(std::string_view jenis);
+
+// A session's writer over the link's Penulis: encrypted kinds go out sealed, every other kind
+// unchanged. Sealing and writing happen under one lock, so nonces go on the wire in order.
+class PenulisSandi : public Penulis {
+ public:
+  PenulisSandi(std::shared_ptr<Penulis> dasar, SandiArah kirim);
+
+  Hasil<void> Tulis(const Pesan& p) override;
+  // Copies the payload to seal it; TulisBinerUbah seals in place instead.
+  Hasil<void> TulisBiner(std::string_view jenis, std::uint64_t id,
+                         std::span<const std::uint8_t> payload) override;
+  Hasil<void> TulisBinerUbah(std::string_view jenis, std::uint64_t id,
+                             std::span<std::uint8_t> payload) override;
+  Hasil<void> TulisBinerEkor(std::string_view jenis, std::uint64_t id,
+                             std::span<const std::uint8_t> payload,
+                             std::span<const std::uint8_t> ekor) override;
+
+ private:
+  std::mutex mu_;
+  const std::shared_ptr<Penulis> dasar_;
+  SandiArah kirim_;
+};
+
+// A writer for the time a handshake runs: session messages are dropped (the other end applies
+// none before the session is set up), every other kind goes out unchanged.
+class PenulisTahan : public Penulis {
+ public:
+  explicit PenulisTahan(std::shared_ptr<Penulis> dasar)
+      : Penulis(nullptr), dasar_(std::move(dasar)) {}
+  Hasil<void> Tulis(const Pesan& p) override;
+  Hasil<void> TulisBiner(std::string_view jenis, std::uint64_t id,
+                         std::span<const std::uint8_t> payload) override;
+  Hasil<void> TulisBinerEkor(std::string_view jenis, std::uint64_t id,
+                             std::span<const std::uint8_t> payload,
+                             std::span<const std::uint8_t> ekor) override;
+
+ private:
+  const std::shared_ptr<Penulis> dasar_;
+};
+
+// Opens a received message of an encrypted kind in place: the text or the payload becomes the
+// plain one. Messages of other kinds are left as they are. Errors: kGalatTanpaSandi for a
+// message that is not in the encrypted form, kGalatSandiRusak when it does not authenticate
+// (the session must end: the nonce did not move). Reading task only.
+Hasil<void> bukaPesan(SandiArah& terima, Pesan& p);
+
+// The JSON text of a handshake message: {"<kunci>":"e2e","m":"<Base64>"}; `kunci` is "t" towards
+// the host and "jenis" towards the viewer.
+std::string teksJabat(const char* kunci, std::span<const std::uint8_t> pesan);
+// The handshake bytes of `teks` when it is such a message; nothing for every other text.
+std::optional<std::vector<std::uint8_t>> bacaJabat(std::string_view teks, const char* kunci);
+
+// The identity a side sends inside its handshake message, and reads back.
+std::vector<std::uint8_t> muatanIdentitas(const std::string& toko);
+std::optional<std::string> bacaMuatanIdentitas(std::span<const std::uint8_t> muatan);
+
+}  // namespace kavra

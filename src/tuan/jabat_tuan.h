@@ -1,0 +1,51 @@
+#pragma once
+// The host's end of the end-to-end handshake, one entry per session request: from the request
+// ("remote_mulai") until the end of its start task. The relay reading task feeds it the
+// viewer's handshake messages and opens the session's encrypted messages; the start task waits
+// for the outcome and then writes through the session's writer.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dasar/galat.h"
+#include "protokol/penulis.h"
+#include "protokol/pesan.h"
+#include "sandi/kunci.h"
+
+namespace kavra {
+
+struct HasilJabat {
+  enum class Jenis {
+    Tanpa,  // the viewer offered no handshake in time: today's plain session
+    Siap,   // encrypted; the fields below are set
+    Gagal,  // the handshake failed or a message did not open; `galat` says why
+  };
+  Jenis jenis = Jenis::Tanpa;
+  std::shared_ptr<Penulis> ke;  // towards the viewer: the sealing writer, or the relay link
+  std::string toko;             // the viewer's application ID
+  Kunci32 publik{};             // the viewer's identity key
+  std::string periksa;          // the check string both people compare
+  std::string galat;
+};
+
+// Opens the entry for request `id` on `keRelay` (relay reading task, before the request's start
+// task runs, so no handshake message can come first).
+void daftarJabat(std::uint64_t id, std::shared_ptr<Penulis> keRelay);
+// Drops it (the start task, when it ends).
+void lupakanJabat(std::uint64_t id);
+
+// Start task: waits up to `tawaran` for the viewer's offer (none: Tanpa, and later offers are
+// ignored), then up to `batas` for the handshake to complete.
+HasilJabat tungguJabat(std::uint64_t id, std::chrono::milliseconds tawaran,
+                       std::chrono::milliseconds batas);
+// The failure that ended the entry, if any (an encrypted message that did not open while the
+// request was waiting for the local user). Any task.
+std::string galatJabat(std::uint64_t id);
+
+// Relay reading task, for every message of a session (by its ID): takes the handshake messages
+// (returns false: nothing more to do) and opens encrypted messages in place (true: route `p` as
+// usual). An error means the session must end with its text; the entry then stays failed.
+Hasil<bool> saringJabat(Pesan& p);
+
+}  // namespace kavra
