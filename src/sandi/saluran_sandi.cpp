@@ -24,18 +24,34 @@ bool jenisTerenkripsi(std::string_view jenis) {
 PenulisSandi::PenulisSandi(std::shared_ptr<Penulis> dasar, SandiArah kirim)
     : Penulis(nullptr), dasar_(std::move(dasar)), kirim_(std::move(kirim)) {}
 
+Hasil<void> segelPesan(SandiArah& kirim, Pesan& p) {
+  if (!jenisTerenkripsi(p.Jenis)) return {};
+  const bool biner = p.Jenis == "remote_layar";
+  const std::size_t n = biner ? p.Bin.size() : p.Teks.size();
+  std::vector<std::uint8_t> isi(n + SandiArah::kTag);
+  if (biner) {
+    std::copy(p.Bin.begin(), p.Bin.end(), isi.begin());
+  } else {
+    std::copy(p.Teks.begin(), p.Teks.end(), isi.begin());
+  }
+  auto tag = std::span(isi).last<SandiArah::kTag>();
+  if (auto r = kirim.kunci(bita(p.Jenis), std::span(isi).first(n), tag); !r) return r;
+  if (biner) {
+    p.Bin = Bita(std::move(isi));
+  } else {
+    p.Teks = std::string(kAwalanSandi) + keBase64(isi);
+  }
+  return {};
+}
+
 Hasil<void> PenulisSandi::Tulis(const Pesan& p) {
   if (!jenisTerenkripsi(p.Jenis)) return dasar_->Tulis(p);
-  std::vector<std::uint8_t> isi(p.Teks.size() + SandiArah::kTag);
-  std::copy(p.Teks.begin(), p.Teks.end(), isi.begin());
-  auto teks = std::span(isi).first(p.Teks.size());
-  auto tag = std::span(isi).last<SandiArah::kTag>();
   Pesan q;
   q.Jenis = p.Jenis;
   q.ID = p.ID;
+  q.Teks = p.Teks;
   std::lock_guard k(mu_);
-  if (auto r = kirim_.kunci(bita(p.Jenis), teks, tag); !r) return r;
-  q.Teks = std::string(kAwalanSandi) + keBase64(isi);
+  if (auto r = segelPesan(kirim_, q); !r) return r;
   return dasar_->Tulis(q);
 }
 

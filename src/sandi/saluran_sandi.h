@@ -80,6 +80,11 @@ class PenulisTahan : public Penulis {
   const std::shared_ptr<Penulis> dasar_;
 };
 
+// Seals `p` (a message of an encrypted kind; others are left as they are) with the next nonce of
+// `kirim`: the text becomes the encrypted form, a binary payload a fresh buffer with its tag.
+// The caller keeps the order of sealing and writing.
+Hasil<void> segelPesan(SandiArah& kirim, Pesan& p);
+
 // Opens a received message of an encrypted kind in place: the text or the payload becomes the
 // plain one. Messages of other kinds are left as they are. Errors: kGalatTanpaSandi for a
 // message that is not in the encrypted form, kGalatSandiRusak when it does not authenticate

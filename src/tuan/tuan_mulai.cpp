@@ -107,6 +107,9 @@ void mulaiSesi(const std::shared_ptr<Penulis>& keRelay, const Pesan& minta,
   if (e2e.jenis == HasilJabat::Jenis::Gagal) {
     return kirim(*keRelay, "remote_selesai", id, e2e.galat);
   }
+  if (e2e.jenis == HasilJabat::Jenis::Siap) {
+    catatf("remote %d: terenkripsi ujung ke ujung, kode pemeriksa %s", id, e2e.periksa);
+  }
   // From here every message of the session goes through the session's writer.
   const std::shared_ptr<Penulis> keSesi = e2e.ke;
   auto selesai = [&](const std::string& alasan) { kirim(*keSesi, "remote_selesai", id, alasan); };
