@@ -7,9 +7,12 @@
 #   utama-menyambung.png   connecting to the relay (amber dot, no code yet)
 #   utama-kode.png         registered: this computer's code, ready to be shared
 #   utama-salah.png        a partner code that is not six digits (red message)
-#   utama-permintaan.png   someone asks to control this computer (Izinkan / Tolak, countdown)
+#   utama-permintaan.png   someone asks to control this computer (Izinkan / Tolak, countdown,
+#                          the check string beside the name)
 #   utama-menunggu.png     the other side: connected, waiting for the partner's answer
+#   layar-menunggu.png     its viewer window meanwhile, with the same check string
 #   utama-diremote.png     being controlled, with "Putuskan"
+#   utama-kunci-berubah.png  the same partner asks again with a new key: the warning
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/bantu-tangkapan.sh
@@ -79,6 +82,10 @@ tunggu bash -c "DISPLAY=$B xdotool search --onlyvisible --name ' — Vevize Kavr
 sleep 3.2
 tangkap "$A" utama-permintaan.png
 tangkap "$B" utama-menunggu.png
+penonton=$(DISPLAY=$B xdotool search --onlyvisible --name ' — Vevize Kavra' | head -1)
+eval "$(DISPLAY=$B xdotool getwindowgeometry --shell "$penonton")"
+DISPLAY=$B import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$keluar/layar-menunggu.png"
+echo docs/layar-menunggu.png
 
 # Allowed: being controlled.
 klik "$A" 106 233
@@ -87,3 +94,14 @@ sleep 1.5
 tangkap "$A" utama-diremote.png
 klik "$A" 175 233
 tunggu grep -q 'selesai: Diputus' "$kerja/tuan/remote-kavra.log"
+
+# The viewer's program is installed anew (a new identity key) and asks again: this computer
+# knows it by its application ID, so the prompt warns that its key changed.
+kill "$p"
+wait "$p" 2>/dev/null || true
+rm -f "$kerja/penonton/kunci-identitas.txt"
+mulai "$B" "$kerja/penonton" "tcp://127.0.0.1:$port" \
+  REMOTE_KAVRA_UJI_HUBUNG="${kode:0:3} ${kode:3}"
+tunggu grep -q 'peringatan: kunci' "$kerja/tuan/remote-kavra.log"
+sleep 1.5
+tangkap "$A" utama-kunci-berubah.png

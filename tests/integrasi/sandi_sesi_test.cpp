@@ -390,14 +390,14 @@ enum class Rusak { BalikBit, Buang, Ulang, Tukar };
 struct KasusRusak {
   const char* nama;
   Rusak rusak;
-  bool pertamaDiterapkan;  // the first paste is genuine and reaches the host
 };
 
 class SandiRusakUji : public SandiSesiUji, public ::testing::WithParamInterface<KasusRusak> {};
 
 // The relay changes, drops, repeats or moves one sealed paste on its way to the host: the host
 // ends the session with the reason, the viewer hears it, and the message (and all after it) is
-// never applied.
+// never applied. A repeated paste is the genuine one the first time; it may still land before
+// the session is taken down, but never twice.
 TEST_P(SandiRusakUji, PesanPenontonYangDiubahRelayMengakhiriSesi) {
   const KasusRusak k = GetParam();
   ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
@@ -433,24 +433,28 @@ TEST_P(SandiRusakUji, PesanPenontonYangDiubahRelayMengakhiriSesi) {
     }
     return {std::move(m)};
   });
+  plat_->kosongkanCatatan();
   p->kirim({{"t", "tempel"}, {"teks", "tempel-satu"}});
-  if (k.rusak == Rusak::Ulang) {
-    ASSERT_TRUE(tungguSampai([&] { return papan_->baca() == "tempel-satu"; }));
-  }
   p->kirim({{"t", "tempel"}, {"teks", "tempel-dua"}});
   EXPECT_EQ(akhir_.ambil(10s), std::string(kGalatSandiRusak));
   ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().remoteNama.empty(); }));
   EXPECT_NE(papan_->baca(), "tempel-dua");
-  if (!k.pertamaDiterapkan) {
+  const auto catatan = plat_->catatanTeks();
+  const auto tempel = std::ranges::count_if(
+      catatan, [](const std::string& c) { return c.find("w86") != std::string::npos; });
+  if (k.rusak == Rusak::Ulang) {
+    EXPECT_LE(tempel, 2) << "pressed and released once at most";
+  } else {
     EXPECT_NE(papan_->baca(), "tempel-satu");
+    EXPECT_EQ(tempel, 0) << ::testing::PrintToString(catatan);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Relay, SandiRusakUji,
-                         ::testing::Values(KasusRusak{"BalikBit", Rusak::BalikBit, false},
-                                           KasusRusak{"Buang", Rusak::Buang, false},
-                                           KasusRusak{"Ulang", Rusak::Ulang, true},
-                                           KasusRusak{"Tukar", Rusak::Tukar, false}),
+                         ::testing::Values(KasusRusak{"BalikBit", Rusak::BalikBit},
+                                           KasusRusak{"Buang", Rusak::Buang},
+                                           KasusRusak{"Ulang", Rusak::Ulang},
+                                           KasusRusak{"Tukar", Rusak::Tukar}),
                          [](const auto& i) { return std::string(i.param.nama); });
 
 // The same on the way to the viewer: a screen frame with one bit changed ends the session there

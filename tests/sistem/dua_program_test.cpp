@@ -149,6 +149,20 @@ TEST_F(DuaProgramUji, JendelaPenontonMenampilkanDanMengendalikanTuan) {
                      << g.h;
   jalankanSh("DISPLAY=" + B + " import -window root " + (folder_ / "penonton.png").string());
 
+  // The session is encrypted end to end: both programs arrived at the same check string.
+  std::smatch mt, mp;
+  const std::string logT = isiBerkas(folder_ / "tuan" / "remote-kavra.log");
+  const std::string logP = isiBerkas(folder_ / "penonton" / "remote-kavra.log");
+  ASSERT_TRUE(std::regex_search(
+      logT, mt,
+      std::regex(R"(remote \d+: terenkripsi ujung ke ujung, kode pemeriksa (\d{3} \d{3}))")))
+      << logT;
+  ASSERT_TRUE(std::regex_search(
+      logP, mp,
+      std::regex(R"(penonton: terenkripsi ujung ke ujung, kode pemeriksa (\d{3} \d{3}))")))
+      << logP;
+  EXPECT_EQ(mt[1].str(), mp[1].str());
+
   // Display A has no window manager, and the host's main window took the keyboard focus when
   // it opened: the person at A gives it to the xterm. A click in the viewer window lands on the
   // xterm; typed text runs in its shell.

@@ -186,7 +186,8 @@ TEST_F(JendelaUtamaSistemUji, KodePermintaanIzinkanDanPutus) {
   EXPECT_TRUE(tungguSampai([&] { return (psnr = mirip(salah, pesan)) >= 35; }, 10s))
       << "right-hand message PSNR " << psnr;
 
-  // A viewer session of this program reaches the host: the request and its countdown.
+  // A viewer session of this program reaches the host: the request, its check string and its
+  // countdown.
   auto sambung = sambungPenonton(kode);
   ASSERT_TRUE(sambung) << sambung.error().teks;
   std::shared_ptr<Penonton> p = *sambung;
@@ -200,8 +201,11 @@ TEST_F(JendelaUtamaSistemUji, KodePermintaanIzinkanDanPutus) {
   };
   std::thread loop([p] { p->jalankan(); });
 
+  // The session is encrypted: the prompt shows the check string the viewer shows.
+  ASSERT_TRUE(tungguSampai([&] { return p->cuplikan().sandi == 1; }));
   ModelUtama minta = siap;
   minta.izinNama = namaKomputer();
+  minta.izinPeriksa = p->cuplikan().periksa;
   const QRect panel(42, 100, 266, 160), hitung(42, 266, 266, 20);
   EXPECT_TRUE(tungguSampai([&] { return (psnr = mirip(minta, panel)) >= 35; }, 10s))
       << "request panel PSNR " << psnr;
