@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kGalatJabatHabis = "jabat tangan enkripsi ujung ke ujung tidak selesai";
 constexpr const char* kGalatJabat = "jabat tangan enkripsi ujung ke ujung gagal";
+constexpr const char* kDihentikan = "dihentikan yang meremote";
 
 enum class Keadaan { Menunggu, Jabat, Siap, Tanpa, Gagal };
 
@@ -24,6 +25,7 @@ struct Entri {
   std::mutex mu;
   std::condition_variable cv;
   Keadaan keadaan = Keadaan::Menunggu;
+  bool dihentikan = false;  // the viewer withdrew ("remote_henti")
   std::uint64_t id = 0;
   std::shared_ptr<Penulis> keRelay;
   std::optional<JabatXX> jabat;
@@ -118,14 +120,20 @@ HasilJabat tungguJabat(std::uint64_t id, std::chrono::milliseconds tawaran,
   auto e = cari(id);
   if (!e) return {};
   std::unique_lock k(e->mu);
-  if (!e->cv.wait_for(k, tawaran, [&] { return e->keadaan != Keadaan::Menunggu; })) {
+  auto pergi = [&] {
+    return HasilJabat{.jenis = HasilJabat::Jenis::Gagal, .ke = e->keRelay, .galat = kDihentikan};
+  };
+  if (!e->cv.wait_for(k, tawaran,
+                      [&] { return e->keadaan != Keadaan::Menunggu || e->dihentikan; })) {
     e->keadaan = Keadaan::Tanpa;
     catatf("remote %d: penonton tidak menawarkan enkripsi ujung ke ujung", id);
     return e->hasil;
   }
-  if (!e->cv.wait_for(k, batas, [&] { return e->keadaan != Keadaan::Jabat; })) {
+  if (e->dihentikan) return pergi();
+  if (!e->cv.wait_for(k, batas, [&] { return e->keadaan != Keadaan::Jabat || e->dihentikan; })) {
     gagalkan(*e, kGalatJabatHabis);
   }
+  if (e->dihentikan) return pergi();
   return e->hasil;
 }
 
@@ -133,14 +141,20 @@ std::string galatJabat(std::uint64_t id) {
   auto e = cari(id);
   if (!e) return {};
   std::lock_guard k(e->mu);
-  return e->keadaan == Keadaan::Gagal ? e->hasil.galat : std::string();
+  if (e->keadaan == Keadaan::Gagal) return e->hasil.galat;
+  return e->dihentikan ? kDihentikan : std::string();
 }
 
 Hasil<bool> saringJabat(Pesan& p) {
   auto e = cari(p.ID);
   if (!e) return true;
   std::lock_guard k(e->mu);
-  if (p.Jenis == "remote_henti") return true;  // plain: the relay sends it too
+  if (p.Jenis == "remote_henti") {
+    // Plain: the relay sends it too. A request whose viewer left is not put to the user.
+    e->dihentikan = true;
+    e->cv.notify_all();
+    return true;
+  }
   switch (e->keadaan) {
     case Keadaan::Tanpa:
       if (p.Jenis == "remote_input" && bacaJabat(p.Teks, "t")) return false;  // too late

@@ -36,11 +36,12 @@ void daftarJabat(std::uint64_t id, std::shared_ptr<Penulis> keRelay);
 void lupakanJabat(std::uint64_t id);
 
 // Start task: waits up to `tawaran` for the viewer's offer (none: Tanpa, and later offers are
-// ignored), then up to `batas` for the handshake to complete.
+// ignored), then up to `batas` for the handshake to complete. A viewer that withdrew meanwhile
+// gives Gagal with "dihentikan yang meremote".
 HasilJabat tungguJabat(std::uint64_t id, std::chrono::milliseconds tawaran,
                        std::chrono::milliseconds batas);
 // The failure that ended the entry, if any (an encrypted message that did not open while the
-// request was waiting for the local user). Any task.
+// request was waiting for the local user, or the viewer's withdrawal). Any task.
 std::string galatJabat(std::uint64_t id);
 
 // Relay reading task, for every message of a session (by its ID): takes the handshake messages

@@ -116,6 +116,7 @@ void mulaiSesi(const std::shared_ptr<Penulis>& keRelay, const Pesan& minta,
   std::string nama = rapikanSpasi(minta.Nama);
   if (nama.empty()) nama = "Komputer lain";
   kirim(*keSesi, "remote_info", id, "Menunggu izin dari pengguna komputer itu…");
+  if (std::string g = galatJabat(id); !g.empty()) return selesai(g);  // the viewer left
   const JawabanIzin jawab = tanyaIzin(nama, id, atur.batasIzin, keteranganIzin(e2e));
   if (std::string g = galatJabat(id); !g.empty()) return selesai(g);
   if (jawab != JawabanIzin::Diizinkan) return selesai(teksJawabanIzin(jawab));

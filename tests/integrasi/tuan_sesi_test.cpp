@@ -233,6 +233,21 @@ TEST_F(TuanSesiUji, HasilPermintaanSampaiKePenonton) {
   }
 }
 
+// A viewer that withdraws while the host still waits for its encryption offer is never put to
+// the local user.
+TEST_F(TuanSesiUji, PenontonYangPergiSebelumDitanyaTidakDitanyakan) {
+  atur_.tungguTawaranSandi = 2s;
+  auto v = sambungPenonton(mulaiTuan());
+  ASSERT_TRUE(v);
+  v->kirim("remote_henti");
+  auto p = v->bacaSampai("remote_selesai");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Teks, "dihentikan yang meremote");
+  EXPECT_TRUE(cuplikanTuan().izinNama.empty());
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(cuplikanTuan().izinNama.empty()) << "no prompt afterwards either";
+}
+
 TEST_F(TuanSesiUji, SalamLayananBurukAtauTanpaIzinTangkapMengakhiriPermintaan) {
   ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
   atur_.layanan = [](std::shared_ptr<Koneksi> link, const std::string& kunci, const std::string&) {
