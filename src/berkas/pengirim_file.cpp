@@ -47,7 +47,8 @@ class Pemotong {
     if (ack_.tertutup()) return gagal(kDibatalkan);
     auto potong = susunPotongan(static_cast<std::uint32_t>(id_), buf_);
     buf_.clear();
-    if (auto r = ke_.TulisBiner("remote_layar", idSesi_, potong); !r) return r;
+    // The chunk is ours alone: a session writer may seal it in place.
+    if (auto r = ke_.TulisBinerUbah("remote_layar", idSesi_, potong); !r) return r;
     for (++terbang_; terbang_ >= kJendelaAmbil; --terbang_) {
       if (ack_.ambil(batasAck_)) continue;
       return gagal(ack_.tertutup() ? kDibatalkan : kTidakMenjawabPeremote);

@@ -183,6 +183,7 @@ class Penonton {
   // Message-loop task only: the handshake while it runs, the opening cipher once it is done,
   // and the partner to remember once the first picture shows the host let us in.
   std::optional<JabatXX> jabat_;
+  std::vector<std::uint8_t> muatanAkhir_;  // the third handshake message's promised payload
   std::optional<SandiArah> terima_;
   std::optional<Kenalan> partnerBaru_;
 

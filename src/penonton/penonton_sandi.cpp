@@ -28,7 +28,9 @@ void Penonton::mulaiJabat() {
     catatf("penonton: %s: %v", kGalatJabat, j.error().teks);
     return tanpaSandi();
   }
-  auto m = j->tulis();
+  // The third message's payload is fixed now and promised in the first.
+  muatanAkhir_ = muatanPenonton(idAplikasi());
+  auto m = j->tulis(janjiPenonton(kunci->publik, muatanAkhir_));
   if (!m) return tanpaSandi();
   jabat_.emplace(std::move(*j));
   // Until the host answers, session messages are held back: it applies none before the session
@@ -75,7 +77,7 @@ bool Penonton::jawabJabat(std::span<const std::uint8_t> m, std::string& teksAkhi
   if (muatan) toko = bacaMuatanIdentitas(*muatan);
   std::optional<std::vector<std::uint8_t>> balas;
   if (toko) {
-    if (auto b = jabat_->tulis(muatanIdentitas(idAplikasi())); b && jabat_->selesai()) {
+    if (auto b = jabat_->tulis(muatanAkhir_); b && jabat_->selesai()) {
       balas = std::move(*b);
     }
   }

@@ -1,5 +1,8 @@
 #include "sandi/saluran_sandi.h"
 
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -143,6 +146,45 @@ std::optional<std::vector<std::uint8_t>> bacaJabat(std::string_view teks, const 
 std::vector<std::uint8_t> muatanIdentitas(const std::string& toko) {
   const std::string t = nlohmann::json{{"toko", toko}}.dump();
   return {t.begin(), t.end()};
+}
+
+std::vector<std::uint8_t> muatanPenonton(const std::string& toko) {
+  std::array<std::uint8_t, 16> acak{};
+  RAND_bytes(acak.data(), static_cast<int>(acak.size()));
+  const std::string t = nlohmann::json{{"acak", heksa(acak)}, {"toko", toko}}.dump();
+  return {t.begin(), t.end()};
+}
+
+namespace {
+
+std::string sidikJanji(const Kunci32& publik, std::span<const std::uint8_t> muatan3) {
+  std::array<std::uint8_t, 32> h{};
+  EVP_MD_CTX* c = EVP_MD_CTX_new();
+  const bool ok = c && EVP_DigestInit_ex(c, EVP_sha256(), nullptr) == 1 &&
+                  EVP_DigestUpdate(c, "kavra-janji", 11) == 1 &&
+                  EVP_DigestUpdate(c, publik.data(), publik.size()) == 1 &&
+                  EVP_DigestUpdate(c, muatan3.data(), muatan3.size()) == 1 &&
+                  EVP_DigestFinal_ex(c, h.data(), nullptr) == 1;
+  EVP_MD_CTX_free(c);
+  return ok ? heksa(h) : std::string();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> janjiPenonton(const Kunci32& publik,
+                                        std::span<const std::uint8_t> muatan3) {
+  const std::string t = nlohmann::json{{"janji", sidikJanji(publik, muatan3)}}.dump();
+  return {t.begin(), t.end()};
+}
+
+bool janjiDitepati(std::span<const std::uint8_t> muatan1, const Kunci32& publik,
+                   std::span<const std::uint8_t> muatan3) {
+  auto j = nlohmann::json::parse(muatan1.begin(), muatan1.end(), nullptr, false);
+  if (!j.is_object()) return false;
+  auto janji = j.find("janji");
+  if (janji == j.end() || !janji->is_string()) return false;
+  const std::string sidik = sidikJanji(publik, muatan3);
+  return !sidik.empty() && *janji == sidik;
 }
 
 std::optional<std::string> bacaMuatanIdentitas(std::span<const std::uint8_t> muatan) {

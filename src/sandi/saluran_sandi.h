@@ -97,8 +97,20 @@ std::string teksJabat(const char* kunci, std::span<const std::uint8_t> pesan);
 // The handshake bytes of `teks` when it is such a message; nothing for every other text.
 std::optional<std::vector<std::uint8_t>> bacaJabat(std::string_view teks, const char* kunci);
 
-// The identity a side sends inside its handshake message, and reads back.
+// The identity a side sends inside its handshake message, and reads back: the host's in the
+// second message, the viewer's (with 16 random bytes) in the third.
 std::vector<std::uint8_t> muatanIdentitas(const std::string& toko);
+std::vector<std::uint8_t> muatanPenonton(const std::string& toko);
 std::optional<std::string> bacaMuatanIdentitas(std::span<const std::uint8_t> muatan);
+
+// The viewer's promise in its first message: a hash of its identity key and of the exact third
+// message payload it will send. Holding it to that leaves no one in the middle a free choice
+// after the other side's random values are known, so six digits of the handshake hash cannot be
+// matched by trying handshakes over and over.
+std::vector<std::uint8_t> janjiPenonton(const Kunci32& publik,
+                                        std::span<const std::uint8_t> muatan3);
+// The host's check of the promise `muatan1` against the key and payload of the third message.
+bool janjiDitepati(std::span<const std::uint8_t> muatan1, const Kunci32& publik,
+                   std::span<const std::uint8_t> muatan3);
 
 }  // namespace kavra

@@ -29,6 +29,7 @@ struct Entri {
   std::uint64_t id = 0;
   std::shared_ptr<Penulis> keRelay;
   std::optional<JabatXX> jabat;
+  std::vector<std::uint8_t> janji;  // the viewer's first message payload: its promise
   std::optional<SandiArah> terima;
   HasilJabat hasil;
 };
@@ -68,7 +69,9 @@ void terimaPertama(Entri& e, std::span<const std::uint8_t> m) {
   auto j = JabatXX::penanggap(*kunci, kPrologSandi);
   if (!j) return gagalkan(e, kGalatJabat + std::string(": ") + j.error().teks);
   e.jabat.emplace(std::move(*j));
-  if (auto r = e.jabat->baca(m); !r) return gagalkan(e, kGalatJabat);
+  auto janji = e.jabat->baca(m);
+  if (!janji) return gagalkan(e, kGalatJabat);
+  e.janji = std::move(*janji);
   auto balas = e.jabat->tulis(muatanIdentitas(idAplikasi()));
   if (!balas) return gagalkan(e, kGalatJabat);
   Pesan p;
@@ -83,6 +86,9 @@ void terimaPertama(Entri& e, std::span<const std::uint8_t> m) {
 void terimaTerakhir(Entri& e, std::span<const std::uint8_t> m) {
   auto muatan = e.jabat->baca(m);
   if (!muatan || !e.jabat->selesai()) return gagalkan(e, kGalatJabat);
+  if (!janjiDitepati(e.janji, e.jabat->publikLawan(), *muatan)) {
+    return gagalkan(e, kGalatJabat + std::string(": janji pesan pertama tidak ditepati"));
+  }
   auto toko = bacaMuatanIdentitas(*muatan);
   if (!toko) return gagalkan(e, kGalatJabat + std::string(": identitas tidak sah"));
   auto [kirim, terima] = e.jabat->pisah();

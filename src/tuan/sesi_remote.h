@@ -44,10 +44,12 @@ class SesiRemote {
   void fileCatatPapan(std::string_view teks);
 
   const std::uint64_t id;
-  const std::string nama;                  // the requester's computer name
-  const std::shared_ptr<Penulis> ke;       // towards the screen service
-  const std::shared_ptr<Koneksi> conn;     // the loopback connection from the screen service
-  const std::shared_ptr<Penulis> keRelay;  // the relay link the request came on
+  const std::string nama;               // the requester's computer name
+  const std::shared_ptr<Penulis> ke;    // towards the screen service
+  const std::shared_ptr<Koneksi> conn;  // the loopback connection from the screen service
+  // Towards the viewer on the relay link the request came on: the session's sealing writer
+  // when it is encrypted end to end.
+  const std::shared_ptr<Penulis> keRelay;
 
  private:
   std::once_flag sekali_;

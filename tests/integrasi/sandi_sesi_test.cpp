@@ -18,6 +18,7 @@
 #include "bantu/tunggu_uji.h"
 #include "berkas/pengaturan_berkas.h"
 #include "dasar/antrian.h"
+#include "dasar/id_aplikasi.h"
 #include "kodek/kanvas.h"
 #include "penonton/penonton.h"
 #include "platform/papan_teks.h"
@@ -90,12 +91,13 @@ class Penyadap {
     if (!kePenonton_) {
       kePenonton_.emplace(*JabatXX::penanggap(kunci_, kPrologSandi));
       EXPECT_TRUE(kePenonton_->baca(m));
+      // Towards the host it promises what it will send as the viewer (whose ID it claims).
       keTuan_.emplace(*JabatXX::pemrakarsa(kunci_, kPrologSandi));
-      p.Teks = teksJabat("t", *keTuan_->tulis());
+      p.Teks = teksJabat("t", *keTuan_->tulis(janjiPenonton(kunci_.publik, muatanKeTuan_)));
       return p;
     }
-    auto toko = kePenonton_->baca(m);
-    p.Teks = teksJabat("t", *keTuan_->tulis(*toko));
+    EXPECT_TRUE(kePenonton_->baca(m));
+    p.Teks = teksJabat("t", *keTuan_->tulis(muatanKeTuan_));
     auto [keV, dariV] = kePenonton_->pisah();
     auto [keH, dariH] = keTuan_->pisah();
     kePenontonKirim_.emplace(std::move(keV));
@@ -107,6 +109,7 @@ class Penyadap {
 
   std::mutex mu_;
   PasanganKunci kunci_;
+  const std::vector<std::uint8_t> muatanKeTuan_ = muatanPenonton(idAplikasi());
   int penonton_ = -1;
   std::optional<JabatXX> kePenonton_, keTuan_;
   std::optional<SandiArah> kePenontonKirim_, dariPenonton_, keTuanKirim_, dariTuan_;
