@@ -83,6 +83,8 @@ sleep 3.2
 tangkap "$A" utama-permintaan.png
 tangkap "$B" utama-menunggu.png
 penonton=$(DISPLAY=$B xdotool search --onlyvisible --name ' — Vevize Kavra' | head -1)
+DISPLAY=$B xdotool windowraise "$penonton" mousemove 0 0
+sleep 0.6
 eval "$(DISPLAY=$B xdotool getwindowgeometry --shell "$penonton")"
 DISPLAY=$B import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$keluar/layar-menunggu.png"
 echo docs/layar-menunggu.png

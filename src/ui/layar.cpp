@@ -92,7 +92,7 @@ namespace {
 // What the toolbar and the waiting text say about the end-to-end encryption.
 void isiSandi(InfoLayar& info, const CuplikanPenonton& c) {
   if (c.sandi == 1) {
-    info.info += " · 🔒 " + c.periksa;
+    info.info += " · kode pemeriksa " + c.periksa;
     info.teksSandi = "Kode pemeriksa " + c.periksa + ": harus sama dengan di layar komputer itu";
     if (c.kunciBerubah) {
       info.info += " · ⚠ " + std::string(kKunciBerubah);

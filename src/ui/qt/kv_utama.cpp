@@ -164,7 +164,8 @@ void KVUtama::gambarPanelIzin(QPainter& p) {
                  kGelap);
   if (periksa) {
     gambarKotak(p, QRectF(208, 123, 100, 30), 8, kIsiPeriksa, kGarisKartu);
-    gambarTeksSatu(p, QRectF(208, 123, 100, 30), q("🔒 " + m_.izinPeriksa), 13, Tebal::Tebal, kGelap,
+    gambarGembok(p, QRectF(218, 138, 11, 9), m_.izinPeringatan.empty() ? kHijau : kAmber);
+    gambarTeksSatu(p, QRectF(234, 123, 70, 30), q(m_.izinPeriksa), 13, Tebal::Tebal, kGelap,
                    Rata::Tengah);
   }
   if (!m_.izinPeringatan.empty()) {

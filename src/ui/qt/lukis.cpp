@@ -94,6 +94,24 @@ QFont fontKV(double ukuran, Tebal tebal) {
   return f;
 }
 
+void gambarGembok(QPainter& p, const QRectF& r, const QColor& warna) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  const double w = r.width();
+  p.setPen(QPen(warna, w * 0.16, Qt::SolidLine, Qt::RoundCap));
+  p.setBrush(Qt::NoBrush);
+  QPainterPath busur;
+  busur.moveTo(r.left() + w * 0.25, r.top());
+  busur.lineTo(r.left() + w * 0.25, r.top() - w * 0.25);
+  busur.arcTo(QRectF(r.left() + w * 0.25, r.top() - w * 0.75, w * 0.5, w * 0.9), 180, -180);
+  busur.lineTo(r.left() + w * 0.75, r.top());
+  p.drawPath(busur);
+  QPainterPath badan;
+  badan.addRoundedRect(r, w * 0.15, w * 0.15);
+  p.fillPath(badan, warna);
+  p.restore();
+}
+
 void gambarKotak(QPainter& p, const QRectF& r, double radius, const QColor& isi,
                  const QColor& garis) {
   p.save();

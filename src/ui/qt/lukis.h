@@ -52,6 +52,8 @@ void gambarTeksBungkus(QPainter& p, const QRectF& r, const QString& teks, double
 
 // A button at font size `ukuran` (12 in the viewer's toolbar, 13 in the main window).
 void gambarTombol(QPainter& p, const KVTombol& t, bool sorot, double ukuran);
+// A small padlock whose body sits in `r` (the shackle rises above it), for encrypted sessions.
+void gambarGembok(QPainter& p, const QRectF& r, const QColor& warna);
 
 // Width of a text in the application's font (for the quality button's width).
 double lebarTeks(const QString& teks, double ukuran, Tebal tebal);
