@@ -10,6 +10,7 @@
 #include "dasar/log.h"
 #include "dasar/nama.h"
 #include "dasar/versi.h"
+#include "sandi/kunci_identitas.h"
 
 namespace kavra {
 
@@ -18,6 +19,9 @@ int mulaiProgram(const LangkahMulai& langkah) {
   logBuka((std::filesystem::path(folder) / "remote-kavra.log").string());
   catatf("%s mulai (%s)", kVersi, namaOS());
   idAplikasi();  // keeps id.txt from the first start on
+  // The identity key too: made at the first start, and a damaged one is reported (and replaced)
+  // now rather than at the first session.
+  if (auto k = kunciIdentitas(); !k) catatf("kunci identitas: %v", k.error().teks);
   if (langkah.siapkan) langkah.siapkan();
   aturKaitUI(langkah.kirimUtama);
   std::jthread tuan;

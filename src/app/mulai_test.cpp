@@ -74,9 +74,14 @@ TEST(Mulai, BarisMulaiDanIdAplikasiBertahanSetelahMulaiUlang) {
   struct stat st {};
   ASSERT_EQ(::stat((data / "remote-kavra.log").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string kunci = baca(data / "kunci-identitas.txt");
+  EXPECT_NE(kunci, "") << "the identity key is made at the first start";
+  ASSERT_EQ(::stat((data / "kunci-identitas.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   EXPECT_EQ(jalankanSampai(data, 2), 0);
   EXPECT_EQ(baca(data / "id.txt"), id) << "the ID is kept across starts";
+  EXPECT_EQ(baca(data / "kunci-identitas.txt"), kunci) << "and the key";
   std::string log = baca(data / "remote-kavra.log");
   std::regex mulai(
       R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} Vevize Kavra 1\.1 \(2026-11-19a\) mulai \(Linux[^)]*\)\n)");
