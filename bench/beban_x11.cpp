@@ -286,6 +286,12 @@ int utama(int argc, char** argv) {
   }
   PenontonBeban penonton(
       std::move(*link), [&jejak](Kanvas& k) { jejak.periksa(k); }, tambahan, sandi);
+  // The phases start alike however long the session took to start (a host waits for an offer
+  // that a plain viewer never makes): 4 s after the first picture.
+  if (!tungguSampai([&] { return penonton.bingkai.load() > 0; }, 30s)) {
+    std::fprintf(stderr, "no picture reached the viewer\n");
+    return 1;
+  }
   tidur(4s);
   const auto logTuan = folder / "tuan" / "remote-kavra.log";
   if (!periksaSesi(penonton, sandi, logTuan)) return 1;
