@@ -18,8 +18,12 @@
 #include <xcb/xfixes.h>
 #include <nlohmann/json.hpp>
 
+#include "dasar/id_aplikasi.h"
 #include "kodek/bingkai.h"
 #include "platform/kejadian_mac.h"
+#include "sandi/kode_periksa.h"
+#include "sandi/kunci_identitas.h"
+#include "sandi/saluran_sandi.h"
 
 namespace kavra::beban {
 
@@ -84,8 +88,9 @@ double cpuStatDetik(const std::string& berkas, std::string* nama) {
 double Anak::cpuDetik() const { return cpuStatDetik("/proc/" + std::to_string(pid_) + "/stat"); }
 
 PenontonBeban::PenontonBeban(SambunganRelay link, std::function<void(Kanvas&)> periksa,
-                             bool tambahan)
-    : link_(std::move(link)), periksa_(std::move(periksa)), tambahan_(tambahan) {
+                             bool tambahan, bool tawarSandi)
+    : link_(std::move(link)), periksa_(std::move(periksa)), tambahan_(tambahan), ke_(link_.tulis) {
+  if (!tawarSandi) sandi = Polos;
   benang_ = std::jthread([this] { jalan(); });
 }
 
@@ -94,8 +99,79 @@ PenontonBeban::~PenontonBeban() {
   benang_ = {};
 }
 
+void PenontonBeban::akhiri(Sandi s, std::string alasan) {
+  galat = std::move(alasan);
+  sandi = s;
+  link_.mentah->tutup();
+}
+
+void PenontonBeban::tawarJabat() {
+  auto kunci = kunciIdentitas();
+  if (!kunci) return akhiri(Gagal, "kunci identitas: " + kunci.error().teks);
+  auto j = JabatXX::pemrakarsa(*kunci, kPrologSandi);
+  if (!j) return akhiri(Gagal, j.error().teks);
+  auto m = j->tulis();
+  if (!m) return akhiri(Gagal, m.error().teks);
+  jabat_.emplace(std::move(*j));
+  Pesan p;
+  p.Jenis = "remote_input";
+  p.Teks = teksJabat("t", *m);
+  abaikan(link_.tulis->Tulis(p));  // a broken link ends the read loop
+}
+
+bool PenontonBeban::saring(Pesan& p, bool& diambil) {
+  diambil = false;
+  if (terima_) {
+    if (!jenisTerenkripsi(p.Jenis)) return true;
+    // The relay's own reason for ending a session is plain.
+    if (p.Jenis == "remote_selesai" && !p.Teks.starts_with(kAwalanSandi)) return true;
+    if (auto r = bukaPesan(*terima_, p); !r) {
+      akhiri(Gagal, r.error().teks);
+      return false;
+    }
+    return true;
+  }
+  if (!jabat_) return true;  // a plain session
+  std::optional<std::vector<std::uint8_t>> m;
+  if (p.Jenis == "remote_teks") m = bacaJabat(p.Teks, "jenis");
+  if (!m) {
+    if (!jenisTerenkripsi(p.Jenis) || p.Jenis == "remote_selesai") return true;
+    // The host speaks plainly: it does not know the handshake.
+    jabat_.reset();
+    sandi = Polos;
+    return true;
+  }
+  diambil = true;
+  auto muatan = jabat_->baca(*m);
+  if (!muatan || !bacaMuatanIdentitas(*muatan)) {
+    akhiri(Gagal, "host handshake answer refused");
+    return false;
+  }
+  auto balas = jabat_->tulis(muatanIdentitas(idAplikasi()));
+  if (!balas || !jabat_->selesai()) {
+    akhiri(Gagal, "handshake did not complete");
+    return false;
+  }
+  Pesan q;
+  q.Jenis = "remote_input";
+  q.Teks = teksJabat("t", *balas);
+  abaikan(link_.tulis->Tulis(q));  // a broken link ends the read loop
+  auto [kirim, buka] = jabat_->pisah();
+  kodePeriksa = kavra::kodePeriksa(jabat_->hash());
+  jabat_.reset();
+  terima_.emplace(std::move(buka));
+  ke_ = std::make_shared<PenulisSandi>(link_.tulis, std::move(kirim));
+  sandi = Terenkripsi;
+  return true;
+}
+
 void PenontonBeban::jalan() {
+  if (sandi == Menunggu) tawarJabat();
   while (auto p = link_.baca->Baca()) {
+    const auto dikirim = static_cast<std::int64_t>(p->Bin.size());  // sealed, as it travelled
+    bool diambil = false;
+    if (!saring(*p, diambil)) break;
+    if (diambil) continue;
     if (p->Jenis == "remote_teks" && tambahan_ &&
         p->Teks.find(std::string("\"") + kJenisTambahan + "\"") != std::string::npos) {
       kanvas.mulaiRingkas();
@@ -104,15 +180,16 @@ void PenontonBeban::jalan() {
       jawab.Teks =
           nlohmann::json{{"t", kJenisTambahan}, {"x", (1u << kKodeSalin) | (1u << kKodeRingkas)}}
               .dump();
-      abaikan(link_.tulis->Tulis(jawab));  // a broken link ends the read loop
+      abaikan(ke_->Tulis(jawab));  // a broken link ends the read loop
     }
     if (p->Jenis != "remote_layar" || p->Bin.empty() || p->Bin[0] == 2) continue;
-    bita += static_cast<std::int64_t>(p->Bin.size());
+    bita += dikirim;
+    bitaIsi += static_cast<std::int64_t>(p->Bin.size());
     ++bingkai;
     abaikan(kanvas.gambar(p->Bin.span()));  // the load is measured, not the picture
     Pesan ack;
     ack.Jenis = "remote_ack";
-    abaikan(link_.tulis->Tulis(ack));  // a broken link fails the next read
+    abaikan(ke_->Tulis(ack));  // a broken link fails the next read
     if (periksa_) periksa_(kanvas);
   }
 }

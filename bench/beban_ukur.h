@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "bantu/xvfb_uji.h"
 #include "kodek/kanvas.h"
 #include "sambung/sambung_tamu.h"
+#include "sandi/jabat_xx.h"
+#include "sandi/sandi_arah.h"
 
 namespace kavra::beban {
 
@@ -47,21 +51,36 @@ double cpuStatDetik(const std::string& berkas, std::string* nama = nullptr);
 
 // The viewer: reads frames, paints them on its canvas, acknowledges and counts; `periksa` runs
 // after each painted frame (the latency probe). With `tambahan` it agrees to the host's offer of
-// copy and compact palette boxes.
+// copy and compact palette boxes. With `sandi` it offers the end-to-end handshake as soon as it
+// is linked and, once the host answers, opens every session message and seals what it sends.
 class PenontonBeban {
  public:
-  PenontonBeban(SambunganRelay link, std::function<void(Kanvas&)> periksa, bool tambahan);
+  enum Sandi : int { Menunggu, Terenkripsi, Polos, Gagal };
+
+  PenontonBeban(SambunganRelay link, std::function<void(Kanvas&)> periksa, bool tambahan,
+                bool tawarSandi);
   ~PenontonBeban();
   PenontonBeban(const PenontonBeban&) = delete;
   PenontonBeban& operator=(const PenontonBeban&) = delete;
   Kanvas kanvas;
-  std::atomic<std::int64_t> bita{0}, bingkai{0};
+  // Frame payload bytes as they travel (sealed: with the tag) and as painted.
+  std::atomic<std::int64_t> bita{0}, bitaIsi{0}, bingkai{0};
+  // How the session runs; kodePeriksa and galat are set before it leaves Menunggu.
+  std::atomic<int> sandi{Menunggu};
+  std::string kodePeriksa, galat;
 
  private:
   void jalan();
+  void tawarJabat();
+  // False when `p` ends the session (galat set); `diambil` when it was the handshake answer.
+  bool saring(Pesan& p, bool& diambil);
+  void akhiri(Sandi s, std::string alasan);
   SambunganRelay link_;
   std::function<void(Kanvas&)> periksa_;
   bool tambahan_;
+  std::optional<JabatXX> jabat_;
+  std::optional<SandiArah> terima_;
+  std::shared_ptr<Penulis> ke_;  // session messages: the sealing writer, or the link
   std::jthread benang_;
 };
 

@@ -7,7 +7,9 @@
 // a change to the viewer's canvas showing it (the workload's marker square), and the PSNR of the
 // canvas against the workload's own picture after 3 s still.
 //
-//   bench_beban_wayland [--x11] [--fase ketik,gulir,seret,video,diam]
+//   bench_beban_wayland [--x11] [--fase ketik,gulir,seret,video,diam] [--tanpa-sandi]
+//
+// --tanpa-sandi: the viewer offers no end-to-end handshake (the host runs the plain session).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -360,11 +362,12 @@ int utama(int argc, char** argv) {
   if (argc >= 6 && std::string(argv[1]) == "--tuan") return jalankanAnakTuan(argc, argv);
   signal(SIGPIPE, SIG_IGN);  // a child gone is seen by the wait for its answer
   std::string faseDipilih = "ketik,gulir,seret,video,diam";
-  bool x11 = false;
+  bool x11 = false, sandi = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--fase" && i + 1 < argc) faseDipilih = argv[++i];
     if (a == "--x11") x11 = true;
+    if (a == "--tanpa-sandi") sandi = false;
   }
   const std::string jenis = x11 ? "x11" : "wayland";
 
@@ -429,7 +432,7 @@ int utama(int argc, char** argv) {
     return 1;
   }
   PenontonBeban penonton(
-      std::move(*link), [&penanda](Kanvas& k) { penanda.periksa(k); }, true);
+      std::move(*link), [&penanda](Kanvas& k) { penanda.periksa(k); }, true, sandi);
   if (!tungguSampai([&] { return penonton.bingkai.load() > 0; }, 30s)) {
     std::fprintf(stderr, "no picture reached the viewer\n");
     return 1;

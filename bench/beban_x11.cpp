@@ -3,12 +3,16 @@
 // make the work (typing into xterm, a terminal scrolling, a window dragged, a video-like
 // animation, an idle screen); each phase prints the bytes to the viewer, the host's CPU
 // seconds, frames, the latency from an X change to the viewer's canvas and the PSNR of the
-// canvas against the screen after 3 s still.
+// canvas against the screen after 3 s still. The session is encrypted end to end: bytes are the
+// frame payloads as they travel, tags included, and "e2e B/frame" is what sealing adds.
 //
 //   bench_beban_x11 [--fase ketik,gulir,seret,pindah,video,diam] [--tanpa-tambahan]
+//                   [--tanpa-sandi]
 //
 // --tanpa-tambahan: the viewer does not answer the host's offer of copy and compact palette
 // boxes, as a viewer that does not know them.
+// --tanpa-sandi: the viewer offers no handshake, as one that does not know it; the host runs the
+// plain session after waiting for the offer.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -19,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -28,6 +33,7 @@
 #include "bantu/tunggu_uji.h"
 #include "beban_ukur.h"
 #include "dasar/lingkungan.h"
+#include "dasar/log.h"
 #include "kodek/bingkai.h"
 #include "platform/kejadian_mac.h"
 #include "platform/platform.h"
@@ -50,6 +56,8 @@ int jalankanAnakTuan(const char* tampilan, const char* relay, const char* folder
   ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
   ::setenv("REMOTE_KAVRA_RELAY", relay, 1);
   aturModeUji(true);
+  // The parent reads from the log how the session runs.
+  if (!logBuka((std::filesystem::path(folder) / "remote-kavra.log").string())) return 1;
   auto p = bukaPlatformX11(tampilan);
   if (!p) {
     std::fprintf(stderr, "%s\n", p.error().teks.c_str());
@@ -175,7 +183,7 @@ class Meja {
 struct Hasil {
   std::string fase;
   double detik = 0, cpu = 0, psnrAkhir = 0, median = 0, p99 = 0;
-  std::int64_t bita = 0, bingkai = 0;
+  std::int64_t bita = 0, bitaIsi = 0, bingkai = 0;
   int sampel = 0, hilang = 0;
 };
 
@@ -187,6 +195,43 @@ double persentil(std::vector<double> v, double q) {
 
 void tidur(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
 
+// The host log's line with `teks`; empty when there is none.
+std::string barisLog(const std::filesystem::path& log, const std::string& teks) {
+  std::ifstream f(log);
+  std::string baris;
+  while (std::getline(f, baris)) {
+    if (baris.find(teks) != std::string::npos) return baris;
+  }
+  return {};
+}
+
+// Whether the session runs the way asked, by the viewer and by the host's log; prints it.
+bool periksaSesi(const PenontonBeban& v, bool sandi, const std::filesystem::path& log) {
+  if (v.sandi == PenontonBeban::Gagal) {
+    std::fprintf(stderr, "viewer: %s\n", v.galat.c_str());
+    return false;
+  }
+  const std::string terenkripsi = barisLog(log, "terenkripsi ujung ke ujung, kode pemeriksa");
+  const std::string polos = barisLog(log, "tidak menawarkan enkripsi ujung ke ujung");
+  if (sandi) {
+    if (v.sandi != PenontonBeban::Terenkripsi || terenkripsi.empty() ||
+        !terenkripsi.ends_with(v.kodePeriksa)) {
+      std::fprintf(stderr, "the session is not encrypted end to end as asked\n");
+      return false;
+    }
+    std::printf("session encrypted end to end, check string %s on both sides\n",
+                v.kodePeriksa.c_str());
+  } else {
+    if (!terenkripsi.empty() || polos.empty()) {
+      std::fprintf(stderr, "the session is not plain as asked\n");
+      return false;
+    }
+    std::printf("session plain (no end-to-end encryption)\n");
+  }
+  std::fprintf(stderr, "host log: %s\n", sandi ? terenkripsi.c_str() : polos.c_str());
+  return true;
+}
+
 }  // namespace
 
 int utama(int argc, char** argv) {
@@ -194,11 +239,12 @@ int utama(int argc, char** argv) {
     return jalankanAnakTuan(argv[2], argv[3], argv[4]);
   }
   std::string faseDipilih = "ketik,gulir,seret,pindah,video,diam";
-  bool tambahan = true;
+  bool tambahan = true, sandi = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--fase" && i + 1 < argc) faseDipilih = argv[++i];
     if (a == "--tanpa-tambahan") tambahan = false;
+    if (a == "--tanpa-sandi") sandi = false;
   }
   XvfbUji xvfb("1920x1080x24");
   if (xvfb.nama().empty()) {
@@ -239,8 +285,16 @@ int utama(int argc, char** argv) {
     return 1;
   }
   PenontonBeban penonton(
-      std::move(*link), [&jejak](Kanvas& k) { jejak.periksa(k); }, tambahan);
+      std::move(*link), [&jejak](Kanvas& k) { jejak.periksa(k); }, tambahan, sandi);
+  // The phases start alike however long the session took to start (a host waits for an offer
+  // that a plain viewer never makes): 4 s after the first picture.
+  if (!tungguSampai([&] { return penonton.bingkai.load() > 0; }, 30s)) {
+    std::fprintf(stderr, "no picture reached the viewer\n");
+    return 1;
+  }
   tidur(4s);
+  const auto logTuan = folder / "tuan" / "remote-kavra.log";
+  if (!periksaSesi(penonton, sandi, logTuan)) return 1;
 
   std::vector<Hasil> hasil;
   auto ukur = [&](const std::string& nama, double psnrMin, const std::function<void()>& kerja) {
@@ -251,13 +305,15 @@ int utama(int argc, char** argv) {
     Hasil h;
     h.fase = nama;
     const double cpu0 = tuan.cpuDetik();
-    const auto b0 = penonton.bita.load(), f0 = penonton.bingkai.load();
+    const auto b0 = penonton.bita.load(), i0 = penonton.bitaIsi.load(),
+               f0 = penonton.bingkai.load();
     const auto t0 = Jam::now();
     kerja();
     h.detik = std::chrono::duration<double>(Jam::now() - t0).count();
     tidur(3s);
     h.cpu = tuan.cpuDetik() - cpu0;
     h.bita = penonton.bita.load() - b0;
+    h.bitaIsi = penonton.bitaIsi.load() - i0;
     h.bingkai = penonton.bingkai.load() - f0;
     const auto sampel = jejak.ambilSampel(h.hilang);
     h.sampel = static_cast<int>(sampel.size());
@@ -322,13 +378,20 @@ int utama(int argc, char** argv) {
 
   ukur("diam", 0, [&] { tidur(5s); });
 
+  // A session that ended midway (a message that did not open) leaves no figures.
+  if (penonton.sandi == PenontonBeban::Gagal) {
+    std::fprintf(stderr, "viewer: %s\n", penonton.galat.c_str());
+    return 1;
+  }
   std::printf(
-      "| phase | seconds | bytes to viewer | host CPU s | frames | latency median ms | "
-      "latency p99 ms | samples (lost) | final PSNR dB |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|\n");
+      "| phase | seconds | bytes to viewer | e2e B/frame | host CPU s | frames | "
+      "latency median ms | latency p99 ms | samples (lost) | final PSNR dB |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
   for (const auto& h : hasil) {
-    std::printf("| %s | %.1f | %lld | %.2f | %lld | %.1f | %.1f | %d (%d) | %.1f |\n",
-                h.fase.c_str(), h.detik, static_cast<long long>(h.bita), h.cpu,
+    const double tambah =
+        h.bingkai ? static_cast<double>(h.bita - h.bitaIsi) / static_cast<double>(h.bingkai) : 0;
+    std::printf("| %s | %.1f | %lld | %.1f | %.2f | %lld | %.1f | %.1f | %d (%d) | %.1f |\n",
+                h.fase.c_str(), h.detik, static_cast<long long>(h.bita), tambah, h.cpu,
                 static_cast<long long>(h.bingkai), h.median, h.p99, h.sampel, h.hilang,
                 h.psnrAkhir);
   }

@@ -2,7 +2,7 @@
 # relay program with many idle host links.
 if(TARGET kavra_relay_inti)
   kavra_bench(bench_relay_terus SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/relay_terus.cpp
-    DEPS kavra_relay_inti jaringan protokol)
+    DEPS kavra_relay_inti jaringan protokol sandi)
   target_compile_definitions(bench_relay_terus PRIVATE
     KAVRA_PROGRAM_RELAY="$<TARGET_FILE:kavra-relay>")
   add_dependencies(bench_relay_terus kavra-relay)

@@ -1,5 +1,7 @@
 // Relay forwarding on loopback. Throughput of 64 KiB binary frames host -> relay -> viewer and
-// the same over a direct socket, with one I/O thread and with one per core; the total throughput
+// the same over a direct socket, with one I/O thread and with one per core; the same through the
+// relay encrypted end to end (the host seals each frame in place, the viewer opens it, keys from
+// an XX handshake) and its share of the plain throughput; the total throughput
 // of 8 sessions at once next to one session; the one-way latency of a small frame both ways
 // (median and p99 in microseconds); the resident memory of the kavra-relay program with 1,000
 // idle hosts.
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "jaringan/koneksi_tcp.h"
@@ -20,6 +23,8 @@
 #include "protokol/penulis.h"
 #include "relay/jenis_dengar.h"
 #include "relay/server_relay.h"
+#include "sandi/jabat_xx.h"
+#include "sandi/saluran_sandi.h"
 
 extern char** environ;
 
@@ -30,10 +35,10 @@ using Jam = std::chrono::steady_clock;
 
 struct Ujung {
   std::shared_ptr<KoneksiTcp> k;
-  std::unique_ptr<Penulis> tulis;
+  std::shared_ptr<Penulis> tulis;
   std::unique_ptr<Pembaca> baca;
   explicit Ujung(std::shared_ptr<KoneksiTcp> kk)
-      : k(kk), tulis(std::make_unique<Penulis>(kk)), baca(std::make_unique<Pembaca>(kk)) {}
+      : k(kk), tulis(std::make_shared<Penulis>(kk)), baca(std::make_unique<Pembaca>(kk)) {}
 };
 
 Ujung hubungi(std::uint16_t port) {
@@ -52,11 +57,14 @@ Pesan halo(bool tuan, const std::string& kode) {
   return p;
 }
 
-// A host and a viewer paired through the relay, or two ends of one direct connection.
+// A host and a viewer paired through the relay, or two ends of one direct connection. Once
+// sandikan() ran, the host seals through `segel` and the viewer opens with `buka`.
 struct Pasangan {
   std::unique_ptr<ServerRelay> relay;
   std::unique_ptr<Ujung> tuan, penonton;
   std::uint64_t id = 1;
+  std::shared_ptr<PenulisSandi> segel;
+  std::optional<SandiArah> buka;
 };
 
 // A relay on a free loopback port with `benang` I/O threads (0: one per core).
@@ -93,6 +101,27 @@ Pasangan lewatRelay(unsigned benang) {
   return p;
 }
 
+// Session keys from an XX handshake between fresh identities: the viewer initiates, as in a
+// session.
+void sandikan(Pasangan& p) {
+  auto i = JabatXX::pemrakarsa(*buatPasanganKunci(), kPrologSandi);
+  auto r = JabatXX::penanggap(*buatPasanganKunci(), kPrologSandi);
+  if (!i || !r || !r->baca(*i->tulis()) || !i->baca(*r->tulis()) || !r->baca(*i->tulis()) ||
+      !r->selesai()) {
+    std::abort();
+  }
+  auto [kirim, terimaTuan] = r->pisah();
+  auto [kirimPenonton, terima] = i->pisah();
+  p.segel = std::make_shared<PenulisSandi>(p.tuan->tulis, std::move(kirim));
+  p.buka.emplace(std::move(terima));
+}
+
+Pasangan lewatRelaySandi(unsigned benang) {
+  Pasangan p = lewatRelay(benang);
+  sandikan(p);
+  return p;
+}
+
 Pasangan langsung() {
   Pasangan p;
   auto d = PendengarTcp::dengar("127.0.0.1", 0);
@@ -101,16 +130,25 @@ Pasangan langsung() {
   return p;
 }
 
-// `n` frames of 64 KiB from the host, each read whole by the viewer.
+// `n` frames of 64 KiB from the host, each read whole (and opened) by the viewer. Sealed
+// frames are sealed in place in the host's frame buffer, as the host does.
 void alirkan(Pasangan& p, int n) {
-  static const std::vector<std::uint8_t> bin(64 << 10, 0x5a);
+  constexpr std::size_t kUkuran = 64 << 10;
+  static const std::vector<std::uint8_t> bin(kUkuran, 0x5a);
   std::thread penulis([&] {
-    for (int i = 0; i < n; ++i)
-      abaikan(p.tuan->tulis->TulisBiner("remote_layar", p.id, bin));  // seen by the reader
+    std::vector<std::uint8_t> bingkai(bin);
+    for (int i = 0; i < n; ++i) {
+      // A failed write is seen by the reader.
+      if (p.segel) {
+        abaikan(p.segel->TulisBinerUbah("remote_layar", p.id, bingkai));
+      } else {
+        abaikan(p.tuan->tulis->TulisBiner("remote_layar", p.id, bin));
+      }
+    }
   });
   for (int i = 0; i < n; ++i) {
     auto m = p.penonton->baca->Baca();
-    if (!m || m->Bin.size() != bin.size()) std::abort();
+    if (!m || (p.buka && !bukaPesan(*p.buka, *m)) || m->Bin.size() != kUkuran) std::abort();
   }
   penulis.join();
 }
@@ -126,6 +164,9 @@ void BM_Terus64KiB_Relay(benchmark::State& s) {
   terus(s, lewatRelay(static_cast<unsigned>(s.range(0))));
 }
 void BM_Terus64KiB_Langsung(benchmark::State& s) { terus(s, langsung()); }
+void BM_Terus64KiB_Sandi(benchmark::State& s) {
+  terus(s, lewatRelaySandi(static_cast<unsigned>(s.range(0))));
+}
 
 // Relay and direct socket in turns within each iteration, so a busy machine weighs on both
 // alike; "nisbah" is the relay's throughput as a share of the direct socket's. Argument: I/O
@@ -145,6 +186,33 @@ void BM_Terus64KiB_Nisbah(benchmark::State& state) {
     detikLangsung += std::chrono::duration<double>(t2 - t1).count();
   }
   state.counters["nisbah"] = detikLangsung / detikRelay;
+  state.SetBytesProcessed(state.iterations() * 2 * kPerGiliran * std::int64_t(64 << 10));
+}
+
+// Plain and encrypted sessions through one relay in turns within each iteration; "nisbah" is
+// the encrypted throughput as a share of the plain one. Argument: I/O threads of the relay (0:
+// one per core).
+void BM_Terus64KiB_SandiNisbah(benchmark::State& state) {
+  auto relay = relayBaru(static_cast<unsigned>(state.range(0)));
+  Pasangan polos = pasangkan(relay->port(JenisDengar::Tcp));
+  Pasangan sandi = pasangkan(relay->port(JenisDengar::Tcp));
+  sandikan(sandi);
+  constexpr int kPerGiliran = 64;
+  double detikPolos = 0, detikSandi = 0;
+  for (auto _ : state) {
+    auto t0 = Jam::now();
+    alirkan(polos, kPerGiliran);
+    auto t1 = Jam::now();
+    alirkan(sandi, kPerGiliran);
+    auto t2 = Jam::now();
+    detikPolos += std::chrono::duration<double>(t1 - t0).count();
+    detikSandi += std::chrono::duration<double>(t2 - t1).count();
+  }
+  constexpr double kBita = kPerGiliran * double(64 << 10);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["polos_MBps"] = n * kBita / detikPolos / 1e6;
+  state.counters["sandi_MBps"] = n * kBita / detikSandi / 1e6;
+  state.counters["nisbah"] = detikPolos / detikSandi;
   state.SetBytesProcessed(state.iterations() * 2 * kPerGiliran * std::int64_t(64 << 10));
 }
 
@@ -260,6 +328,18 @@ BENCHMARK(BM_Terus64KiB_Relay)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Terus64KiB_Langsung)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Terus64KiB_Sandi)
+    ->ArgName("benang")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Terus64KiB_SandiNisbah)
+    ->ArgName("benang")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Terus64KiB_Nisbah)
     ->ArgName("benang")
     ->Arg(1)
