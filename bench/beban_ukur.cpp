@@ -21,7 +21,6 @@
 #include "dasar/id_aplikasi.h"
 #include "kodek/bingkai.h"
 #include "platform/kejadian_mac.h"
-#include "sandi/kode_periksa.h"
 #include "sandi/kunci_identitas.h"
 #include "sandi/saluran_sandi.h"
 
@@ -108,14 +107,12 @@ void PenontonBeban::akhiri(Sandi s, std::string alasan) {
 void PenontonBeban::tawarJabat() {
   auto kunci = kunciIdentitas();
   if (!kunci) return akhiri(Gagal, "kunci identitas: " + kunci.error().teks);
-  auto j = JabatXX::pemrakarsa(*kunci, kPrologSandi);
+  auto j = JabatPenonton::mulai(*kunci, idAplikasi());
   if (!j) return akhiri(Gagal, j.error().teks);
-  auto m = j->tulis();
-  if (!m) return akhiri(Gagal, m.error().teks);
   jabat_.emplace(std::move(*j));
   Pesan p;
   p.Jenis = "remote_input";
-  p.Teks = teksJabat("t", *m);
+  p.Teks = teksJabat("t", jabat_->pesan1());
   abaikan(link_.tulis->Tulis(p));  // a broken link ends the read loop
 }
 
@@ -142,25 +139,19 @@ bool PenontonBeban::saring(Pesan& p, bool& diambil) {
     return true;
   }
   diambil = true;
-  auto muatan = jabat_->baca(*m);
-  if (!muatan || !bacaMuatanIdentitas(*muatan)) {
-    akhiri(Gagal, "host handshake answer refused");
-    return false;
-  }
-  auto balas = jabat_->tulis(muatanIdentitas(idAplikasi()));
-  if (!balas || !jabat_->selesai()) {
-    akhiri(Gagal, "handshake did not complete");
+  auto j = jabat_->jawab(*m);
+  jabat_.reset();
+  if (!j) {
+    akhiri(Gagal, "host handshake answer refused: " + j.error().teks);
     return false;
   }
   Pesan q;
   q.Jenis = "remote_input";
-  q.Teks = teksJabat("t", *balas);
+  q.Teks = teksJabat("t", j->pesan3);
   abaikan(link_.tulis->Tulis(q));  // a broken link ends the read loop
-  auto [kirim, buka] = jabat_->pisah();
-  kodePeriksa = kavra::kodePeriksa(jabat_->hash());
-  jabat_.reset();
-  terima_.emplace(std::move(buka));
-  ke_ = std::make_shared<PenulisSandi>(link_.tulis, std::move(kirim));
+  kodePeriksa = j->periksa;
+  terima_.emplace(std::move(j->terima));
+  ke_ = std::make_shared<PenulisSandi>(link_.tulis, std::move(j->kirim));
   sandi = Terenkripsi;
   return true;
 }

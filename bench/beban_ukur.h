@@ -20,7 +20,7 @@
 #include "bantu/xvfb_uji.h"
 #include "kodek/kanvas.h"
 #include "sambung/sambung_tamu.h"
-#include "sandi/jabat_xx.h"
+#include "sandi/jabat_penonton.h"
 #include "sandi/sandi_arah.h"
 
 namespace kavra::beban {
@@ -78,7 +78,7 @@ class PenontonBeban {
   SambunganRelay link_;
   std::function<void(Kanvas&)> periksa_;
   bool tambahan_;
-  std::optional<JabatXX> jabat_;
+  std::optional<JabatPenonton> jabat_;
   std::optional<SandiArah> terima_;
   std::shared_ptr<Penulis> ke_;  // session messages: the sealing writer, or the link
   std::jthread benang_;

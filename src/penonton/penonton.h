@@ -25,7 +25,7 @@
 #include "penonton/pengaturan_penonton.h"
 #include "penonton/teks_remote.h"
 #include "sambung/sambung_tamu.h"
-#include "sandi/jabat_xx.h"
+#include "sandi/jabat_penonton.h"
 #include "sandi/kenalan.h"
 
 namespace kavra {
@@ -182,8 +182,7 @@ class Penonton {
   std::atomic<std::shared_ptr<Penulis>> keSesi_;
   // Message-loop task only: the handshake while it runs, the opening cipher once it is done,
   // and the partner to remember once the first picture shows the host let us in.
-  std::optional<JabatXX> jabat_;
-  std::vector<std::uint8_t> muatanAkhir_;  // the third handshake message's promised payload
+  std::optional<JabatPenonton> jabat_;
   std::optional<SandiArah> terima_;
   std::optional<Kenalan> partnerBaru_;
 

@@ -5,7 +5,6 @@
 #include "dasar/id_aplikasi.h"
 #include "dasar/log.h"
 #include "penonton/penonton.h"
-#include "sandi/kode_periksa.h"
 #include "sandi/kunci_identitas.h"
 #include "sandi/saluran_sandi.h"
 
@@ -23,22 +22,18 @@ void Penonton::mulaiJabat() {
     catatf("penonton: kunci identitas: %v", kunci.error().teks);
     return tanpaSandi();
   }
-  auto j = JabatXX::pemrakarsa(*kunci, kPrologSandi);
+  auto j = JabatPenonton::mulai(*kunci, idAplikasi());
   if (!j) {
     catatf("penonton: %s: %v", kGalatJabat, j.error().teks);
     return tanpaSandi();
   }
-  // The third message's payload is fixed now and promised in the first.
-  muatanAkhir_ = muatanPenonton(idAplikasi());
-  auto m = j->tulis(janjiPenonton(kunci->publik, muatanAkhir_));
-  if (!m) return tanpaSandi();
   jabat_.emplace(std::move(*j));
   // Until the host answers, session messages are held back: it applies none before the session
   // is set up, and none may go out unsealed after the handshake.
   keSesi_.store(std::make_shared<PenulisTahan>(s.tulis));
   Pesan p;
   p.Jenis = "remote_input";
-  p.Teks = teksJabat("t", *m);
+  p.Teks = teksJabat("t", jabat_->pesan1());
   abaikan(s.tulis->Tulis(p));  // a broken link is noticed by the message loop
 }
 
@@ -72,44 +67,34 @@ Penonton::Saring Penonton::saringSandi(Pesan& p, std::string& teksAkhir) {
 }
 
 bool Penonton::jawabJabat(std::span<const std::uint8_t> m, std::string& teksAkhir) {
-  auto muatan = jabat_->baca(m);
-  std::optional<std::string> toko;
-  if (muatan) toko = bacaMuatanIdentitas(*muatan);
-  std::optional<std::vector<std::uint8_t>> balas;
-  if (toko) {
-    if (auto b = jabat_->tulis(muatanAkhir_); b && jabat_->selesai()) {
-      balas = std::move(*b);
-    }
-  }
-  if (!balas) {
-    jabat_.reset();
+  auto j = jabat_->jawab(m);
+  jabat_.reset();
+  if (!j) {
+    catatf("penonton: %s: %v", kGalatJabat, j.error().teks);
     akhiriSandi(kGalatJabat, teksAkhir);
     return false;
   }
-  const Kunci32 publik = jabat_->publikLawan();
   // The key changed when the computer behind this code, or this application ID, was known
   // with another one.
   DaftarKenal kenal(folderData());
   bool berubah = false;
-  if (auto lama = kenal.cariKode(kode)) berubah = lama->toko != *toko || lama->publik != publik;
-  if (auto lama = kenal.cari(*toko)) berubah = berubah || lama->publik != publik;
+  if (auto lama = kenal.cariKode(kode))
+    berubah = lama->toko != j->toko || lama->publik != j->publik;
+  if (auto lama = kenal.cari(j->toko)) berubah = berubah || lama->publik != j->publik;
 
   Pesan p;
   p.Jenis = "remote_input";
-  p.Teks = teksJabat("t", *balas);
+  p.Teks = teksJabat("t", j->pesan3);
   abaikan(s.tulis->Tulis(p));  // a broken link is noticed by the message loop
-  auto [kirim, buka] = jabat_->pisah();
-  const std::string kodeP = kodePeriksa(jabat_->hash());
-  jabat_.reset();
-  terima_.emplace(std::move(buka));
-  keSesi_.store(std::make_shared<PenulisSandi>(s.tulis, std::move(kirim)));
-  partnerBaru_ = Kenalan{.toko = *toko, .publik = publik, .nama = nama, .kode = kode};
-  catatf("penonton: terenkripsi ujung ke ujung, kode pemeriksa %s", kodeP);
-  if (berubah) catatf("penonton: peringatan: kunci %s berubah", *toko);
+  terima_.emplace(std::move(j->terima));
+  keSesi_.store(std::make_shared<PenulisSandi>(s.tulis, std::move(j->kirim)));
+  partnerBaru_ = Kenalan{.toko = j->toko, .publik = j->publik, .nama = nama, .kode = kode};
+  catatf("penonton: terenkripsi ujung ke ujung, kode pemeriksa %s", j->periksa);
+  if (berubah) catatf("penonton: peringatan: kunci %s berubah", j->toko);
   {
     std::lock_guard k(mu);
     sandi = 1;
-    periksa = kodeP;
+    periksa = j->periksa;
     kunciBerubah = berubah;
   }
   ubah();
