@@ -274,7 +274,10 @@ TEST_F(AliranPipeWireUji, DamageMembuatAmbilSebagianMenulisHanyaKotaknya) {
 
   // Damage of every picture since the last take counts, not only the newest one's.
   const auto c = pola(w, h, 20), d = pola(w, h, 21);
+  // Each reaches the stream before the next is sent: two that arrive together are drained into
+  // one picture, which counts once.
   ASSERT_TRUE(produsen_->kirim({c, false, false, {}, {{0, 0, 2, 2}}}));
+  ASSERT_TRUE(tungguGambar(3));
   ASSERT_TRUE(produsen_->kirim({d, false, false, {}, {{10, 5, 1, 1}}}));
   ASSERT_TRUE(tungguGambar(4));
   salinKotak(harapan(d, SPA_VIDEO_FORMAT_BGRx), maksud, w, {0, 0, 2, 2});
@@ -291,6 +294,7 @@ TEST_F(AliranPipeWireUji, DamageMembuatAmbilSebagianMenulisHanyaKotaknya) {
     banyak2.push_back({3, 1 + i % 8, 2, 1});
   }
   ASSERT_TRUE(produsen_->kirim({g, false, false, {}, banyak1}));
+  ASSERT_TRUE(tungguGambar(5));
   ASSERT_TRUE(produsen_->kirim({g, false, false, {}, banyak2}));
   ASSERT_TRUE(tungguGambar(6));
   salinKotak(harapan(g, SPA_VIDEO_FORMAT_BGRx), maksud, w, {1, 1, 9, 8});
