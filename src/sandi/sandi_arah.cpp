@@ -9,6 +9,7 @@ namespace kavra {
 
 struct SandiArah::Ctx {
   EVP_CIPHER_CTX* p = EVP_CIPHER_CTX_new();
+  bool berkunci = false;  // cipher and key are set: later messages change only the nonce
   ~Ctx() { EVP_CIPHER_CTX_free(p); }
 };
 
@@ -37,10 +38,17 @@ bool alirkan(EVP_CIPHER_CTX* c, std::span<std::uint8_t> isi) {
   return true;
 }
 
-bool mulai(EVP_CIPHER_CTX* c, const Kunci32& k, std::uint64_t n, int enc,
+// Starts one message. The cipher and key are set once per context; after that only the nonce
+// is, which spares the per-message look-up of the cipher.
+bool mulai(EVP_CIPHER_CTX* c, bool& berkunci, const Kunci32& k, std::uint64_t n, int enc,
            std::span<const std::uint8_t> ad) {
   auto iv = susunNonce(n);
-  if (EVP_CipherInit_ex(c, EVP_chacha20_poly1305(), nullptr, k.data(), iv.data(), enc) != 1) {
+  if (!berkunci) {
+    if (EVP_CipherInit_ex(c, EVP_chacha20_poly1305(), nullptr, k.data(), iv.data(), enc) != 1) {
+      return false;
+    }
+    berkunci = true;
+  } else if (EVP_CipherInit_ex(c, nullptr, nullptr, nullptr, iv.data(), enc) != 1) {
     return false;
   }
   while (!ad.empty()) {
@@ -72,7 +80,7 @@ Hasil<void> SandiArah::kunci(std::span<const std::uint8_t> ad, std::span<std::ui
   if (n_ == kNonceHabis) return gagal("nonce sandi habis; sesi harus dibuat baru");
   EVP_CIPHER_CTX* c = ctx_ ? ctx_->p : nullptr;
   int keluar = 0;
-  if (!c || !mulai(c, k_, n_, 1, ad) || !alirkan(c, isi) ||
+  if (!c || !mulai(c, ctx_->berkunci, k_, n_, 1, ad) || !alirkan(c, isi) ||
       EVP_CipherFinal_ex(c, nullptr, &keluar) != 1 ||
       EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_GET_TAG, kTag, tag.data()) != 1) {
     return gagal("enkripsi gagal");
@@ -89,7 +97,7 @@ Hasil<void> SandiArah::buka(std::span<const std::uint8_t> ad, std::span<std::uin
   std::array<std::uint8_t, kTag> t;
   std::copy(tag.begin(), tag.end(), t.begin());
   int keluar = 0;
-  if (!c || !mulai(c, k_, n_, 0, ad) || !alirkan(c, isi) ||
+  if (!c || !mulai(c, ctx_->berkunci, k_, n_, 0, ad) || !alirkan(c, isi) ||
       EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_SET_TAG, kTag, t.data()) != 1 ||
       EVP_CipherFinal_ex(c, nullptr, &keluar) != 1) {
     return gagal("bingkai terenkripsi tidak sah (rusak, diulang atau tidak berurutan)");
