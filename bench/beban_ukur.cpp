@@ -18,6 +18,7 @@
 #include <xcb/xfixes.h>
 #include <nlohmann/json.hpp>
 
+#include "bantu/tunggu_uji.h"
 #include "dasar/id_aplikasi.h"
 #include "kodek/bingkai.h"
 #include "platform/kejadian_mac.h"
@@ -183,6 +184,26 @@ void PenontonBeban::jalan() {
     abaikan(ke_->Tulis(ack));  // a broken link fails the next read
     if (periksa_) periksa_(kanvas);
   }
+}
+
+std::unique_ptr<PenontonBeban> sambungBeban(const std::string& kode,
+                                            std::function<void(Kanvas&)> periksa, bool tambahan,
+                                            bool sandi) {
+  auto link = sambungTamu({"lihat"}, {{"komputer", "bangku"},
+                                      {"os", "Linux"},
+                                      {"pengguna", "bangku"},
+                                      {"kode", kode},
+                                      {"opsi", "otomatis"}});
+  if (!link) {
+    std::fprintf(stderr, "viewer: %s\n", link.error().teks.c_str());
+    return nullptr;
+  }
+  auto p = std::make_unique<PenontonBeban>(std::move(*link), std::move(periksa), tambahan, sandi);
+  if (!tungguSampai([&] { return p->bingkai.load() > 0; }, std::chrono::seconds(30))) {
+    std::fprintf(stderr, "no picture reached the viewer\n");
+    return nullptr;
+  }
+  return p;
 }
 
 int jalankan(const std::string& perintah) { return std::system(perintah.c_str()); }

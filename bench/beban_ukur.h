@@ -84,6 +84,13 @@ class PenontonBeban {
   std::jthread benang_;
 };
 
+// Connects the benchmark's viewer to the host's `kode` through the relay of the environment and
+// waits up to 30 s for its first picture; null, with the reason on standard error, when either
+// fails.
+std::unique_ptr<PenontonBeban> sambungBeban(const std::string& kode,
+                                            std::function<void(Kanvas&)> periksa, bool tambahan,
+                                            bool sandi);
+
 // Runs a command line through /bin/sh and waits for it.
 int jalankan(const std::string& perintah);
 // Starts a command line through /bin/sh without waiting; returns its pid.

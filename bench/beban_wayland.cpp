@@ -422,21 +422,10 @@ int utama(int argc, char** argv) {
     std::fprintf(stderr, "the host agent did not register\n");
     return 1;
   }
-  auto link = sambungTamu({"lihat"}, {{"komputer", "bangku"},
-                                      {"os", "Linux"},
-                                      {"pengguna", "bangku"},
-                                      {"kode", *kode},
-                                      {"opsi", "otomatis"}});
-  if (!link) {
-    std::fprintf(stderr, "viewer: %s\n", link.error().teks.c_str());
-    return 1;
-  }
-  PenontonBeban penonton(
-      std::move(*link), [&penanda](Kanvas& k) { penanda.periksa(k); }, true, sandi);
-  if (!tungguSampai([&] { return penonton.bingkai.load() > 0; }, 30s)) {
-    std::fprintf(stderr, "no picture reached the viewer\n");
-    return 1;
-  }
+  auto ptr = sambungBeban(
+      *kode, [&penanda](Kanvas& k) { penanda.periksa(k); }, true, sandi);
+  if (!ptr) return 1;
+  PenontonBeban& penonton = *ptr;
   std::this_thread::sleep_for(4s);
 
   auto hitung = [&](std::int64_t& gambar) {

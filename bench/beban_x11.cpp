@@ -275,23 +275,12 @@ int utama(int argc, char** argv) {
     std::fprintf(stderr, "the host agent did not register\n");
     return 1;
   }
-  auto link = sambungTamu({"lihat"}, {{"komputer", "bangku"},
-                                      {"os", "Linux"},
-                                      {"pengguna", "bangku"},
-                                      {"kode", kode},
-                                      {"opsi", "otomatis"}});
-  if (!link) {
-    std::fprintf(stderr, "viewer: %s\n", link.error().teks.c_str());
-    return 1;
-  }
-  PenontonBeban penonton(
-      std::move(*link), [&jejak](Kanvas& k) { jejak.periksa(k); }, tambahan, sandi);
+  auto ptr = sambungBeban(
+      kode, [&jejak](Kanvas& k) { jejak.periksa(k); }, tambahan, sandi);
+  if (!ptr) return 1;
+  PenontonBeban& penonton = *ptr;
   // The phases start alike however long the session took to start (a host waits for an offer
   // that a plain viewer never makes): 4 s after the first picture.
-  if (!tungguSampai([&] { return penonton.bingkai.load() > 0; }, 30s)) {
-    std::fprintf(stderr, "no picture reached the viewer\n");
-    return 1;
-  }
   tidur(4s);
   const auto logTuan = folder / "tuan" / "remote-kavra.log";
   if (!periksaSesi(penonton, sandi, logTuan)) return 1;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dasar/teks.h"
+
 namespace kavra {
 
 void acakIsi(std::span<std::uint8_t> keluar) {
@@ -21,16 +23,9 @@ void acakIsi(std::span<std::uint8_t> keluar) {
 }
 
 std::string acakHeks(std::size_t n) {
-  static const char* angka = "0123456789abcdef";
   std::vector<std::uint8_t> b(n);
   acakIsi(b);
-  std::string t;
-  t.reserve(2 * n);
-  for (auto c : b) {
-    t.push_back(angka[c >> 4]);
-    t.push_back(angka[c & 15]);
-  }
-  return t;
+  return heksa(b);
 }
 
 }  // namespace kavra

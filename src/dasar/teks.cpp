@@ -104,4 +104,15 @@ bool literalIp(const std::string& s) {
   return ::inet_pton(AF_INET, s.c_str(), buf) == 1 || ::inet_pton(AF_INET6, s.c_str(), buf) == 1;
 }
 
+std::string heksa(std::span<const std::uint8_t> b) {
+  static constexpr char kDigit[] = "0123456789abcdef";
+  std::string t;
+  t.reserve(b.size() * 2);
+  for (std::uint8_t x : b) {
+    t.push_back(kDigit[x >> 4]);
+    t.push_back(kDigit[x & 0x0f]);
+  }
+  return t;
+}
+
 }  // namespace kavra

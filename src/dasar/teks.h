@@ -3,6 +3,8 @@
 // telling control and direction characters, trimming white space, and telling an IP literal
 // from a host name.
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,9 @@ std::string_view rapikan(std::string_view s, std::string_view spasi = kSpasiAsci
 // `s` without Unicode white space (ASCII white space, NEL, no-break and the other Unicode space
 // separators) at either end.
 std::string rapikanSpasi(std::string_view s);
+
+// Bytes as lower-case hexadecimal digits, two per byte, high nibble first.
+std::string heksa(std::span<const std::uint8_t> b);
 
 // Whether `s` is an IPv4 or IPv6 address literal (without brackets), as opposed to a host name.
 bool literalIp(const std::string& s);

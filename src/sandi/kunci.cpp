@@ -72,17 +72,6 @@ Hasil<Kunci32> sepakatiKunci(const Kunci32& rahasia, const Kunci32& publik) {
   return hasil;
 }
 
-std::string heksa(std::span<const std::uint8_t> b) {
-  static constexpr char kDigit[] = "0123456789abcdef";
-  std::string t;
-  t.reserve(b.size() * 2);
-  for (std::uint8_t x : b) {
-    t.push_back(kDigit[x >> 4]);
-    t.push_back(kDigit[x & 0x0f]);
-  }
-  return t;
-}
-
 std::optional<Kunci32> dariHeksa32(std::string_view t) {
   Kunci32 k{};
   if (t.size() != k.size() * 2) return std::nullopt;

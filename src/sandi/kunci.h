@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dasar/galat.h"
+#include "dasar/teks.h"  // heksa, the text keys are stored and shown as
 
 namespace kavra {
 
@@ -29,9 +30,6 @@ Hasil<Kunci32> publikDari(const Kunci32& rahasia);
 // The X25519 shared secret of our `rahasia` and the peer's `publik`. Fails when OpenSSL refuses
 // the point, including a low-order point whose result would be all zeros.
 Hasil<Kunci32> sepakatiKunci(const Kunci32& rahasia, const Kunci32& publik);
-
-// Lowercase hexadecimal text of `b`.
-std::string heksa(std::span<const std::uint8_t> b);
 
 // Exactly 64 hexadecimal digits (either case) as 32 bytes; anything else gives nullopt.
 std::optional<Kunci32> dariHeksa32(std::string_view t);

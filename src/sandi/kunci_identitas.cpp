@@ -15,7 +15,7 @@
 #include "dasar/folder_data.h"
 #include "dasar/format.h"
 #include "dasar/log.h"
-#include "sandi/tulis_aman.h"
+#include "dasar/tulis_ganti.h"
 
 namespace kavra {
 namespace {

@@ -25,6 +25,7 @@
 
 #include "dasar/format.h"
 #include "dasar/log.h"
+#include "dasar/tulis_ganti.h"
 
 namespace kavra {
 namespace {
@@ -134,22 +135,7 @@ void simpanToken(const std::filesystem::path& p, const std::string& t) {
     return;
   }
   std::filesystem::create_directories(p.parent_path(), ec);
-  const std::filesystem::path sementara = p.string() + ".baru";
-  const int fd =
-      ::open(sementara.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    catatf("portal: token tidak bisa disimpan di %v", p.string());
-    return;
-  }
-  const std::string isi = t + "\n";
-  const bool utuh = ::write(fd, isi.data(), isi.size()) == static_cast<ssize_t>(isi.size());
-  const bool tutup = ::close(fd) == 0;
-  if (!utuh || !tutup) {
-    std::filesystem::remove(sementara, ec);
-    return;
-  }
-  std::filesystem::rename(sementara, p, ec);
-  if (ec) std::filesystem::remove(sementara, ec);
+  if (!tulisGanti(p, t + "\n")) catatf("portal: token tidak bisa disimpan di %v", p.string());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "sandi/tulis_aman.h"
+#include "dasar/tulis_ganti.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
