@@ -80,6 +80,7 @@ class KlienRedis {
   struct Perintah {
     std::vector<std::string> argv;
     Selesai selesai;
+    std::string tolak;  // not empty: never sent, fails with this text
   };
   void jalan();
   // Runs one batch on the live link (connecting first when needed).
@@ -90,6 +91,7 @@ class KlienRedis {
   const PengaturanRedis atur_;
   redisContext* ctx_ = nullptr;  // on the client's thread only
   std::chrono::steady_clock::time_point cobaLagi_{};
+  std::string tidakTerjangkau_;  // the failure text until cobaLagi_
   bool pernahBerubah_ = false;
   std::function<void(bool, const std::string&)> saatBerubah_;
   std::atomic<bool> sehat_{false};
