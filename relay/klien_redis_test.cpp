@@ -384,5 +384,20 @@ TEST_F(KlienRedisUji, DestruktorMenjawabSetiapAntrian) {
   }
 }
 
+// The fixture itself: every write survives SIGKILL; a restart asked to be empty has no keys.
+TEST_F(KlienRedisUji, PelayanUjiMenyimpanKecualiDikosongkan) {
+  ASSERT_TRUE(redis_.jalankan({"SET", "awet", "1"}));
+  redis_.bunuh();
+  EXPECT_FALSE(redis_.jalankan({"PING"}));
+  ASSERT_TRUE(redis_.mulaiLagi(false));
+  auto ada = redis_.jalankan({"GET", "awet"});
+  ASSERT_TRUE(ada) << ada.error().teks;
+  EXPECT_EQ(ada->teks, "1");
+  ASSERT_TRUE(redis_.mulaiLagi(true));
+  auto kosong = redis_.jalankan({"DBSIZE"});
+  ASSERT_TRUE(kosong) << kosong.error().teks;
+  EXPECT_EQ(kosong->bilangan, 0);
+}
+
 }  // namespace
 }  // namespace kavra
