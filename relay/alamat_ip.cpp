@@ -70,4 +70,17 @@ bool DaftarProksi::percaya(const asio::ip::address& a) const {
                      [&](const JaringanIp& j) { return dalamJaringan(j, a); });
 }
 
+Hasil<std::pair<std::string, std::string>> pisahAlamat(const std::string& alamat,
+                                                       const char* bawaan) {
+  auto titik = alamat.rfind(':');
+  if (titik == std::string::npos) return gagal(fmtGo("alamat %q tanpa port", alamat));
+  std::string host = alamat.substr(0, titik), port = alamat.substr(titik + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  if (host.empty()) host = bawaan;
+  if (port.empty()) return gagal(fmtGo("alamat %q tanpa port", alamat));
+  return std::pair{host, port};
+}
+
 }  // namespace kavra

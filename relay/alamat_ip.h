@@ -4,6 +4,7 @@
 #include <asio/ip/address.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dasar/galat.h"
@@ -16,6 +17,10 @@ asio::ip::address alamatPolos(const asio::ip::address& a);
 // The key the per-address limits count under: the IPv4 address, or the /64 prefix of an IPv6
 // one ("2001:db8::/64").
 std::string kunciAlamat(const asio::ip::address& a);
+
+// "HOST:PORT", "[v6]:PORT" or ":PORT" (host `bawaan`) as host and port texts.
+Hasil<std::pair<std::string, std::string>> pisahAlamat(const std::string& alamat,
+                                                       const char* bawaan);
 
 // An address or a network "ADDR/LEN".
 struct JaringanIp {

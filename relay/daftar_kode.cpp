@@ -22,6 +22,8 @@ DaftarKode::DaftarKode(std::function<std::uint32_t()> acak, std::chrono::hours s
                        std::size_t ingatMaks)
     : acak_(std::move(acak)), simpan_(simpan), ingatMaks_(std::max<std::size_t>(ingatMaks, 1)) {}
 
+std::string DaftarKode::kodeAcak() { return enamAngka(acakSejuta()); }
+
 std::uint32_t DaftarKode::acakSejuta() {
   // 4,294,000,000 is the largest multiple of 1,000,000 below 2^32; rejecting the rest keeps
   // every code equally likely.
@@ -52,10 +54,24 @@ Hasil<std::string> DaftarKode::daftar(std::uint64_t tautan, const std::string& t
     kode = k;
   }
   if (kode.empty()) return gagal(kTolakPenuh);
-  daring_[kode] = tautan;
+  daring_[kode] = {tautan, sidik};
   ingat(kode, sidik, kini);
   if (saatIngat_) saatIngat_(kode, sidik);
   return kode;
+}
+
+bool DaftarKode::pasang(const std::string& kode, std::uint64_t tautan, const std::string& sidik,
+                        Jam::time_point kini) {
+  if (!daring_.emplace(kode, Daring{tautan, sidik}).second) return false;
+  ingat(kode, sidik, kini);
+  return true;
+}
+
+std::vector<std::pair<std::string, std::string>> DaftarKode::semuaDaring() const {
+  std::vector<std::pair<std::string, std::string>> semua;
+  semua.reserve(daring_.size());
+  for (const auto& [kode, d] : daring_) semua.emplace_back(kode, d.sidik);
+  return semua;
 }
 
 void DaftarKode::pulihkan(const std::string& kode, const std::string& sidik,
@@ -91,7 +107,7 @@ void DaftarKode::lepas(const std::string& kode) { daring_.erase(kode); }
 std::optional<std::uint64_t> DaftarKode::cari(const std::string& kode) const {
   auto it = daring_.find(kode);
   if (it == daring_.end()) return std::nullopt;
-  return it->second;
+  return it->second.tautan;
 }
 
 }  // namespace kavra

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "dasar/galat.h"
 
@@ -40,6 +42,14 @@ class DaftarKode {
   void bersihkan(Jam::time_point kini);
   // Codes remembered with their last holder.
   std::size_t jumlahIngat() const { return pemegangTerakhir_.size(); }
+  // Registers link `tautan` under `kode`, which a group of relays assigned to holder `sidik`.
+  // False when the code is online here already.
+  bool pasang(const std::string& kode, std::uint64_t tautan, const std::string& sidik,
+              Jam::time_point kini = Jam::now());
+  // Whether `kode` is online here.
+  bool daring(const std::string& kode) const { return daring_.contains(kode); }
+  // Every online code with its holder's fingerprint.
+  std::vector<std::pair<std::string, std::string>> semuaDaring() const;
   // Frees the code of a host that went offline; its last holder stays remembered.
   void lepas(const std::string& kode);
   // The link registered under `kode`, if online.
@@ -48,6 +58,8 @@ class DaftarKode {
 
   // A uniform number below 1,000,000 from the cryptographic source.
   static std::uint32_t acakSejuta();
+  // A code from it: six digits, leading zeros kept.
+  static std::string kodeAcak();
 
  private:
   struct Pemegang {
@@ -61,7 +73,11 @@ class DaftarKode {
   std::function<void(const std::string&, const std::string&)> saatIngat_;
   std::chrono::hours simpan_;
   std::size_t ingatMaks_;
-  std::unordered_map<std::string, std::uint64_t> daring_;       // code -> link
+  struct Daring {
+    std::uint64_t tautan = 0;
+    std::string sidik;
+  };
+  std::unordered_map<std::string, Daring> daring_;              // code -> link
   std::unordered_map<std::string, Pemegang> pemegangTerakhir_;  // code -> last holder
   std::list<std::string> urutan_;                               // codes, oldest holder first
 };

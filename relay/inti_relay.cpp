@@ -88,24 +88,38 @@ void IntiRelay::kurangiAlamat(const std::string& kunci, bool tautan, bool belumS
   if (it->second.tautan <= 0) alamat_.erase(it);
 }
 
-bool IntiRelay::salam(Tautan& t, const Hasil<Pesan>& p) {
+asio::awaitable<bool> IntiRelay::salam(Tautan& t, const BingkaiMasuk& b) {
   if (t.belumSalam) {
     std::lock_guard k(mu_);
     kurangiAlamat(t.kunciBatas, false, true);
     t.belumSalam = false;
   }
+  auto p = uraiBingkai(b, atur_.salam);
   if (!p) {
     catatf("tautan %d: salam tidak terbaca: %s", t.nomor(), amanLog(p.error().teks, 160));
     tolak(t, kTolakBaca);
-    return false;
+    co_return false;
   }
   auto s = periksaSalam(*p);
   if (!s) {
     catatf("tautan %d: salam ditolak: %s", t.nomor(), s.error().teks);
     tolak(t, s.error().teks);
-    return false;
+    co_return false;
   }
-  return s->peran == Peran::Tuan ? salamTuan(t, *s) : salamPenonton(t, *s);
+  if (t.jenis() == JenisDengar::Simpul) {
+    // Another relay of the group hands on its viewers only, the look-up limit already counted.
+    if (s->peran != Peran::Penonton) {
+      catatf("tautan %d: salam tuan lewat tautan antar-relay ditolak", t.nomor());
+      tolak(t, kTolakLewatSimpul);
+      co_return false;
+    }
+    co_return salamPenonton(t, *s, false);
+  }
+  if (bersama_) {
+    if (s->peran == Peran::Tuan) co_return co_await salamTuanBersama(t, *s);
+    co_return co_await salamPenontonBersama(t, *s, b);
+  }
+  co_return s->peran == Peran::Tuan ? salamTuan(t, *s) : salamPenonton(t, *s);
 }
 
 bool IntiRelay::salamTuan(Tautan& t, const Salam& s) {
@@ -124,18 +138,22 @@ bool IntiRelay::salamTuan(Tautan& t, const Salam& s) {
     tolak(t, kode.error().teks);
     return false;
   }
+  siapTuan(t, s, *kode);
+  return true;
+}
+
+void IntiRelay::siapTuan(Tautan& t, const Salam& s, const std::string& kode) {
   t.terimaSalam(s);
   ++stat_.tuan;
   Pesan p;
   p.Jenis = "siap";
-  p.Teks = nlohmann::json{{"kode", *kode}}.dump();
+  p.Teks = nlohmann::json{{"kode", kode}}.dump();
   t.kirimPesan(p);
   catatf("tautan %d: tuan terdaftar (komputer %q, kode %s)", t.nomor(), potongLog(s.komputer),
-         *kode == s.kodeLama ? "lama" : "baru");
-  return true;
+         kode == s.kodeLama ? "lama" : "baru");
 }
 
-bool IntiRelay::salamPenonton(Tautan& t, const Salam& s) {
+bool IntiRelay::salamPenonton(Tautan& t, const Salam& s, bool hitungBatas) {
   auto kini = std::chrono::steady_clock::now();
   enum { Boleh, Batas, TakDikenal } hasil = Boleh;
   std::shared_ptr<Tautan> tuan;
@@ -144,7 +162,7 @@ bool IntiRelay::salamPenonton(Tautan& t, const Salam& s) {
   siap.Jenis = "siap";
   {
     std::lock_guard k(mu_);
-    if (!cari_.boleh(t.kunciAlamat(), kini)) {
+    if (hitungBatas && !cari_.boleh(t.kunciAlamat(), kini)) {
       hasil = Batas;
     } else {
       if (auto nomor = kode_.cari(s.kode)) {
@@ -154,7 +172,7 @@ bool IntiRelay::salamPenonton(Tautan& t, const Salam& s) {
       // A host that is closing still has its code until its link is forgotten.
       if (!tuan || tuan->tertutup()) {
         hasil = TakDikenal;
-        if (cari_.gagalCari(t.kunciAlamat(), kini)) ++stat_.batasCariKena;
+        if (hitungBatas && cari_.gagalCari(t.kunciAlamat(), kini)) ++stat_.batasCariKena;
       }
     }
     if (hasil == Boleh) {
@@ -166,6 +184,8 @@ bool IntiRelay::salamPenonton(Tautan& t, const Salam& s) {
       t.komputer = s.komputer;
       t.os = s.os;
       siap.Teks = nlohmann::json{{"komputer", tuan->komputer}, {"os", tuan->os}}.dump();
+      // The relay that handed the viewer on ends the session itself if this one goes.
+      if (t.jenis() == JenisDengar::Simpul) siap.ID = sesi->id;
       ++stat_.sesi;
     }
   }
@@ -208,6 +228,16 @@ std::uint64_t IntiRelay::idSesiBaru() {
 }
 
 std::shared_ptr<Tautan> IntiRelay::terima(Tautan& t, const BingkaiMasuk& b) {
+  if (t.keluar()) return dariSimpul(t, b);
+  if (t.disambung) {
+    // The relay that holds the host checks what the viewer sends.
+    auto n = t.pasangan.lock();
+    if (!n || n->tertutup()) return nullptr;
+    ++stat_.bingkaiKeSimpul;
+    stat_.byteKeSimpul += b.ukuran();
+    n->kirim(teruskanUtuh(b));
+    return n;
+  }
   auto p = uraiBingkai(b, atur_.json);
   if (!p) {
     ++stat_.dibuang;
@@ -292,6 +322,7 @@ void IntiRelay::lepas(Tautan& t, const std::string& alasan) {
     t.kunciBatas.clear();
     if (t.peran == Peran::Tuan) {
       kode_.lepas(t.kode);
+      if (bersama_ && !t.kode.empty()) bersama_->lepas(t.kode);
       auto sesi = std::move(t.sesiTuan);
       t.sesiTuan.clear();
       for (auto& [id, s] : sesi) {
@@ -299,6 +330,13 @@ void IntiRelay::lepas(Tautan& t, const std::string& alasan) {
       }
     } else if (t.peran == Peran::Penonton) {
       if (auto s = t.sesiPenonton; s && akhiriSesi(s)) berakhir.emplace_back(s, s->tuan.lock());
+    }
+  }
+  if (auto n = t.pasangan.lock()) {
+    if (t.keluar()) {
+      akhiriPasangan(t, *n);
+    } else {
+      n->tutupSetelahKirim("penonton pergi");
     }
   }
   --stat_.tautan;

@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "relay/alamat_ip.h"
 #include "relay/batas_cari.h"
+#include "relay/bersama_redis.h"
 #include "relay/daftar_kode.h"
 #include "relay/pengaturan.h"
 #include "relay/simpan_kode.h"
@@ -43,9 +46,10 @@ class IntiRelay {
 
   // A new link was accepted; the relay tracks it until lepas.
   void masuk(const std::shared_ptr<Tautan>& t);
-  // The first frame of a link, decoded. Queues exactly one answer; false when the link is
+  // The first frame of a link, on its strand. Queues exactly one answer (or, for a viewer whose
+  // host is on another relay, hands the greeting on to that relay); false when the link is
   // refused (the caller then closes it after sending).
-  bool salam(Tautan& t, const Hasil<Pesan>& p);
+  asio::awaitable<bool> salam(Tautan& t, const BingkaiMasuk& b);
   // A frame of an admitted link. Returns the link it was forwarded to, if any, so the reader can
   // wait while that link's queue is over its mark.
   std::shared_ptr<Tautan> terima(Tautan& t, const BingkaiMasuk& b);
@@ -61,6 +65,15 @@ class IntiRelay {
   // Periodic upkeep, on any I/O thread: prunes the look-up limiter and the remembered codes.
   void rawat();
 
+  // Relays that share their codes, before the I/O starts: codes, look-ups and the look-up limit
+  // go through `b`, and viewers whose host is on another relay are carried over a link dialled
+  // with `tlsKeluar`. Both outlive the I/O.
+  void pasangBersama(BersamaRedis& b, asio::ssl::context& tlsKeluar);
+  // Renews this relay's entry and its codes' leases; from the upkeep timer, any thread.
+  void perbaruiBersama();
+  // The relay stops: its entry and remaining codes leave Redis.
+  void pergiBersama();
+
   // The relay-wide memory budget: a link reserves bytes before it buffers them (a frame body it
   // reads, a frame it queues) and gives them back when they are gone. False, reserving nothing,
   // when the reservation would pass the budget.
@@ -72,7 +85,24 @@ class IntiRelay {
 
  private:
   bool salamTuan(Tautan& t, const Salam& s);
-  bool salamPenonton(Tautan& t, const Salam& s);
+  // The host is registered under `kode`: its answer goes out.
+  void siapTuan(Tautan& t, const Salam& s, const std::string& kode);
+  // Registers a host under a code claimed in Redis.
+  asio::awaitable<bool> salamTuanBersama(Tautan& t, const Salam& s);
+  // Claims one of `kandidat` for the host (see BersamaRedis::klaim); nullopt when Redis failed.
+  asio::awaitable<std::optional<int>> klaim(const std::vector<std::string>& kandidat,
+                                            const std::string& sidik, ModeKlaim mode);
+  // Admits a viewer to a host on this relay. `hitungBatas`: the look-up limit is counted here
+  // (not when another relay counted it already, or when it was counted in Redis).
+  bool salamPenonton(Tautan& t, const Salam& s, bool hitungBatas = true);
+  // Finds the viewer's code in Redis and admits the viewer here or hands it on.
+  asio::awaitable<bool> salamPenontonBersama(Tautan& t, const Salam& s, const BingkaiMasuk& b);
+  // Hands the viewer on to the relay at `alamat` over a link dialled for it.
+  bool sambungKeSimpul(Tautan& t, const Salam& s, const BingkaiMasuk& b, const std::string& alamat);
+  // A frame from the other relay on a link this relay dialled: to its viewer.
+  std::shared_ptr<Tautan> dariSimpul(Tautan& n, const BingkaiMasuk& b);
+  // The dialled link `n` closed: its viewer `v` learns why, unless the other relay told it.
+  void akhiriPasangan(Tautan& n, Tautan& v);
   void tolak(Tautan& t, const std::string& teks);
   std::shared_ptr<Tautan> dariTuan(Tautan& t, const BingkaiMasuk& b, Pesan p);
   std::shared_ptr<Tautan> dariPenonton(Tautan& t, const BingkaiMasuk& b, Pesan p);
@@ -104,6 +134,8 @@ class IntiRelay {
   BatasCari cari_;
   std::unordered_map<std::string, HitungAlamat> alamat_;
   SimpanKode* simpan_ = nullptr;
+  BersamaRedis* bersama_ = nullptr;
+  asio::ssl::context* tlsKeluar_ = nullptr;
 };
 
 }  // namespace kavra

@@ -22,13 +22,15 @@ std::int64_t nilai(const std::atomic<std::uint64_t>& a) {
 std::string teksMetrik(const StatistikRelay& s) {
   std::string t;
   t += "# HELP kavra_relay_links Open links by listener.\n# TYPE kavra_relay_links gauge\n";
-  for (auto j : {JenisDengar::Tcp, JenisDengar::Tls, JenisDengar::Https, JenisDengar::Http}) {
+  for (auto j : {JenisDengar::Tcp, JenisDengar::Tls, JenisDengar::Https, JenisDengar::Http,
+                 JenisDengar::Simpul}) {
     t += fmtGo("kavra_relay_links{listener=\"%s\"} %d\n", namaDengar(j),
                s.tautanDengar[static_cast<std::size_t>(j)].load());
   }
   t += "# HELP kavra_relay_links_total Links accepted since start by listener.\n"
        "# TYPE kavra_relay_links_total counter\n";
-  for (auto j : {JenisDengar::Tcp, JenisDengar::Tls, JenisDengar::Https, JenisDengar::Http}) {
+  for (auto j : {JenisDengar::Tcp, JenisDengar::Tls, JenisDengar::Https, JenisDengar::Http,
+                 JenisDengar::Simpul}) {
     t += fmtGo("kavra_relay_links_total{listener=\"%s\"} %d\n", namaDengar(j),
                nilai(s.tautanDengarTotal[static_cast<std::size_t>(j)]));
   }
@@ -74,6 +76,25 @@ std::string teksMetrik(const StatistikRelay& s) {
          s.anggaran.load());
   tambah(t, "kavra_relay_remembered_codes", "gauge", "Codes kept for their last application ID.",
          s.kodeIngat.load());
+  if (s.redisSehat.load() < 0) return t;
+  t += "# HELP kavra_relay_node_forwarded_frames_total Frames forwarded through links to other "
+       "relays, by direction.\n# TYPE kavra_relay_node_forwarded_frames_total counter\n";
+  t += fmtGo("kavra_relay_node_forwarded_frames_total{direction=\"to_node\"} %d\n",
+             nilai(s.bingkaiKeSimpul));
+  t += fmtGo("kavra_relay_node_forwarded_frames_total{direction=\"from_node\"} %d\n",
+             nilai(s.bingkaiDariSimpul));
+  t += "# HELP kavra_relay_node_forwarded_bytes_total Bytes forwarded through links to other "
+       "relays, by direction.\n# TYPE kavra_relay_node_forwarded_bytes_total counter\n";
+  t += fmtGo("kavra_relay_node_forwarded_bytes_total{direction=\"to_node\"} %d\n",
+             nilai(s.byteKeSimpul));
+  t += fmtGo("kavra_relay_node_forwarded_bytes_total{direction=\"from_node\"} %d\n",
+             nilai(s.byteDariSimpul));
+  tambah(t, "kavra_relay_redis_round_trips_total", "counter", "Redis commands answered or failed.",
+         nilai(s.redisPulangPergi));
+  tambah(t, "kavra_relay_redis_errors_total", "counter",
+         "Redis commands that failed (unreachable, time-out, error reply).", nilai(s.redisGalat));
+  tambah(t, "kavra_relay_redis_up", "gauge", "1 while Redis answers, 0 while it does not.",
+         s.redisSehat.load());
   return t;
 }
 

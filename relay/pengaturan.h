@@ -28,6 +28,19 @@ struct PengaturanRelay {
   // ":PORT" binds loopback only.
   std::string metrik;
 
+  // Several relays behind one name share their codes through Redis ("redis://HOST:PORT"). Then
+  // `simpul` is where the other relays reach this one ("HOST:PORT"; it listens there for their
+  // links, port 0 picks a free port) and `rahasiaSimpul` the file with the secret all relays of
+  // the group share; the three come together or not at all. Without `redis` nothing is shared.
+  std::string redis;
+  std::string simpul;
+  std::string rahasiaSimpul;
+  // How long this relay's entry and its codes' leases live in Redis without renewal; they are
+  // renewed every third of it, so a relay that dies loses its codes within this time.
+  std::chrono::milliseconds sewaSimpul{6000};
+  // Limits of one Redis connect and of one batch of replies.
+  std::chrono::milliseconds batasRedis{1000};
+
   // I/O threads; 0 runs one per core.
   unsigned benang = 0;
 

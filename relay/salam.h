@@ -32,6 +32,9 @@ inline constexpr const char* kTolakBatasCari =
 inline constexpr const char* kTolakPenuh = "Relay sedang penuh; coba lagi nanti";
 inline constexpr const char* kTolakToko = "ID aplikasi dalam salam tidak sah";
 inline constexpr const char* kTolakKedua = "Sambungan ini sudah terdaftar di relay";
+inline constexpr const char* kTolakBersama =
+    "Relay sedang tidak dapat mendaftarkan komputer; coba lagi nanti";
+inline constexpr const char* kTolakLewatSimpul = "Tautan antar-relay hanya membawa penonton";
 inline constexpr const char* kSelesaiTuanPergi = "Komputer itu terputus dari relay";
 
 // Longest application ID a greeting may carry; a real one is "KAVR!" and 20 hex digits.

@@ -12,12 +12,17 @@
 #include <thread>
 #include <vector>
 
+#include "dasar/acak.h"
 #include "dasar/format.h"
 #include "dasar/log.h"
+#include "dasar/teks.h"
 #include "relay/alamat_ip.h"
+#include "relay/bersama_redis.h"
 #include "relay/inti_relay.h"
+#include "relay/klien_redis.h"
 #include "relay/metrik.h"
 #include "relay/tautan.h"
+#include "relay/tls_simpul.h"
 
 namespace kavra {
 namespace {
@@ -30,20 +35,6 @@ struct Pendengar {
   tcp::acceptor penerima;
   std::uint16_t port = 0;
 };
-
-// "HOST:PORT", "[v6]:PORT" or ":PORT" (host `bawaan`).
-Hasil<std::pair<std::string, std::string>> pisahAlamat(const std::string& alamat,
-                                                       const char* bawaan) {
-  auto titik = alamat.rfind(':');
-  if (titik == std::string::npos) return gagal(fmtGo("alamat %q tanpa port", alamat));
-  std::string host = alamat.substr(0, titik), port = alamat.substr(titik + 1);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-    host = host.substr(1, host.size() - 2);
-  }
-  if (host.empty()) host = bawaan;
-  if (port.empty()) return gagal(fmtGo("alamat %q tanpa port", alamat));
-  return std::pair{host, port};
-}
 
 // The public listeners take ":PORT" as every IPv4 address; the proxy and metrics listeners,
 // which must not be reached from outside, as loopback.
@@ -100,6 +91,20 @@ Hasil<void> periksaPengaturan(const PengaturanRelay& a) {
   if (a.simpanKode.count() <= 0 || a.kodeIngat < 1) {
     return gagal("kode harus disimpan sedikitnya satu jam dan untuk satu komputer");
   }
+  const int bersama = !a.redis.empty() + !a.simpul.empty() + !a.rahasiaSimpul.empty();
+  if (bersama != 0 && bersama != 3) {
+    return gagal("--redis, --node dan --node-secret hanya berlaku bersama-sama");
+  }
+  if (bersama == 3) {
+    if (auto u = uraiUrlRedis(a.redis); !u) return gagal(u.error());
+    auto bagian = pisahAlamat(a.simpul, "");
+    if (!bagian || bagian->first.empty() || bagian->first == "0.0.0.0" || bagian->first == "::") {
+      return gagal(fmtGo("--node %q harus alamat yang dapat dihubungi relay lain", a.simpul));
+    }
+    if (a.sewaSimpul <= milliseconds(0) || a.batasRedis <= milliseconds(0)) {
+      return gagal("setiap jangka waktu harus lebih dari nol");
+    }
+  }
   std::size_t terbesar = std::max({a.bingkaiPenonton, a.bingkaiTuan, a.json});
   if (ambangAntrian(a) + terbesar + 4096 > a.antrian) {
     return gagal(fmtGo("antrian kirim %d B terlalu kecil untuk bingkai %d B", a.antrian, terbesar));
@@ -121,10 +126,15 @@ struct ServerRelay::Isi {
   asio::awaitable<void> terimaMetrik();
   Hasil<void> dengarMetrik(const std::string& alamat);
   asio::awaitable<void> rawatBerkala();
+  asio::awaitable<void> perbaruiBerkala();
+  // Relays sharing their codes: the node listener, the Redis link and the shared state.
+  Hasil<void> mulaiBersama();
   Hasil<void> dengar(JenisDengar jenis, const std::string& alamat);
 
   PengaturanRelay atur;
   std::unique_ptr<SimpanKode> simpan;  // outlives the I/O threads, which write into it
+  KunciSimpul kunciSimpul{};           // read by the node links' TLS
+  std::optional<asio::ssl::context> tlsSimpul, tlsSimpulKeluar;
   asio::io_context io;
   IntiRelay inti;
   asio::strand<asio::io_context::executor_type> kendali;
@@ -133,12 +143,72 @@ struct ServerRelay::Isi {
   std::optional<tcp::acceptor> metrik;
   std::uint16_t portMetrik = 0;
   asio::steady_timer rawat;
+  asio::steady_timer perbarui{kendali};
   std::vector<std::thread> benang;
   std::atomic<unsigned> berjalan{0};  // I/O threads not yet returned
   std::promise<void> janji;           // set by the last I/O thread to return
   std::future<void> selesai;
   bool jalan = false;
+  // Last, so they go first: after the I/O threads have joined, before what the I/O used.
+  std::unique_ptr<KlienRedis> redis;
+  std::unique_ptr<BersamaRedis> bersama;
 };
+
+Hasil<void> ServerRelay::Isi::mulaiBersama() {
+  auto url = uraiUrlRedis(atur.redis);
+  if (!url) return gagal(url.error());
+  auto kunci = bacaRahasiaSimpul(atur.rahasiaSimpul);
+  if (!kunci) return gagal(kunci.error());
+  kunciSimpul = *kunci;
+  tlsSimpul.emplace(asio::ssl::context::tls_server);
+  tlsSimpulKeluar.emplace(asio::ssl::context::tls_client);
+  if (auto ok = pasangTlsSimpul(*tlsSimpul, kunciSimpul, true); !ok) return ok;
+  if (auto ok = pasangTlsSimpul(*tlsSimpulKeluar, kunciSimpul, false); !ok) return ok;
+  if (auto ok = dengar(JenisDengar::Simpul, atur.simpul); !ok) return ok;
+  // The others dial the host as given, on the port actually bound.
+  std::string alamat =
+      atur.simpul.substr(0, atur.simpul.rfind(':')) + ":" + std::to_string(pendengar.back()->port);
+  std::array<std::uint8_t, 8> acak;
+  acakIsi(acak);
+  BersamaRedis::Pengaturan b;
+  b.id = heksa(acak);
+  b.alamat = alamat;
+  b.sewa = atur.sewaSimpul;
+  b.simpan = atur.simpanKode;
+  b.batasCari = atur.batasCari;
+  b.jendelaCari = atur.jendelaCari;
+  url->sambung = url->perintah = atur.batasRedis;
+  const std::string namaRedis = fmtGo("%s:%d", url->host, url->port);
+  redis = std::make_unique<KlienRedis>(*url);
+  auto& stat = inti.statistik();
+  stat.redisSehat = 0;
+  redis->saatBerubah([&stat, namaRedis](bool sehat, const std::string& sebab) {
+    stat.redisSehat = sehat ? 1 : 0;
+    if (sehat) {
+      catatf("kavra-relay: redis %s tersambung", namaRedis);
+    } else {
+      catatf(
+          "kavra-relay: redis %s tidak terjangkau (%s); komputer baru ditolak sampai redis "
+          "kembali",
+          namaRedis, sebab);
+    }
+  });
+  bersama = std::make_unique<BersamaRedis>(*redis, stat, b);
+  inti.pasangBersama(*bersama, *tlsSimpulKeluar);
+  catatf("relay %s berbagi kode lewat redis %s; relay lain menghubunginya di %s", b.id, namaRedis,
+         alamat);
+  return {};
+}
+
+asio::awaitable<void> ServerRelay::Isi::perbaruiBerkala() {
+  for (;;) {
+    inti.perbaruiBersama();
+    perbarui.expires_after(atur.sewaSimpul / 3);
+    asio::error_code ec;
+    co_await perbarui.async_wait(asio::redirect_error(use_awaitable, ec));
+    if (ec || !jalan) co_return;
+  }
+}
 
 Hasil<void> ServerRelay::Isi::dengar(JenisDengar jenis, const std::string& alamat) {
   auto bagian = pisahAlamat(alamat, jenis == JenisDengar::Http ? kLoopback : kSemuaAlamat);
@@ -197,7 +267,9 @@ asio::awaitable<void> ServerRelay::Isi::terimaMetrik() {
 }
 
 asio::awaitable<void> ServerRelay::Isi::terimaSemua(Pendengar& d) {
-  asio::ssl::context* konteks = tls ? &*tls : nullptr;
+  asio::ssl::context* konteks = d.jenis == JenisDengar::Simpul ? &*tlsSimpul
+                                : tls                          ? &*tls
+                                                               : nullptr;
   asio::steady_timer jeda(kendali);
   while (d.penerima.is_open()) {
     asio::error_code ec;
@@ -216,7 +288,10 @@ asio::awaitable<void> ServerRelay::Isi::terimaSemua(Pendengar& d) {
     if (ec) continue;  // already gone
     // A trusted proxy's links are counted once its header names the client.
     const bool lewatProksi = d.jenis == JenisDengar::Http && inti.proksi().percaya(ujung.address());
-    std::string kunci = lewatProksi ? std::string() : kunciAlamat(ujung.address());
+    // Other relays of the group are not counted against the per-address caps.
+    std::string kunci = lewatProksi || d.jenis == JenisDengar::Simpul
+                            ? std::string()
+                            : kunciAlamat(ujung.address());
     if (!kunci.empty() && !inti.hitungAlamat(kunci)) {
       s.close(ec);
       continue;
@@ -263,7 +338,9 @@ Hasil<void> ServerRelay::mulai() {
     isi.tls.emplace(asio::ssl::context::tls_server);
     if (auto ok = muatTls(*isi.tls, isi.atur); !ok) return ok;
   }
-  if (!isi.atur.data.empty() && !isi.simpan) {
+  if (!isi.atur.data.empty() && !isi.atur.redis.empty()) {
+    catatf("kavra-relay: --data tidak dipakai bersama --redis; kode disimpan di redis");
+  } else if (!isi.atur.data.empty() && !isi.simpan) {
     // A store that cannot be used costs the codes' memory across restarts, not the service.
     if (auto s = SimpanKode::buka(isi.atur.data)) {
       isi.simpan = std::move(*s);
@@ -284,6 +361,12 @@ Hasil<void> ServerRelay::mulai() {
       return ok;
     }
   }
+  if (!isi.atur.redis.empty() && !isi.redis) {
+    if (auto ok = isi.mulaiBersama(); !ok) {
+      isi.pendengar.clear();
+      return ok;
+    }
+  }
   if (!isi.atur.metrik.empty()) {
     if (auto ok = isi.dengarMetrik(isi.atur.metrik); !ok) {
       isi.pendengar.clear();
@@ -296,6 +379,7 @@ Hasil<void> ServerRelay::mulai() {
     asio::co_spawn(isi.kendali, isi.terimaSemua(*d), asio::detached);
   }
   asio::co_spawn(isi.kendali, isi.rawatBerkala(), asio::detached);
+  if (isi.bersama) asio::co_spawn(isi.kendali, isi.perbaruiBerkala(), asio::detached);
   isi.janji = {};
   isi.selesai = isi.janji.get_future();
   const unsigned n = jumlahBenang(isi.atur);
@@ -319,6 +403,7 @@ void ServerRelay::henti() {
     for (auto& d : isi.pendengar) d->penerima.close(ec);
     if (isi.metrik) isi.metrik->close(ec);
     isi.rawat.cancel();
+    isi.perbarui.cancel();
     isi.inti.tutupSemua();
   });
   // Every link ends promptly once closed; a straggler must not hold the stop up.
@@ -326,6 +411,10 @@ void ServerRelay::henti() {
   for (auto& b : isi.benang) b.join();
   isi.benang.clear();
   if (isi.simpan) isi.simpan->tunggu();
+  if (isi.redis) {
+    isi.inti.pergiBersama();
+    isi.redis->tunggu();
+  }
   catat("relay berhenti");
 }
 

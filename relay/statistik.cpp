@@ -14,7 +14,8 @@ AlasanTolak alasanTolak(const std::string& teks) {
       {kTolakJenis, AlasanTolak::Jenis},         {kTolakBaca, AlasanTolak::Baca},
       {kTolakFitur, AlasanTolak::Fitur},         {kTolakKode, AlasanTolak::Kode},
       {kTolakBatasCari, AlasanTolak::BatasCari}, {kTolakPenuh, AlasanTolak::Penuh},
-      {kTolakToko, AlasanTolak::Toko},           {kTolakKedua, AlasanTolak::Kedua}};
+      {kTolakToko, AlasanTolak::Toko},           {kTolakKedua, AlasanTolak::Kedua},
+      {kTolakBersama, AlasanTolak::Bersama}};
   for (auto [t, a] : tetap) {
     if (teks == t) return a;
   }
@@ -41,6 +42,8 @@ const char* namaAlasan(AlasanTolak a) {
       return "bad_app_id";
     case AlasanTolak::Kedua:
       return "second_greeting";
+    case AlasanTolak::Bersama:
+      return "shared_store_unavailable";
     case AlasanTolak::Lain:
       break;
   }

@@ -20,9 +20,10 @@ enum class AlasanTolak {
   Penuh,
   Toko,
   Kedua,
+  Bersama,
   Lain
 };
-inline constexpr std::size_t kJumlahAlasan = 10;
+inline constexpr std::size_t kJumlahAlasan = 11;
 // The reason of a refusal text the relay sends.
 AlasanTolak alasanTolak(const std::string& teks);
 // The label of a reason in the metrics ("unknown_code", ...).
@@ -52,6 +53,13 @@ struct StatistikRelay {
   std::atomic<std::uint64_t> lambatDitutup{0};    // links closed for a queue over its mark too long
   std::atomic<std::uint64_t> batasAlamatKena{0};  // links closed at accept by a per-address cap
   std::atomic<std::int64_t> anggaran{0};          // the memory budget in force
+
+  // Relays sharing their codes: frames and bytes this relay forwarded to and from another relay
+  // for its own viewers, Redis commands answered and failed, and whether Redis answers now.
+  std::atomic<std::uint64_t> bingkaiKeSimpul{0}, byteKeSimpul{0};
+  std::atomic<std::uint64_t> bingkaiDariSimpul{0}, byteDariSimpul{0};
+  std::atomic<std::uint64_t> redisPulangPergi{0}, redisGalat{0};
+  std::atomic<std::int64_t> redisSehat{-1};  // -1 without Redis
 };
 
 // A copy of the counters at one moment.

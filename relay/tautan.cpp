@@ -7,6 +7,7 @@
 #include "dasar/log.h"
 #include "relay/alamat_ip.h"
 #include "relay/inti_relay.h"
+#include "relay/pengaturan.h"
 #include "relay/upgrade_http.h"
 
 namespace kavra {
@@ -35,6 +36,8 @@ const char* namaDengar(JenisDengar j) {
       return "https";
     case JenisDengar::Http:
       return "http";
+    case JenisDengar::Simpul:
+      return "node";
   }
   return "?";
 }
@@ -65,12 +68,31 @@ Tautan::Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::co
   }
   std::get<0>(aliran_).set_option(asio::ip::tcp::no_delay(true), ec);
   std::get<0>(aliran_).set_option(asio::socket_base::keep_alive(true), ec);
-  if (jenis == JenisDengar::Tls || jenis == JenisDengar::Https) {
+  if (jenis == JenisDengar::Tls || jenis == JenisDengar::Https || jenis == JenisDengar::Simpul) {
     SoketTcp s = std::move(std::get<0>(aliran_));
     aliran_.emplace<1>(std::move(s), *tls);
   }
   if (jenis == JenisDengar::Tcp) tenggatJabat_ = Jam::time_point::max();
 }
+
+Tautan::Tautan(IntiRelay& inti, Untai untai, asio::ssl::context& tls, std::uint64_t nomor,
+               std::string tujuan)
+    : inti_(inti),
+      untai_(std::move(untai)),
+      sebenang_(jumlahBenang(inti.atur()) == 1),
+      aliran_(std::in_place_index<1>, SoketTcp(untai_), tls),
+      jenis_(JenisDengar::Simpul),
+      nomor_(nomor),
+      lewatProksi_(false),
+      keluar_(true),
+      tujuan_(std::move(tujuan)),
+      alamat_(tujuan_),
+      buf_(kUkuranBuffer),
+      terakhir_(Jam::now()),
+      tenggatJabat_(Jam::now() + inti.atur().jabat),
+      jaga_(untai_),
+      bangun_(untai_, Jam::time_point::max()),
+      lega_(untai_, Jam::time_point::max()) {}
 
 Tautan::SoketTcp& Tautan::soket() {
   if (auto* t = std::get_if<SoketTls>(&aliran_)) return t->next_layer();
@@ -223,14 +245,16 @@ asio::awaitable<void> Tautan::tungguLega(Tautan& tujuan) {
   }
 }
 
-void Tautan::terimaSalam(const Salam& s) {
+void Tautan::terimaSalam(const Salam& s, bool ping) {
   peran = s.peran;
+  if (!ping) return;
   pingBerikut_ = Jam::now() + inti_.atur().ping;
   jaga_.cancel();
 }
 
 std::size_t Tautan::batasBingkai() const {
-  if (peran == Peran::Tuan) return inti_.atur().bingkaiTuan;
+  // The dialled link carries what a host sends.
+  if (peran == Peran::Tuan || keluar_) return inti_.atur().bingkaiTuan;
   return inti_.atur().bingkaiPenonton;
 }
 
@@ -379,13 +403,37 @@ asio::awaitable<bool> Tautan::bacaUpgrade() {
   }
 }
 
+asio::awaitable<bool> Tautan::sambungKeluar() {
+  asio::error_code ec;
+  auto bagian = pisahAlamat(tujuan_, "127.0.0.1");
+  if (!bagian) {
+    tutup("relay lain: " + bagian.error().teks);
+    co_return false;
+  }
+  asio::ip::tcp::resolver r(untai_);
+  auto hasil = co_await r.async_resolve(bagian->first, bagian->second,
+                                        asio::redirect_error(use_awaitable, ec));
+  if (!ec && !tertutup_) {
+    co_await asio::async_connect(soket(), hasil, asio::redirect_error(use_awaitable, ec));
+  }
+  if (ec || tertutup_) {
+    tutup(fmtGo("sambung ke relay %s: %s", tujuan_, ec ? ec.message() : "ditutup"));
+    co_return false;
+  }
+  soket().set_option(asio::ip::tcp::no_delay(true), ec);
+  soket().set_option(asio::socket_base::keep_alive(true), ec);
+  co_return true;
+}
+
 asio::awaitable<bool> Tautan::jabatTangan() {
+  if (keluar_ && !co_await sambungKeluar()) co_return false;
   auto* tls = std::get_if<SoketTls>(&aliran_);
   if (!tls && jenis_ != JenisDengar::Http) co_return true;
   if (tls) {
     asio::error_code ec;
-    co_await tls->async_handshake(asio::ssl::stream_base::server,
-                                  asio::redirect_error(use_awaitable, ec));
+    co_await tls->async_handshake(
+        keluar_ ? asio::ssl::stream_base::client : asio::ssl::stream_base::server,
+        asio::redirect_error(use_awaitable, ec));
     if (ec) {
       tutup("TLS: " + ec.message());
       co_return false;
@@ -412,17 +460,20 @@ asio::awaitable<void> Tautan::jalankan() {
     if (!co_await jabatTangan()) co_return;
     asio::co_spawn(
         untai_, [self]() { return self->penulis(); }, asio::detached);
-    const std::size_t batasSalam = inti_.atur().salam;
-    auto salam = co_await bacaBingkai(batasSalam, batasSalam);
-    if (!salam) {
-      tutup("salam: " + salam.error().teks);
-      co_return;
-    }
-    terakhir_ = Jam::now();
-    if (!inti_.salam(*this, uraiBingkai(*salam, batasSalam))) {
-      tutupSetelahKirim("salam ditolak");
-      co_await buang();
-      co_return;
+    // A dialled link was greeted for by its viewer; the answer comes as its first frame.
+    if (!keluar_) {
+      const std::size_t batasSalam = inti_.atur().salam;
+      auto salam = co_await bacaBingkai(batasSalam, batasSalam);
+      if (!salam) {
+        tutup("salam: " + salam.error().teks);
+        co_return;
+      }
+      terakhir_ = Jam::now();
+      if (!co_await inti_.salam(*this, *salam)) {
+        tutupSetelahKirim("salam ditolak");
+        co_await buang();
+        co_return;
+      }
     }
     while (!tertutup_ && !akhiri_) {
       auto b = co_await bacaBingkai(batasBingkai(), inti_.atur().json);

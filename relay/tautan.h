@@ -48,6 +48,10 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   // X-Real-IP header names the client.
   Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::context* tls,
          std::uint64_t nomor, bool lewatProksi = false);
+  // A link this relay dials to another relay of its group at `tujuan` ("HOST:PORT"), on `untai`,
+  // with the dialling end's TLS context `tls` (which must outlive the link).
+  Tautan(IntiRelay& inti, Untai untai, asio::ssl::context& tls, std::uint64_t nomor,
+         std::string tujuan);
 
   // Starts the coroutines; the link keeps itself alive until all have ended.
   void mulai();
@@ -70,10 +74,13 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   // closes.
   asio::awaitable<void> tungguLega(Tautan& tujuan);
 
-  // Called by the relay when the greeting is accepted: pings start, the frame cap follows the role.
-  void terimaSalam(const Salam& s);
+  // Called by the relay when the greeting is accepted: the frame cap follows the role, and pings
+  // start unless `ping` is false (a viewer whose pings come from the relay that holds its host).
+  void terimaSalam(const Salam& s, bool ping = true);
 
   std::uint64_t nomor() const { return nomor_; }
+  // This relay dialled the link (to another relay of its group).
+  bool keluar() const { return keluar_; }
   JenisDengar jenis() const { return jenis_; }
   const std::string& alamat() const { return alamat_; }            // "ip:port" of the peer
   const std::string& kunciAlamat() const { return kunciAlamat_; }  // key of the look-up limit
@@ -89,6 +96,17 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   // strand only.
   std::string kunciBatas;
   bool belumSalam = false;
+
+  // A viewer whose host is on another relay, and the link this relay dialled there for it: each
+  // forwards what it reads to the other. Set before either reads a frame, then read on its own
+  // strand.
+  std::weak_ptr<Tautan> pasangan;
+  bool disambung = false;  // the viewer: its frames go to `pasangan`
+  // On the dialled link's strand: the viewer's code, whether the other relay admitted it (and
+  // under which session ID), and whether the other relay ended it with a frame of its own.
+  std::string kodeDicari;
+  bool diterima = false, diakhiri = false;
+  std::uint64_t idSesiJauh = 0;
 
  private:
   // True on this link's strand, or anywhere when the relay runs one I/O thread.
@@ -106,6 +124,8 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   asio::awaitable<void> penulis();
   asio::awaitable<void> jaga();
   asio::awaitable<bool> jabatTangan();
+  // The dialled link: resolves and connects to `tujuan_`.
+  asio::awaitable<bool> sambungKeluar();
   asio::awaitable<bool> bacaUpgrade();
   // A trusted proxy's link: the client address from the X-Real-IP header of the upgrade request,
   // counted against the per-address caps. False when a cap is full.
@@ -132,6 +152,8 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   JenisDengar jenis_;
   std::uint64_t nomor_;
   const bool lewatProksi_;
+  const bool keluar_ = false;
+  std::string tujuan_;
   std::string alamat_, kunciAlamat_;
   std::atomic<bool> tertutup_{false};
   bool akhiri_ = false;        // closing after the queue drains
