@@ -90,6 +90,22 @@ const std::vector<Opsi>& daftarOpsi() {
       {"trusted-proxy", "ADDR[/LEN],...",
        "proxy trusted for X-Real-IP on --http besides loopback (repeatable, or a list)",
        tambahProksi},
+      {"proxy-protocol", "LISTENER,...",
+       "listeners (tcp, tls, https) behind a TCP load balancer: links from trusted proxies "
+       "start with a PROXY protocol header naming the client",
+       [](PengaturanRelay& a, const std::string& v) -> Hasil<void> {
+         std::string_view sisa = v;
+         for (;;) {
+           auto koma = sisa.find(',');
+           auto bagian = rapikan(sisa.substr(0, koma));
+           if (bagian != "tcp" && bagian != "tls" && bagian != "https") {
+             return gagal(fmtGo("%q bukan pendengar tcp, tls atau https", bagian));
+           }
+           a.kepalaProksi.emplace_back(bagian);
+           if (koma == std::string_view::npos) return {};
+           sisa.remove_prefix(koma + 1);
+         }
+       }},
       {"cert", "FILE", "PEM certificate chain, leaf first (for --tls and --https)",
        teks(&PengaturanRelay::sertifikat)},
       {"key", "FILE", "PEM private key of the certificate", teks(&PengaturanRelay::kunci)},

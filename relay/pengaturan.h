@@ -20,6 +20,9 @@ struct PengaturanRelay {
   // Peers of the http listener whose X-Real-IP header names the client: addresses or networks
   // ("ADDR/LEN"). From any other peer the header is ignored and the peer counts as the client.
   std::vector<std::string> proksiTepercaya{"127.0.0.0/8", "::1"};
+  // Listeners ("tcp", "tls", "https") behind a TCP load balancer: a link from a trusted proxy
+  // there starts with a PROXY protocol header (version 1 or 2) that names the client.
+  std::vector<std::string> kepalaProksi;
   std::string sertifikat;  // PEM certificate chain (leaf first), needed by tls and https
   std::string kunci;       // PEM private key
   // Folder of the database that keeps the codes across restarts; empty keeps them in memory.

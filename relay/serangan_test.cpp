@@ -316,6 +316,49 @@ TEST_F(SeranganUji, XRealIpHanyaDariProksiTepercaya) {
   EXPECT_TRUE(penontonLewatHttp("127.0.0.2", "198.51.100.2", kode));
 }
 
+// Behind a TCP load balancer the PROXY header names the client, in either version, but only
+// from a trusted proxy: from anyone else it is no greeting and the link is refused.
+TEST_F(SeranganUji, KepalaProksiHanyaDariProksiTepercaya) {
+  mulai([](PengaturanRelay& a) {
+    a.batasCari = 2;
+    a.proksiTepercaya = {"127.0.0.2"};
+    a.kepalaProksi = {"tcp"};
+  });
+  std::string kode;
+  auto t = tuan(&kode, "KAVR!tuan");
+  const std::string salah = kode == "000000" ? "000001" : "000000";
+  auto v1 = [](const std::string& ip) { return "PROXY TCP4 " + ip + " 127.0.0.2 40000 2101\r\n"; };
+  auto v2 = [](std::uint8_t akhir) {
+    std::string h("\r\n\r\n\0\r\nQUIT\n\x21\x11\x00\x0c", 16);
+    h += std::string{char(198), char(51), char(100), char(akhir)};
+    h += std::string("\x7f\x00\x00\x02\x9c\x40\x08\x35", 8);
+    return h;
+  };
+  auto penonton = [&](const std::string& dari, const std::string& kepala, const std::string& k) {
+    auto c = KlienRelayUji::tcp(server_->port(JenisDengar::Tcp), dari);
+    c->kirimTeks(kepala);
+    return c->salamPenonton(k);
+  };
+  for (const auto& kepala : {v1("203.0.113.5"), v2(7)}) {
+    for (int i = 0; i < 2; ++i) {
+      auto r = penonton("127.0.0.2", kepala, salah);
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().teks, fmtGo(kTolakTakDikenal, salah));
+    }
+    auto r = penonton("127.0.0.2", kepala, kode);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().teks, kTolakBatasCari);
+  }
+  // Each client its own limit; the proxy itself is untouched.
+  EXPECT_TRUE(penonton("127.0.0.2", v1("203.0.113.6"), kode));
+  EXPECT_TRUE(penonton("127.0.0.2", v2(8), kode));
+  // A header from an untrusted peer is read as its greeting.
+  EXPECT_FALSE(penonton("127.0.0.4", v1("203.0.113.7"), kode));
+  // A trusted proxy's link without a header is closed.
+  auto c = KlienRelayUji::tcp(server_->port(JenisDengar::Tcp), "127.0.0.2");
+  EXPECT_FALSE(c->salamPenonton(kode));
+}
+
 // One address may hold only so many links, and fewer not yet greeted; a link beyond either is
 // closed as soon as it is accepted, other addresses are not touched, and the log tells once.
 TEST_F(SeranganUji, BatasTautanPerAlamat) {

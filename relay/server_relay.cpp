@@ -34,6 +34,7 @@ struct Pendengar {
   JenisDengar jenis;
   tcp::acceptor penerima;
   std::uint16_t port = 0;
+  bool kepalaProksi = false;  // behind a TCP load balancer that sends PROXY headers
 };
 
 // The public listeners take ":PORT" as every IPv4 address; the proxy and metrics listeners,
@@ -219,6 +220,8 @@ Hasil<void> ServerRelay::Isi::dengar(JenisDengar jenis, const std::string& alama
   if (ec || hasil.empty()) return gagal(fmtGo("alamat %q: %s", alamat, ec.message()));
   tcp::endpoint ujung = hasil.begin()->endpoint();
   auto d = std::make_unique<Pendengar>(Pendengar{jenis, tcp::acceptor(io), 0});
+  d->kepalaProksi = std::find(atur.kepalaProksi.begin(), atur.kepalaProksi.end(),
+                              namaDengar(jenis)) != atur.kepalaProksi.end();
   d->penerima.open(ujung.protocol(), ec);
   if (!ec) d->penerima.set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) d->penerima.bind(ujung, ec);
@@ -287,9 +290,11 @@ asio::awaitable<void> ServerRelay::Isi::terimaSemua(Pendengar& d) {
     auto ujung = s.remote_endpoint(ec);
     if (ec) continue;  // already gone
     // A trusted proxy's links are counted once its header names the client.
-    const bool lewatProksi = d.jenis == JenisDengar::Http && inti.proksi().percaya(ujung.address());
+    const bool percaya = inti.proksi().percaya(ujung.address());
+    const bool lewatProksi = d.jenis == JenisDengar::Http && percaya;
+    const bool kepalaProksi = d.kepalaProksi && percaya;
     // Other relays of the group are not counted against the per-address caps.
-    std::string kunci = lewatProksi || d.jenis == JenisDengar::Simpul
+    std::string kunci = lewatProksi || kepalaProksi || d.jenis == JenisDengar::Simpul
                             ? std::string()
                             : kunciAlamat(ujung.address());
     if (!kunci.empty() && !inti.hitungAlamat(kunci)) {
@@ -297,7 +302,7 @@ asio::awaitable<void> ServerRelay::Isi::terimaSemua(Pendengar& d) {
       continue;
     }
     auto t = std::make_shared<Tautan>(inti, std::move(s), d.jenis, konteks, inti.nomorBaru(),
-                                      lewatProksi);
+                                      lewatProksi, kepalaProksi);
     t->kunciBatas = std::move(kunci);
     t->belumSalam = !t->kunciBatas.empty();
     inti.masuk(t);

@@ -7,6 +7,7 @@
 #include "dasar/log.h"
 #include "relay/alamat_ip.h"
 #include "relay/inti_relay.h"
+#include "relay/kepala_proksi.h"
 #include "relay/pengaturan.h"
 #include "relay/upgrade_http.h"
 
@@ -43,7 +44,7 @@ const char* namaDengar(JenisDengar j) {
 }
 
 Tautan::Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::context* tls,
-               std::uint64_t nomor, bool lewatProksi)
+               std::uint64_t nomor, bool lewatProksi, bool kepalaProksi)
     : inti_(inti),
       untai_(soket.get_executor().target<Untai>() ? *soket.get_executor().target<Untai>()
                                                   : asio::make_strand(inti.io())),
@@ -52,6 +53,7 @@ Tautan::Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::co
       jenis_(jenis),
       nomor_(nomor),
       lewatProksi_(lewatProksi),
+      kepalaProksi_(kepalaProksi),
       buf_(kUkuranBuffer),
       terakhir_(Jam::now()),
       tenggatJabat_(Jam::now() + inti.atur().jabat),
@@ -425,8 +427,58 @@ asio::awaitable<bool> Tautan::sambungKeluar() {
   co_return true;
 }
 
+asio::awaitable<bool> Tautan::bacaKepalaProksi() {
+  std::array<std::uint8_t, kKepalaProksiMaks> b;
+  asio::steady_timer jeda(untai_);
+  for (;;) {
+    // Peeked, not read: what follows the header (a TLS handshake, say) stays in the socket.
+    asio::error_code ec;
+    co_await soket().async_wait(asio::socket_base::wait_read,
+                                asio::redirect_error(use_awaitable, ec));
+    std::size_t n = 0;
+    if (!ec && !tertutup_)
+      n = soket().receive(asio::buffer(b), asio::socket_base::message_peek, ec);
+    if (!ec && n == 0) ec = asio::error::eof;
+    if (ec || tertutup_) {
+      tutup("kepala PROXY: " + (tertutup_ ? std::string("ditutup") : teksEc(ec)));
+      co_return false;
+    }
+    auto k = uraiKepalaProksi(std::span(b.data(), n));
+    if (!k) {
+      tutup(k.error().teks);
+      co_return false;
+    }
+    if (!*k) {
+      // Only part of the header is here: look again shortly (the handshake limit still holds).
+      jeda.expires_after(std::chrono::milliseconds(5));
+      co_await jeda.async_wait(asio::redirect_error(use_awaitable, ec));
+      continue;
+    }
+    asio::read(soket(), asio::buffer(b.data(), (*k)->panjang), ec);
+    if (ec) {
+      tutup("kepala PROXY: " + teksEc(ec));
+      co_return false;
+    }
+    byteMasuk += (*k)->panjang;
+    if (const auto& a = (*k)->klien) {
+      const auto polos = alamatPolos(*a);
+      alamat_ =
+          (polos.is_v6() ? "[" + polos.to_string() + "]" : polos.to_string()) + " lewat " + alamat_;
+      kunciAlamat_ = kavra::kunciAlamat(polos);
+    }
+    if (!inti_.hitungAlamat(kunciAlamat_)) {
+      tutup("batas tautan per alamat");
+      co_return false;
+    }
+    kunciBatas = kunciAlamat_;
+    belumSalam = true;
+    co_return true;
+  }
+}
+
 asio::awaitable<bool> Tautan::jabatTangan() {
   if (keluar_ && !co_await sambungKeluar()) co_return false;
+  if (kepalaProksi_ && !co_await bacaKepalaProksi()) co_return false;
   auto* tls = std::get_if<SoketTls>(&aliran_);
   if (!tls && jenis_ != JenisDengar::Http) co_return true;
   if (tls) {

@@ -46,8 +46,10 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   // `soket` carries the link's strand as its executor. `tls` is used for the TLS and HTTPS kinds
   // and must outlive the link. `lewatProksi`: a trusted proxy's link on the http listener, whose
   // X-Real-IP header names the client.
+  // `kepalaProksi`: a trusted proxy's link on a listener behind a TCP load balancer, which
+  // starts with a PROXY protocol header naming the client.
   Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::context* tls,
-         std::uint64_t nomor, bool lewatProksi = false);
+         std::uint64_t nomor, bool lewatProksi = false, bool kepalaProksi = false);
   // A link this relay dials to another relay of its group at `tujuan` ("HOST:PORT"), on `untai`,
   // with the dialling end's TLS context `tls` (which must outlive the link).
   Tautan(IntiRelay& inti, Untai untai, asio::ssl::context& tls, std::uint64_t nomor,
@@ -124,6 +126,9 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   asio::awaitable<void> penulis();
   asio::awaitable<void> jaga();
   asio::awaitable<bool> jabatTangan();
+  // A load balancer's link: reads its PROXY header (and nothing after it), takes the client's
+  // address from it and counts it against the per-address caps. False when it is closed.
+  asio::awaitable<bool> bacaKepalaProksi();
   // The dialled link: resolves and connects to `tujuan_`.
   asio::awaitable<bool> sambungKeluar();
   asio::awaitable<bool> bacaUpgrade();
@@ -152,6 +157,7 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   JenisDengar jenis_;
   std::uint64_t nomor_;
   const bool lewatProksi_;
+  const bool kepalaProksi_ = false;
   const bool keluar_ = false;
   std::string tujuan_;
   std::string alamat_, kunciAlamat_;
