@@ -53,6 +53,9 @@ class KelompokUji : public ::testing::Test {
     for (int i = 0; i < 3; ++i) simpul_.push_back(mulaiSimpul(folder_ / "rahasia"));
   }
 
+  // Options every relay of the fixture gets besides the group's own.
+  virtual std::vector<std::string> tambahan() const { return {}; }
+
   static void tulisRahasia(const fs::path& p, const std::string& isi) {
     std::ofstream(p) << isi << "\n";
     fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
@@ -65,30 +68,31 @@ class KelompokUji : public ::testing::Test {
     s.simpul = portBebas();
     s.metrik = portBebas();
     s.log = folder_ / fmtGo("relay-%d.log", s.tcp);
-    s.proses = std::make_unique<ProsesUji>(std::vector<std::string>{KAVRA_RELAY_PROGRAM,
-                                                                    "--tcp",
-                                                                    fmtGo("127.0.0.1:%d", s.tcp),
-                                                                    "--redis",
-                                                                    redis_.url(),
-                                                                    "--node",
-                                                                    fmtGo("127.0.0.1:%d", s.simpul),
-                                                                    "--node-secret",
-                                                                    rahasia.string(),
-                                                                    "--node-lease",
-                                                                    "600ms",
-                                                                    "--metrics",
-                                                                    fmtGo("127.0.0.1:%d", s.metrik),
-                                                                    "--lookup-limit",
-                                                                    std::to_string(kBatasCari),
-                                                                    "--links-per-address",
-                                                                    "5000",
-                                                                    "--ungreeted-per-address",
-                                                                    "5000",
-                                                                    "--idle",
-                                                                    "60s",
-                                                                    "--threads",
-                                                                    "2"},
-                                           std::vector<std::string>{}, s.log.string());
+    std::vector<std::string> argv{KAVRA_RELAY_PROGRAM,
+                                  "--tcp",
+                                  fmtGo("127.0.0.1:%d", s.tcp),
+                                  "--redis",
+                                  redis_.url(),
+                                  "--node",
+                                  fmtGo("127.0.0.1:%d", s.simpul),
+                                  "--node-secret",
+                                  rahasia.string(),
+                                  "--node-lease",
+                                  "600ms",
+                                  "--metrics",
+                                  fmtGo("127.0.0.1:%d", s.metrik),
+                                  "--lookup-limit",
+                                  std::to_string(kBatasCari),
+                                  "--links-per-address",
+                                  "5000",
+                                  "--ungreeted-per-address",
+                                  "5000",
+                                  "--idle",
+                                  "60s",
+                                  "--threads",
+                                  "2"};
+    for (const auto& a : tambahan()) argv.push_back(a);
+    s.proses = std::make_unique<ProsesUji>(argv, std::vector<std::string>{}, s.log.string());
     EXPECT_TRUE(
         tungguSampai([&] { return bisaSambung(s.tcp) && bisaSambung(s.simpul); }, ms(10000)))
         << isiBerkas(s.log);
@@ -395,6 +399,88 @@ TEST_F(KelompokUji, RahasiaSalahDitolak) {
   EXPECT_FALSE(t->baca(ms(300)));
   EXPECT_TRUE(tungguSampai(
       [&] { return isiBerkas(simpul_[0].log).find("TLS") != std::string::npos; }, ms(5000)));
+}
+
+// The deployment of the README on loopback: the HAProxy configuration shipped beside it in front
+// of three relays that take the PROXY header. Hosts spread over the relays, every host is found
+// through the balancer, and a relay killed sends its hosts to the others under their codes.
+class KelompokPenyeimbangUji : public KelompokUji {
+ protected:
+  std::vector<std::string> tambahan() const override { return {"--proxy-protocol", "tcp"}; }
+
+  void SetUp() override {
+    if (jalankanSh("command -v haproxy").second != 0) GTEST_SKIP() << "haproxy tidak terpasang";
+    KelompokUji::SetUp();
+    if (IsSkipped()) return;
+    std::string cfg = isiBerkas(fs::path(KAVRA_SUMBER_RELAY) / "kelompok/haproxy.cfg");
+    ASSERT_FALSE(cfg.empty());
+    portLb_ = portBebas();
+    auto ganti = [&cfg](const std::string& dari, const std::string& ke) {
+      for (auto i = cfg.find(dari); i != std::string::npos; i = cfg.find(dari, i + ke.size())) {
+        cfg.replace(i, dari.size(), ke);
+      }
+    };
+    ganti("bind :2100", fmtGo("bind 127.0.0.1:%d", portLb_));
+    ganti("bind :443", fmtGo("bind 127.0.0.1:%d", portBebas()));
+    for (int i = 0; i < 3; ++i) {
+      for (const char* port : {":2100", ":443"}) {
+        ganti(fmtGo("10.0.0.1%d%s", i + 1, port), fmtGo("127.0.0.1:%d", simpul_[i].tcp));
+      }
+    }
+    // Quicker checks than a deployment needs, so a dead relay leaves the rotation at once, and
+    // no more links than a test's descriptor limit allows.
+    ganti("inter 2s", "inter 100ms");
+    ganti("maxconn 200000", "maxconn 2000");
+    std::ofstream(folder_ / "haproxy.cfg") << cfg;
+    lb_ = std::make_unique<ProsesUji>(
+        std::vector<std::string>{"haproxy", "-db", "-f", (folder_ / "haproxy.cfg").string()},
+        std::vector<std::string>{}, (folder_ / "haproxy.log").string());
+    ASSERT_TRUE(tungguSampai([&] { return bisaSambung(portLb_); }, ms(10000)))
+        << isiBerkas(folder_ / "haproxy.log");
+  }
+
+  std::unique_ptr<KlienRelayUji> lewatLb() { return KlienRelayUji::tcp(portLb_); }
+
+  std::uint16_t portLb_ = 0;
+  std::unique_ptr<ProsesUji> lb_;
+};
+
+TEST_F(KelompokPenyeimbangUji, TuanDanPenontonLewatPenyeimbang) {
+  constexpr int kTuan = 30;
+  std::vector<std::unique_ptr<KlienRelayUji>> t(kTuan);
+  std::vector<std::string> kode(kTuan);
+  for (int i = 0; i < kTuan; ++i) {
+    t[i] = lewatLb();
+    auto siap = t[i]->salamTuan(fmtGo("KAVR!lb%d", i));
+    ASSERT_TRUE(siap) << siap.error().teks;
+    kode[i] = kodeDari(siap);
+  }
+  // Spread over the relays, each of which saw the clients through their PROXY headers.
+  int relayDenganTuan = 0;
+  for (int i = 0; i < 3; ++i) {
+    relayDenganTuan += metrik(i).find("kavra_relay_hosts 0\n") == std::string::npos;
+  }
+  EXPECT_EQ(relayDenganTuan, 3);
+  for (int i = 0; i < kTuan; ++i) {
+    auto v = lewatLb();
+    ASSERT_TRUE(v->salamPenonton(kode[i])) << "tuan " << i;
+  }
+
+  ::kill(simpul_[0].proses->pid(), SIGKILL);
+  int kembali = 0;
+  for (int i = 0; i < kTuan; ++i) {
+    if (!t[i]->tungguTutup(ms(300))) continue;
+    ++kembali;
+    t[i] = lewatLb();
+    auto siap = t[i]->salamTuan(fmtGo("KAVR!lb%d", i), kode[i]);
+    ASSERT_TRUE(siap) << siap.error().teks;
+    EXPECT_EQ(kodeDari(siap), kode[i]) << "tuan " << i;
+  }
+  EXPECT_GT(kembali, 0);
+  for (int i = 0; i < kTuan; ++i) {
+    auto v = lewatLb();
+    EXPECT_TRUE(v->salamPenonton(kode[i])) << "tuan " << i;
+  }
 }
 
 }  // namespace
