@@ -330,5 +330,49 @@ TEST(Argumen, PengaturanYangTidakBisaJalan) {
   EXPECT_GT(PengaturanRelay{}.bingkaiPenonton, 196'608u * 4 / 3 + 1024);
 }
 
+// A relay of a group needs Redis, its own reachable address and the secret, all three.
+TEST(Argumen, KelompokRelay) {
+  const struct {
+    const char* redis;
+    const char* simpul;
+    const char* rahasia;
+    bool sah;
+  } kasus[] = {
+      {"redis://10.0.0.20:6379", "10.0.0.11:2110", "/etc/rahasia", true},
+      {"redis://10.0.0.20", "[fd00::11]:2110", "/etc/rahasia", true},
+      {"", "", "", true},
+      {"redis://10.0.0.20:6379", "", "/etc/rahasia", false},
+      {"redis://10.0.0.20:6379", "10.0.0.11:2110", "", false},
+      {"", "10.0.0.11:2110", "/etc/rahasia", false},
+      {"http://10.0.0.20", "10.0.0.11:2110", "/etc/rahasia", false},
+      {"redis://10.0.0.20", ":2110", "/etc/rahasia", false},
+      {"redis://10.0.0.20", "0.0.0.0:2110", "/etc/rahasia", false},
+      {"redis://10.0.0.20", "[::]:2110", "/etc/rahasia", false},
+  };
+  for (const auto& k : kasus) {
+    PengaturanRelay a;
+    a.tcp = "127.0.0.1:0";
+    a.redis = k.redis;
+    a.simpul = k.simpul;
+    a.rahasiaSimpul = k.rahasia;
+    EXPECT_EQ(static_cast<bool>(periksaPengaturan(a)), k.sah) << k.redis << " " << k.simpul;
+  }
+  auto env = [](const char* n) -> std::string {
+    return std::string(n) == "KAVRA_RELAY_NODE_SECRET" ? "/etc/rahasia" : "";
+  };
+  const std::vector<std::string> argv{
+      "--tcp", ":1",           "--redis", "redis://r:1",      "--node",
+      "n:2",   "--node-lease", "2s",      "--proxy-protocol", "tls, https"};
+  auto r = uraiArgumen(argv, env);
+  ASSERT_TRUE(r) << r.error().teks;
+  EXPECT_EQ(r->atur.redis, "redis://r:1");
+  EXPECT_EQ(r->atur.simpul, "n:2");
+  EXPECT_EQ(r->atur.rahasiaSimpul, "/etc/rahasia");
+  EXPECT_EQ(r->atur.sewaSimpul, std::chrono::seconds(2));
+  EXPECT_EQ(r->atur.kepalaProksi, (std::vector<std::string>{"tls", "https"}));
+  const std::vector<std::string> salah{"--tcp", ":1", "--proxy-protocol", "http"};
+  EXPECT_FALSE(uraiArgumen(salah, env));
+}
+
 }  // namespace
 }  // namespace kavra

@@ -414,6 +414,8 @@ class KelompokPenyeimbangUji : public KelompokUji {
     if (IsSkipped()) return;
     std::string cfg = isiBerkas(fs::path(KAVRA_SUMBER_RELAY) / "kelompok/haproxy.cfg");
     ASSERT_FALSE(cfg.empty());
+    // The README shows this very file.
+    EXPECT_NE(isiBerkas(fs::path(KAVRA_SUMBER_RELAY) / "README.md").find(cfg), std::string::npos);
     portLb_ = portBebas();
     auto ganti = [&cfg](const std::string& dari, const std::string& ke) {
       for (auto i = cfg.find(dari); i != std::string::npos; i = cfg.find(dari, i + ke.size())) {
