@@ -7,8 +7,9 @@
 // program with 1,000 idle hosts.
 // Across two relays sharing one real redis-server (host on relay A, viewer on relay B, frames
 // over the TLS link B dials to A): the same throughput, its share of one relay's and of a direct
-// socket's, the small-frame latency both ways, and the time from a viewer's greeting to its
-// "siap" next to the same on one relay with Redis. Skipped without redis-server.
+// socket's, the small-frame latency both ways in turns with one relay's (and the latency added),
+// and the time from a viewer's greeting to its "siap" (the Redis look-up and the TLS dial
+// included) next to the same on one relay with Redis. Skipped without redis-server.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -308,34 +309,44 @@ void BM_SesiSerentak64KiB(benchmark::State& state) {
   sesi.clear();
 }
 
-// One small frame at a time, host -> viewer or (`balik`) viewer -> host; each sample is
-// write-to-read on the same clock.
-void latensi(benchmark::State& state, Pasangan p, bool balik) {
-  std::vector<std::uint8_t> kecil(32, 1);
-  std::vector<double> us;
-  for (auto _ : state) {
-    auto t0 = Jam::now();
-    // A failed write is seen by the read below.
-    if (balik) {
-      abaikan(p.penonton->tulis->TulisBiner("remote_input", 0, kecil));
-    } else {
-      abaikan(p.tuan->tulis->TulisBiner("remote_layar", p.id, kecil));
-    }
-    auto m = (balik ? p.tuan : p.penonton)->baca->Baca();
-    auto t1 = Jam::now();
-    if (!m) std::abort();
-    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+// One small frame through `p`, host -> viewer or (`balik`) viewer -> host: write-to-read on the
+// same clock, in microseconds.
+double sampelLatensi(Pasangan& p, bool balik) {
+  static const std::vector<std::uint8_t> kecil(32, 1);
+  auto t0 = Jam::now();
+  // A failed write is seen by the read below.
+  if (balik) {
+    abaikan(p.penonton->tulis->TulisBiner("remote_input", 0, kecil));
+  } else {
+    abaikan(p.tuan->tulis->TulisBiner("remote_layar", p.id, kecil));
   }
+  auto m = (balik ? p.tuan : p.penonton)->baca->Baca();
+  auto t1 = Jam::now();
+  if (!m) std::abort();
+  return std::chrono::duration<double, std::micro>(t1 - t0).count();
+}
+
+// Sorts `us`; returns its median and 99th percentile.
+std::pair<double, double> persentil(std::vector<double>& us) {
   std::sort(us.begin(), us.end());
-  state.counters["median_us"] = us[us.size() / 2];
-  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+  return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
+}
+
+// One small frame at a time; "median_us" and "p99_us" over the iterations.
+void latensi(benchmark::State& state, Pasangan p, bool balik) {
+  std::vector<double> us;
+  for (auto _ : state) us.push_back(sampelLatensi(p, balik));
+  auto [median, p99] = persentil(us);
+  state.counters["median_us"] = median;
+  state.counters["p99_us"] = p99;
 }
 
 // Arguments: I/O threads of the relay (0: one per core) and the direction (1: viewer -> host).
 void BM_LatensiKecil_Relay(benchmark::State& s) {
   latensi(s, lewatRelay(static_cast<unsigned>(s.range(0))), s.range(1) != 0);
 }
-void BM_LatensiKecil_Langsung(benchmark::State& s) { latensi(s, langsung(), false); }
+// Argument: the direction (1: from the accepted end to the dialling one).
+void BM_LatensiKecil_Langsung(benchmark::State& s) { latensi(s, langsung(), s.range(0) != 0); }
 
 // Two relays in this process sharing one redis-server: the host on A, the viewer on B, so every
 // frame also crosses the TLS link between them. Argument: I/O threads of each relay (0: one per
@@ -386,13 +397,32 @@ void BM_Terus64KiB_DuaRelayNisbah(benchmark::State& state) {
 }
 
 // Arguments: I/O threads of each relay (0: one per core) and the direction (1: viewer -> host).
+// Each iteration takes one sample through each session.
 void BM_LatensiKecil_DuaRelay(benchmark::State& s) {
   auto k = kelompokBaru(static_cast<unsigned>(s.range(0)));
   if (!k) {
     s.SkipWithError("redis-server tidak terpasang");
     return;
   }
-  latensi(s, lewatDuaRelay(*k), s.range(1) != 0);
+  // One relay's session (host and viewer both on A) in turns with the two relays' one, so a busy
+  // machine weighs on both alike: "median_us" and "p99_us" are the two relays', "satu_*" one
+  // relay's and "tambah_*" the difference.
+  Pasangan dua = lewatDuaRelay(*k);
+  Pasangan satu = pasangkan(k->a->port(JenisDengar::Tcp));
+  const bool balik = s.range(1) != 0;
+  std::vector<double> usDua, usSatu;
+  for (auto _ : s) {
+    usDua.push_back(sampelLatensi(dua, balik));
+    usSatu.push_back(sampelLatensi(satu, balik));
+  }
+  auto [median, p99] = persentil(usDua);
+  auto [medianSatu, p99Satu] = persentil(usSatu);
+  s.counters["median_us"] = median;
+  s.counters["p99_us"] = p99;
+  s.counters["satu_median_us"] = medianSatu;
+  s.counters["satu_p99_us"] = p99Satu;
+  s.counters["tambah_median_us"] = median - medianSatu;
+  s.counters["tambah_p99_us"] = p99 - p99Satu;
 }
 
 // A viewer's admission: from its greeting (connected already) to its "siap", in manual time;
@@ -545,7 +575,12 @@ BENCHMARK(BM_LatensiKecil_Relay)
     ->ArgsProduct({{1, 0}, {0, 1}})
     ->UseRealTime()
     ->Iterations(20000);
-BENCHMARK(BM_LatensiKecil_Langsung)->UseRealTime()->Iterations(20000);
+BENCHMARK(BM_LatensiKecil_Langsung)
+    ->ArgName("balik")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Iterations(20000);
 BENCHMARK(BM_Terus64KiB_DuaRelay)
     ->ArgName("benang")
     ->Arg(1)
