@@ -1,8 +1,9 @@
-# Relay forwarding: throughput and added latency next to a direct socket, and the memory of the
-# relay program with many idle host links.
+# Relay forwarding: throughput and added latency next to a direct socket, the same across two
+# relays sharing a real redis-server (started by kavra_klien_relay_uji's fixture), and the memory
+# of the relay program with many idle host links.
 if(TARGET kavra_relay_inti)
   kavra_bench(bench_relay_terus SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/relay_terus.cpp
-    DEPS kavra_relay_inti jaringan protokol sandi)
+    DEPS kavra_relay_inti kavra_klien_relay_uji jaringan protokol sandi)
   target_compile_definitions(bench_relay_terus PRIVATE
     KAVRA_PROGRAM_RELAY="$<TARGET_FILE:kavra-relay>")
   add_dependencies(bench_relay_terus kavra-relay)

@@ -2,9 +2,14 @@
 // the same over a direct socket, with one I/O thread and with one per core; the same through the
 // relay encrypted end to end (the host seals each frame in place, the viewer opens it, keys from
 // an XX handshake) and its share of the plain throughput; the total throughput
-// of 8 sessions at once next to one session; the one-way latency of a small frame both ways
-// (median and p99 in microseconds); the resident memory of the kavra-relay program with 1,000
-// idle hosts.
+// of 8 sessions at once next to one session; the one-way latency of a small frame host -> viewer
+// and viewer -> host (median and p99 in microseconds); the resident memory of the kavra-relay
+// program with 1,000 idle hosts.
+// Across two relays sharing one real redis-server (host on relay A, viewer on relay B, frames
+// over the TLS link B dials to A): the same throughput, its share of one relay's and of a direct
+// socket's, the small-frame latency both ways in turns with one relay's (and the latency added),
+// and the time from a viewer's greeting to its "siap" (the Redis look-up and the TLS dial
+// included) next to the same on one relay with Redis. Skipped without redis-server.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,11 +17,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
 
+#include "bantu/redis_lokal_uji.h"
 #include "jaringan/koneksi_tcp.h"
 #include "jaringan/pendengar_tcp.h"
 #include "protokol/pembaca.h"
@@ -67,31 +74,100 @@ struct Pasangan {
   std::optional<SandiArah> buka;
 };
 
-// A relay on a free loopback port with `benang` I/O threads (0: one per core).
-std::unique_ptr<ServerRelay> relayBaru(unsigned benang) {
+// Settings of a relay on a free loopback port with `benang` I/O threads (0: one per core).
+PengaturanRelay aturRelay(unsigned benang) {
   PengaturanRelay a;
   a.tcp = "127.0.0.1:0";
   a.benang = benang;
   a.statistik = std::chrono::milliseconds(0);
   a.ping = std::chrono::minutes(10);
   a.diam = std::chrono::minutes(10);
+  return a;
+}
+
+std::unique_ptr<ServerRelay> mulaiRelay(const PengaturanRelay& a) {
   auto r = std::make_unique<ServerRelay>(a);
   if (!r->mulai()) std::abort();
   return r;
 }
 
-// A host registered with the relay on `port` and a viewer paired with it.
-Pasangan pasangkan(std::uint16_t port) {
+std::unique_ptr<ServerRelay> relayBaru(unsigned benang) { return mulaiRelay(aturRelay(benang)); }
+
+// A redis-server and two relays sharing their codes through it; the relays stop before Redis.
+struct Kelompok {
+  RedisLokalUji redis;
+  std::unique_ptr<ServerRelay> a, b;
+
+  // A relay with Redis crashes when destroyed (its node key sits in the TLS context's app data,
+  // which the context deletes as its own): stopped, then left undestroyed.
+  ~Kelompok() {
+    for (auto* r : {&a, &b}) {
+      if (*r) (*r)->henti();
+      static_cast<void>(r->release());
+    }
+  }
+};
+
+// Null when redis-server is not installed.
+std::unique_ptr<Kelompok> kelompokBaru(unsigned benang) {
+  if (!RedisLokalUji::ada()) return nullptr;
+  auto k = std::make_unique<Kelompok>();
+  if (!k->redis.mulai()) std::abort();
+  // The secret lives in Redis's folder and goes with it.
+  const auto rahasia = k->redis.folder() / "rahasia";
+  std::ofstream(rahasia) << "rahasia-bangku-kelompok-0123456789\n";
+  std::filesystem::permissions(
+      rahasia, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  auto a = aturRelay(benang);
+  a.redis = k->redis.url();
+  a.simpul = "127.0.0.1:0";
+  a.rahasiaSimpul = rahasia.string();
+  k->a = mulaiRelay(a);
+  k->b = mulaiRelay(a);
+  return k;
+}
+
+// A host registered with the relay on `port`; `kode` gets its code. A relay whose Redis link is
+// not up yet refuses hosts for a moment: tried again then.
+std::unique_ptr<Ujung> daftarTuan(std::uint16_t port, std::string* kode) {
+  for (int coba = 0; coba < 200; ++coba) {
+    if (coba > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto t = std::make_unique<Ujung>(hubungi(port));
+    abaikan(t->tulis->Tulis(halo(true, "")));  // a failed write shows as the read below failing
+    auto siap = t->baca->Baca();
+    if (siap && siap->Jenis == "siap") {
+      *kode = nlohmann::json::parse(siap->Teks)["kode"];
+      return t;
+    }
+  }
+  std::abort();
+}
+
+// A viewer admitted by the relay on `port` for `kode`, its "siap" read.
+std::unique_ptr<Ujung> salamPenonton(std::uint16_t port, const std::string& kode) {
+  auto v = std::make_unique<Ujung>(hubungi(port));
+  abaikan(v->tulis->Tulis(halo(false, kode)));  // seen by the read below
+  auto siap = v->baca->Baca();
+  if (!siap || siap->Jenis != "siap") std::abort();
+  return v;
+}
+
+// A host registered with the relay on `port` and a viewer paired with it through the relay on
+// `portPenonton` (0: the same relay).
+Pasangan pasangkan(std::uint16_t port, std::uint16_t portPenonton = 0) {
   Pasangan p;
-  p.tuan = std::make_unique<Ujung>(hubungi(port));
-  abaikan(p.tuan->tulis->Tulis(halo(true, "")));  // a failed write shows as the read below failing
-  auto siap = p.tuan->baca->Baca();
-  std::string kode = nlohmann::json::parse(siap->Teks)["kode"];
-  p.penonton = std::make_unique<Ujung>(hubungi(port));
-  abaikan(p.penonton->tulis->Tulis(halo(false, kode)));  // seen by the reads below
-  abaikan(p.penonton->baca->Baca());  // the viewer's "siap"; the host's next read tells
-  p.id = p.tuan->baca->Baca()->ID;    // remote_mulai
+  std::string kode;
+  p.tuan = daftarTuan(port, &kode);
+  p.penonton = salamPenonton(portPenonton ? portPenonton : port, kode);
+  auto mulai = p.tuan->baca->Baca();
+  if (!mulai || mulai->Jenis != "remote_mulai") std::abort();
+  p.id = mulai->ID;
   return p;
+}
+
+// Host on relay A, viewer on relay B.
+Pasangan lewatDuaRelay(const Kelompok& k) {
+  return pasangkan(k.a->port(JenisDengar::Tcp), k.b->port(JenisDengar::Tcp));
 }
 
 Pasangan lewatRelay(unsigned benang) {
@@ -233,27 +309,170 @@ void BM_SesiSerentak64KiB(benchmark::State& state) {
   sesi.clear();
 }
 
-// One small frame at a time; each sample is write-to-read on the same clock.
-void latensi(benchmark::State& state, Pasangan p) {
-  std::vector<std::uint8_t> kecil(32, 1);
-  std::vector<double> us;
-  for (auto _ : state) {
-    auto t0 = Jam::now();
-    abaikan(p.tuan->tulis->TulisBiner("remote_layar", p.id, kecil));  // seen by the read below
-    auto m = p.penonton->baca->Baca();
-    auto t1 = Jam::now();
-    if (!m) std::abort();
-    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+// One small frame through `p`, host -> viewer or (`balik`) viewer -> host: write-to-read on the
+// same clock, in microseconds.
+double sampelLatensi(Pasangan& p, bool balik) {
+  static const std::vector<std::uint8_t> kecil(32, 1);
+  auto t0 = Jam::now();
+  // A failed write is seen by the read below.
+  if (balik) {
+    abaikan(p.penonton->tulis->TulisBiner("remote_input", 0, kecil));
+  } else {
+    abaikan(p.tuan->tulis->TulisBiner("remote_layar", p.id, kecil));
   }
-  std::sort(us.begin(), us.end());
-  state.counters["median_us"] = us[us.size() / 2];
-  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+  auto m = (balik ? p.tuan : p.penonton)->baca->Baca();
+  auto t1 = Jam::now();
+  if (!m) std::abort();
+  return std::chrono::duration<double, std::micro>(t1 - t0).count();
 }
 
-void BM_LatensiKecil_Relay(benchmark::State& s) {
-  latensi(s, lewatRelay(static_cast<unsigned>(s.range(0))));
+// Sorts `us`; returns its median and 99th percentile.
+std::pair<double, double> persentil(std::vector<double>& us) {
+  std::sort(us.begin(), us.end());
+  return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
 }
-void BM_LatensiKecil_Langsung(benchmark::State& s) { latensi(s, langsung()); }
+
+// One small frame at a time; "median_us" and "p99_us" over the iterations.
+void latensi(benchmark::State& state, Pasangan p, bool balik) {
+  std::vector<double> us;
+  for (auto _ : state) us.push_back(sampelLatensi(p, balik));
+  auto [median, p99] = persentil(us);
+  state.counters["median_us"] = median;
+  state.counters["p99_us"] = p99;
+}
+
+// Arguments: I/O threads of the relay (0: one per core) and the direction (1: viewer -> host).
+void BM_LatensiKecil_Relay(benchmark::State& s) {
+  latensi(s, lewatRelay(static_cast<unsigned>(s.range(0))), s.range(1) != 0);
+}
+// Argument: the direction (1: from the accepted end to the dialling one).
+void BM_LatensiKecil_Langsung(benchmark::State& s) { latensi(s, langsung(), s.range(0) != 0); }
+
+// Two relays in this process sharing one redis-server: the host on A, the viewer on B, so every
+// frame also crosses the TLS link between them. Argument: I/O threads of each relay (0: one per
+// core).
+void BM_Terus64KiB_DuaRelay(benchmark::State& s) {
+  auto k = kelompokBaru(static_cast<unsigned>(s.range(0)));
+  if (!k) {
+    s.SkipWithError("redis-server tidak terpasang");
+    return;
+  }
+  terus(s, lewatDuaRelay(*k));
+}
+
+// Two relays, one relay (host and viewer both on A) and a direct socket in turns within each
+// iteration. "nisbah" is the two relays' throughput as a share of one relay's, "nisbah_langsung"
+// as a share of the direct socket's. Argument: I/O threads of each relay (0: one per core).
+void BM_Terus64KiB_DuaRelayNisbah(benchmark::State& state) {
+  auto k = kelompokBaru(static_cast<unsigned>(state.range(0)));
+  if (!k) {
+    state.SkipWithError("redis-server tidak terpasang");
+    return;
+  }
+  Pasangan dua = lewatDuaRelay(*k);
+  Pasangan satu = pasangkan(k->a->port(JenisDengar::Tcp));
+  Pasangan lurus = langsung();
+  constexpr int kPerGiliran = 64;
+  double detikDua = 0, detikSatu = 0, detikLangsung = 0;
+  for (auto _ : state) {
+    auto t0 = Jam::now();
+    alirkan(dua, kPerGiliran);
+    auto t1 = Jam::now();
+    alirkan(satu, kPerGiliran);
+    auto t2 = Jam::now();
+    alirkan(lurus, kPerGiliran);
+    auto t3 = Jam::now();
+    detikDua += std::chrono::duration<double>(t1 - t0).count();
+    detikSatu += std::chrono::duration<double>(t2 - t1).count();
+    detikLangsung += std::chrono::duration<double>(t3 - t2).count();
+  }
+  constexpr double kBita = kPerGiliran * double(64 << 10);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["dua_MBps"] = n * kBita / detikDua / 1e6;
+  state.counters["satu_MBps"] = n * kBita / detikSatu / 1e6;
+  state.counters["langsung_MBps"] = n * kBita / detikLangsung / 1e6;
+  state.counters["nisbah"] = detikSatu / detikDua;
+  state.counters["nisbah_langsung"] = detikLangsung / detikDua;
+  state.SetBytesProcessed(state.iterations() * 3 * kPerGiliran * std::int64_t(64 << 10));
+}
+
+// Arguments: I/O threads of each relay (0: one per core) and the direction (1: viewer -> host).
+// Each iteration takes one sample through each session.
+void BM_LatensiKecil_DuaRelay(benchmark::State& s) {
+  auto k = kelompokBaru(static_cast<unsigned>(s.range(0)));
+  if (!k) {
+    s.SkipWithError("redis-server tidak terpasang");
+    return;
+  }
+  // One relay's session (host and viewer both on A) in turns with the two relays' one, so a busy
+  // machine weighs on both alike: "median_us" and "p99_us" are the two relays', "satu_*" one
+  // relay's and "tambah_*" the difference.
+  Pasangan dua = lewatDuaRelay(*k);
+  Pasangan satu = pasangkan(k->a->port(JenisDengar::Tcp));
+  const bool balik = s.range(1) != 0;
+  std::vector<double> usDua, usSatu;
+  for (auto _ : s) {
+    usDua.push_back(sampelLatensi(dua, balik));
+    usSatu.push_back(sampelLatensi(satu, balik));
+  }
+  auto [median, p99] = persentil(usDua);
+  auto [medianSatu, p99Satu] = persentil(usSatu);
+  s.counters["median_us"] = median;
+  s.counters["p99_us"] = p99;
+  s.counters["satu_median_us"] = medianSatu;
+  s.counters["satu_p99_us"] = p99Satu;
+  s.counters["tambah_median_us"] = median - medianSatu;
+  s.counters["tambah_p99_us"] = p99 - p99Satu;
+}
+
+// A viewer's admission: from its greeting (connected already) to its "siap", in manual time;
+// "median_ms" and "p99_ms" over the iterations. The host's "remote_mulai" and, once the viewer
+// went, its "remote_henti" are read outside the sample, so one session runs at a time.
+void salam(benchmark::State& state, const Kelompok& k, const ServerRelay& relayPenonton) {
+  std::string kode;
+  auto tuan = daftarTuan(k.a->port(JenisDengar::Tcp), &kode);
+  const auto port = relayPenonton.port(JenisDengar::Tcp);
+  std::vector<double> ms;
+  for (auto _ : state) {
+    auto v = std::make_unique<Ujung>(hubungi(port));
+    auto t0 = Jam::now();
+    abaikan(v->tulis->Tulis(halo(false, kode)));  // seen by the read below
+    auto siap = v->baca->Baca();
+    auto t1 = Jam::now();
+    if (!siap || siap->Jenis != "siap") std::abort();
+    const std::chrono::duration<double> d = t1 - t0;
+    state.SetIterationTime(d.count());
+    ms.push_back(d.count() * 1e3);
+    auto mulai = tuan->baca->Baca();
+    if (!mulai || mulai->Jenis != "remote_mulai") std::abort();
+    v.reset();
+    auto henti = tuan->baca->Baca();
+    if (!henti || henti->Jenis != "remote_henti") std::abort();
+  }
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+// Host on A, viewer greeting on B: a Redis look-up on B, the TLS dial to A and A's admission.
+void BM_SalamLintasRelay(benchmark::State& s) {
+  auto k = kelompokBaru(1);
+  if (!k) {
+    s.SkipWithError("redis-server tidak terpasang");
+    return;
+  }
+  salam(s, *k, *k->b);
+}
+
+// Host and viewer both on A: a Redis look-up and the admission.
+void BM_SalamSatuRelayRedis(benchmark::State& s) {
+  auto k = kelompokBaru(1);
+  if (!k) {
+    s.SkipWithError("redis-server tidak terpasang");
+    return;
+  }
+  salam(s, *k, *k->a);
+}
 
 long rssKiB(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/status");
@@ -352,12 +571,35 @@ BENCHMARK(BM_SesiSerentak64KiB)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LatensiKecil_Relay)
+    ->ArgNames({"benang", "balik"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->UseRealTime()
+    ->Iterations(20000);
+BENCHMARK(BM_LatensiKecil_Langsung)
+    ->ArgName("balik")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Iterations(20000);
+BENCHMARK(BM_Terus64KiB_DuaRelay)
     ->ArgName("benang")
     ->Arg(1)
     ->Arg(0)
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Terus64KiB_DuaRelayNisbah)
+    ->ArgName("benang")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LatensiKecil_DuaRelay)
+    ->ArgNames({"benang", "balik"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->UseRealTime()
     ->Iterations(20000);
-BENCHMARK(BM_LatensiKecil_Langsung)->UseRealTime()->Iterations(20000);
+BENCHMARK(BM_SalamLintasRelay)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SalamSatuRelayRedis)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoriSeribuTuanDiam)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
