@@ -98,13 +98,9 @@ struct Kelompok {
   RedisLokalUji redis;
   std::unique_ptr<ServerRelay> a, b;
 
-  // A relay with Redis crashes when destroyed (its node key sits in the TLS context's app data,
-  // which the context deletes as its own): stopped, then left undestroyed.
   ~Kelompok() {
-    for (auto* r : {&a, &b}) {
-      if (*r) (*r)->henti();
-      static_cast<void>(r->release());
-    }
+    a.reset();
+    b.reset();
   }
 };
 

@@ -210,6 +210,12 @@ TEST_F(KelompokUji, SesiLintasRelayMembawaBingkaiUtuhDuaArah) {
   EXPECT_EQ(m.find("kavra_relay_node_forwarded_frames_total{direction=\"from_node\"} 0\n"),
             std::string::npos);
   EXPECT_NE(m.find("kavra_relay_redis_up 1"), std::string::npos);
+
+  // A relay of a group stops cleanly on SIGTERM, and its entry leaves Redis.
+  EXPECT_EQ(simpul_[1].proses->henti(), 0) << isiBerkas(simpul_[1].log);
+  auto simpul = redis_.jalankan({"KEYS", "kavra:simpul:*"});
+  ASSERT_TRUE(simpul);
+  EXPECT_EQ(simpul->larik.size(), 2u);
 }
 
 // Codes stay unique across the group and every host is found from every relay.
@@ -340,11 +346,14 @@ TEST_F(KelompokUji, RedisBerhentiLaluKembali) {
         return siap && (kodeC = kodeDari(siap)).size() == 6;
       },
       ms(10000)));
-  auto v2 = ke(2);
-  EXPECT_TRUE(v2->salamPenonton(kodeB));
-  // Logged once each way, however many commands failed.
+  // The viewer's relay finds the other relay's host again once its own link is back.
+  EXPECT_TRUE(
+      tungguSampai([&] { return static_cast<bool>(ke(2)->salamPenonton(kodeB)); }, ms(10000)));
+  // The outage is logged once, however many commands failed.
+  const std::string turun = "komputer baru ditolak sampai redis kembali";
   auto log = isiBerkas(simpul_[0].log);
-  EXPECT_EQ(log.find("tidak terjangkau"), log.rfind("tidak terjangkau"));
+  EXPECT_NE(log.find(turun), std::string::npos);
+  EXPECT_EQ(log.find(turun), log.rfind(turun));
 }
 
 // Redis restarted empty: the relays publish their codes again, with their holders.

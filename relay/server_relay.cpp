@@ -150,9 +150,10 @@ struct ServerRelay::Isi {
   std::promise<void> janji;           // set by the last I/O thread to return
   std::future<void> selesai;
   bool jalan = false;
-  // Last, so they go first: after the I/O threads have joined, before what the I/O used.
-  std::unique_ptr<KlienRedis> redis;
+  // Last, so they go first: after the I/O threads have joined, before what the I/O used. The
+  // Redis link goes before the shared state its last answers still reach.
   std::unique_ptr<BersamaRedis> bersama;
+  std::unique_ptr<KlienRedis> redis;
 };
 
 Hasil<void> ServerRelay::Isi::mulaiBersama() {

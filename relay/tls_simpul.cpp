@@ -18,8 +18,14 @@ constexpr const char* kIdentitas = "kavra-relay";
 constexpr std::string_view kLabel = "kavra-relay tautan antar-relay";
 constexpr std::size_t kRahasiaMin = 16;
 
+// The key's slot in the context; the first slot (app data) belongs to asio's context wrapper.
+int indeksKunci() {
+  static const int i = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return i;
+}
+
 const KunciSimpul* kunciDari(SSL* ssl) {
-  return static_cast<const KunciSimpul*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+  return static_cast<const KunciSimpul*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), indeksKunci()));
 }
 
 unsigned int pskKlien(SSL* ssl, const char*, char* identitas, unsigned int maksIdentitas,
@@ -65,7 +71,10 @@ Hasil<void> pasangTlsSimpul(asio::ssl::context& ctx, const KunciSimpul& kunci, b
     return gagal("TLS antar-relay tidak bisa disiapkan");
   }
   SSL_CTX_set_options(c, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_TICKET);
-  SSL_CTX_set_app_data(c, const_cast<KunciSimpul*>(&kunci));
+  if (indeksKunci() < 0 ||
+      SSL_CTX_set_ex_data(c, indeksKunci(), const_cast<KunciSimpul*>(&kunci)) != 1) {
+    return gagal("TLS antar-relay tidak bisa disiapkan");
+  }
   if (server) {
     SSL_CTX_set_num_tickets(c, 0);
     SSL_CTX_set_psk_server_callback(c, pskServer);
