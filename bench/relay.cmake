@@ -8,3 +8,13 @@ if(TARGET kavra_relay_inti)
     KAVRA_PROGRAM_RELAY="$<TARGET_FILE:kavra-relay>")
   add_dependencies(bench_relay_terus kavra-relay)
 endif()
+
+# Relays sharing their codes through Redis: registrations per second over three relays against
+# one, and the memory per idle host with Redis.
+if(TARGET kavra_relay_inti AND TARGET kavra_klien_relay_uji)
+  kavra_bench(bench_relay_kelompok SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/relay_kelompok.cpp
+    DEPS kavra_relay_inti kavra_klien_relay_uji)
+  target_compile_definitions(bench_relay_kelompok PRIVATE
+    KAVRA_PROGRAM_RELAY="$<TARGET_FILE:kavra-relay>")
+  add_dependencies(bench_relay_kelompok kavra-relay)
+endif()
