@@ -38,7 +38,8 @@ class RelaySambungUji : public SambungUji, public ::testing::WithParamInterface<
         return "localhost:" + port;
       case JenisDengar::Https:
         return "https://localhost:" + port + "/relay-sambung";
-      case JenisDengar::Http:  // only behind a TLS proxy (nginx_proksi_test.cpp)
+      case JenisDengar::Http:    // only behind a TLS proxy (nginx_proksi_test.cpp)
+      case JenisDengar::Simpul:  // between relays only
         break;
     }
     return {};
