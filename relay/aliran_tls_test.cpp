@@ -212,17 +212,33 @@ TEST_F(AliranTlsUji, LawanMenutupTulisGagal) {
   EXPECT_FALSE(tunggu(t));
 }
 
-// Closing the local socket ends a read waiting for bytes that never come.
-TEST_F(AliranTlsUji, TutupSoketSendiriMembatalkanBaca) {
-  jabatBerhasil();
-  auto b = jalankan(untaiKlien_, [&]() -> asio::awaitable<Hasil<std::size_t>> {
-    std::uint8_t x[16];
-    co_return co_await klien_->bacaSebagian(x);
-  });
-  asio::post(untaiKlien_, [this] { klien_->soket().close(); });
-  auto h = tunggu(b);
-  ASSERT_FALSE(h);
-  EXPECT_EQ(h.error().jenis, JenisGalat::Tertutup);
+// Closing the local socket ends a read waiting for bytes that never come, and a write waiting
+// for room the peer never makes (small socket buffers, nothing read). The close runs on the
+// stream's strand after the operation is under way (the closer takes a few turns of the strand).
+TEST_F(AliranTlsUji, TutupSoketSendiriMembatalkanYangMenunggu) {
+  const auto data = acakan(8 << 20, 7);
+  for (bool tulis : {false, true}) {
+    SCOPED_TRACE(tulis ? "tulis" : "baca");
+    jabatBerhasil();
+    klien_->soket().set_option(asio::socket_base::send_buffer_size(16 << 10));
+    server_->soket().set_option(asio::socket_base::receive_buffer_size(16 << 10));
+    auto op = jalankan(untaiKlien_, [&]() -> asio::awaitable<Hasil<std::size_t>> {
+      if (tulis) {
+        asio::const_buffer b(data.data(), data.size());
+        co_return co_await klien_->tulisSemua(std::span(&b, 1));
+      }
+      std::uint8_t x[16];
+      co_return co_await klien_->bacaSebagian(x);
+    });
+    auto tutup = jalankan(untaiKlien_, [&]() -> asio::awaitable<void> {
+      for (int i = 0; i < 3; ++i) co_await asio::post(untaiKlien_, asio::use_awaitable);
+      klien_->soket().close();
+    });
+    tunggu(tutup);
+    auto h = tunggu(op);
+    ASSERT_FALSE(h);
+    EXPECT_EQ(h.error().jenis, JenisGalat::Tertutup) << h.error().teks;
+  }
 }
 
 }  // namespace
