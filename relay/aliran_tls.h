@@ -20,7 +20,8 @@ namespace kavra {
 
 class AliranTls {
  public:
-  // Takes the connected socket; `ctx` (set up by the caller) gains a reference for this stream.
+  // Takes the connected socket (left in non-blocking mode); `ctx` (set up by the caller) gains a
+  // reference for this stream.
   AliranTls(asio::ip::tcp::socket soket, SSL_CTX* ctx);
   ~AliranTls();
   AliranTls(const AliranTls&) = delete;
