@@ -10,12 +10,22 @@
 // socket's, the small-frame latency both ways in turns with one relay's (and the latency added),
 // and the time from a viewer's greeting to its "siap" (the Redis look-up and the TLS dial
 // included) next to the same on one relay with Redis. Skipped without redis-server.
+// The TLS of the relay links alone on a loopback pair (PSK contexts of the links): 64 KiB chunks
+// one way through AliranTls and through asio's SSL stream.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/read.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/ssl/stream.hpp>
+#include <asio/strand.hpp>
+#include <asio/use_future.hpp>
+#include <asio/write.hpp>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -28,8 +38,10 @@
 #include "jaringan/pendengar_tcp.h"
 #include "protokol/pembaca.h"
 #include "protokol/penulis.h"
+#include "relay/aliran_tls.h"
 #include "relay/jenis_dengar.h"
 #include "relay/server_relay.h"
+#include "relay/tls_simpul.h"
 #include "sandi/jabat_xx.h"
 #include "sandi/saluran_sandi.h"
 
@@ -470,6 +482,130 @@ void BM_SalamSatuRelayRedis(benchmark::State& s) {
   salam(s, *k, *k->a);
 }
 
+// A loopback TCP pair under TLS with the relay links' PSK contexts, the writing end on one strand
+// and the reading end on another of an io_context with `benang` threads (0: one per core).
+// `Aliran` is AliranTls or asio's SSL stream.
+template <class Aliran>
+struct PasanganTls {
+  using Untai = asio::strand<asio::io_context::executor_type>;
+  asio::io_context io;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> kerja{
+      io.get_executor()};
+  Untai untaiTulis{asio::make_strand(io)}, untaiBaca{asio::make_strand(io)};
+  KunciSimpul kunci{};
+  asio::ssl::context ctxServer{asio::ssl::context::tls_server};
+  asio::ssl::context ctxKlien{asio::ssl::context::tls_client};
+  std::unique_ptr<Aliran> tulis, baca;
+  std::vector<std::thread> benang;
+
+  explicit PasanganTls(unsigned jumlahBenang) {
+    const auto berkas =
+        std::filesystem::temp_directory_path() / ("bangku_tls_" + std::to_string(getpid()));
+    std::ofstream(berkas) << "rahasia-bangku-tls-0123456789\n";
+    auto k = bacaRahasiaSimpul(berkas.string());
+    std::filesystem::remove(berkas);
+    if (!k || !pasangTlsSimpul(ctxServer, *k, true) || !pasangTlsSimpul(ctxKlien, *k, false)) {
+      std::abort();
+    }
+    kunci = *k;
+    asio::ip::tcp::acceptor a(io, {asio::ip::make_address("127.0.0.1"), 0});
+    asio::ip::tcp::socket s(untaiTulis);
+    s.connect(a.local_endpoint());
+    s.set_option(asio::ip::tcp::no_delay(true));
+    auto t = a.accept(untaiBaca);
+    t.set_option(asio::ip::tcp::no_delay(true));
+    if constexpr (std::is_same_v<Aliran, AliranTls>) {
+      tulis = std::make_unique<Aliran>(std::move(s), ctxKlien.native_handle());
+      baca = std::make_unique<Aliran>(std::move(t), ctxServer.native_handle());
+    } else {
+      tulis = std::make_unique<Aliran>(std::move(s), ctxKlien);
+      baca = std::make_unique<Aliran>(std::move(t), ctxServer);
+    }
+    if (jumlahBenang == 0) jumlahBenang = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < jumlahBenang; ++i) benang.emplace_back([this] { io.run(); });
+    auto jk = asio::co_spawn(untaiTulis, jabat(*tulis, false), asio::use_future);
+    auto js = asio::co_spawn(untaiBaca, jabat(*baca, true), asio::use_future);
+    if (!jk.get() || !js.get()) std::abort();
+  }
+
+  ~PasanganTls() {
+    tulis.reset();
+    baca.reset();
+    kerja.reset();
+    for (auto& b : benang) b.join();
+  }
+
+  static asio::awaitable<bool> jabat(Aliran& a, bool server) {
+    if constexpr (std::is_same_v<Aliran, AliranTls>) {
+      auto h = co_await a.jabat(server);
+      co_return h.has_value();
+    } else {
+      asio::error_code ec;
+      co_await a.async_handshake(
+          server ? asio::ssl::stream_base::server : asio::ssl::stream_base::client,
+          asio::redirect_error(asio::use_awaitable, ec));
+      co_return !ec;
+    }
+  }
+
+  static asio::awaitable<bool> tulisPotongan(Aliran& a, int n) {
+    static const std::vector<std::uint8_t> potongan(64 << 10, 0x5a);
+    for (int i = 0; i < n; ++i) {
+      asio::const_buffer b(potongan.data(), potongan.size());
+      if constexpr (std::is_same_v<Aliran, AliranTls>) {
+        auto h = co_await a.tulisSemua(std::span(&b, 1));
+        if (!h) co_return false;
+      } else {
+        asio::error_code ec;
+        co_await asio::async_write(a, b, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) co_return false;
+      }
+    }
+    co_return true;
+  }
+
+  static asio::awaitable<bool> bacaSemua(Aliran& a, std::size_t n) {
+    std::vector<std::uint8_t> buf(64 << 10);
+    while (n > 0) {
+      if constexpr (std::is_same_v<Aliran, AliranTls>) {
+        auto h = co_await a.bacaSebagian(buf);
+        if (!h) co_return false;
+        n -= std::min(n, *h);
+      } else {
+        asio::error_code ec;
+        auto k = co_await a.async_read_some(asio::buffer(buf),
+                                            asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) co_return false;
+        n -= std::min(n, k);
+      }
+    }
+    co_return true;
+  }
+
+  // `n` chunks of 64 KiB from one end to the other.
+  void alirkan(int n) {
+    auto t = asio::co_spawn(untaiTulis, tulisPotongan(*tulis, n), asio::use_future);
+    auto b = asio::co_spawn(untaiBaca, bacaSemua(*baca, std::size_t(n) << 16), asio::use_future);
+    if (!t.get() || !b.get()) std::abort();
+  }
+};
+
+// Argument: I/O threads (0: one per core). "MBps": the stream's throughput.
+template <class Aliran>
+void tlsTerus(benchmark::State& state) {
+  PasanganTls<Aliran> p(static_cast<unsigned>(state.range(0)));
+  constexpr int kPerPutaran = 256;
+  auto t0 = Jam::now();
+  for (auto _ : state) p.alirkan(kPerPutaran);
+  const double detik = std::chrono::duration<double>(Jam::now() - t0).count();
+  const double bita = double(state.iterations()) * kPerPutaran * double(64 << 10);
+  state.counters["MBps"] = bita / detik / 1e6;
+  state.SetBytesProcessed(static_cast<std::int64_t>(bita));
+}
+
+void BM_TlsAliran64KiB(benchmark::State& s) { tlsTerus<AliranTls>(s); }
+void BM_TlsAsio64KiB(benchmark::State& s) { tlsTerus<asio::ssl::stream<asio::ip::tcp::socket>>(s); }
+
 long rssKiB(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/status");
   std::string baris;
@@ -596,6 +732,18 @@ BENCHMARK(BM_LatensiKecil_DuaRelay)
     ->Iterations(20000);
 BENCHMARK(BM_SalamLintasRelay)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SalamSatuRelayRedis)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TlsAliran64KiB)
+    ->ArgName("benang")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TlsAsio64KiB)
+    ->ArgName("benang")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoriSeribuTuanDiam)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
