@@ -99,15 +99,6 @@ void BM_PendaftaranPerDetik(benchmark::State& state) {
   }
 }
 
-long rssKiB(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  std::string baris;
-  while (std::getline(f, baris)) {
-    if (baris.rfind("VmRSS:", 0) == 0) return std::stol(baris.substr(6));
-  }
-  return -1;
-}
-
 // Arg: 1 with Redis, 0 without.
 void BM_MemoriTuanDiam(benchmark::State& state) {
   if (!RedisLokalUji::ada()) return state.SkipWithError("redis-server tidak terpasang");

@@ -606,15 +606,6 @@ void tlsTerus(benchmark::State& state) {
 void BM_TlsAliran64KiB(benchmark::State& s) { tlsTerus<AliranTls>(s); }
 void BM_TlsAsio64KiB(benchmark::State& s) { tlsTerus<asio::ssl::stream<asio::ip::tcp::socket>>(s); }
 
-long rssKiB(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  std::string baris;
-  while (std::getline(f, baris)) {
-    if (baris.rfind("VmRSS:", 0) == 0) return std::stol(baris.substr(6));
-  }
-  return -1;
-}
-
 // Starts the kavra-relay program on a free port and reads that port from its log.
 pid_t jalankanProgram(std::uint16_t* port) {
   int pipa[2];

@@ -31,8 +31,9 @@ std::string alamat(const PengaturanRedis& a) {
   return fmtGo("%s:%d", a.host, a.port);
 }
 
-// The reply as a value; an error reply anywhere in it fails the whole reply with its text.
-Hasil<NilaiRedis> keNilai(const redisReply* r) {
+}  // namespace
+
+Hasil<NilaiRedis> nilaiDariBalasan(const redisReply* r) {
   NilaiRedis n;
   switch (r->type) {
     case REDIS_REPLY_ERROR:
@@ -53,7 +54,7 @@ Hasil<NilaiRedis> keNilai(const redisReply* r) {
       n.jenis = NilaiRedis::Jenis::Larik;
       n.larik.reserve(r->elements);
       for (std::size_t i = 0; i < r->elements; ++i) {
-        auto e = keNilai(r->element[i]);
+        auto e = nilaiDariBalasan(r->element[i]);
         if (!e) return e;
         n.larik.push_back(std::move(*e));
       }
@@ -63,6 +64,8 @@ Hasil<NilaiRedis> keNilai(const redisReply* r) {
   }
   return n;
 }
+
+namespace {
 
 bool angka(std::string_view t, long long maks, long long& keluar) {
   if (t.empty() || t.size() > 10) return false;
@@ -307,7 +310,7 @@ void KlienRedis::jalankan(std::vector<Perintah>& batch) {
       void* balas = nullptr;
       if (redisGetReply(ctx_, &balas) == REDIS_OK && balas) {
         auto* r = static_cast<redisReply*>(balas);
-        Hasil<NilaiRedis> h = keNilai(r);
+        Hasil<NilaiRedis> h = nilaiDariBalasan(r);
         freeReplyObject(r);
         pulangPergi_.fetch_add(1, std::memory_order_relaxed);
         ubahSehat(true, "");

@@ -20,6 +20,7 @@
 #include "dasar/galat.h"
 
 struct redisContext;
+struct redisReply;
 
 namespace kavra {
 
@@ -47,6 +48,10 @@ struct PengaturanRedis {
 // The port defaults to 6379. Other schemes, user info and empty hosts fail with a text naming
 // the URL.
 Hasil<PengaturanRedis> uraiUrlRedis(std::string_view url);
+
+// A reply of the C client as a value; an error reply anywhere in it fails the whole reply with
+// its text.
+Hasil<NilaiRedis> nilaiDariBalasan(const redisReply* r);
 
 class KlienRedis {
  public:

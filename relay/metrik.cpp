@@ -17,6 +17,15 @@ std::int64_t nilai(const std::atomic<std::uint64_t>& a) {
   return static_cast<std::int64_t>(a.load());
 }
 
+// A counter with one series per direction.
+void duaArah(std::string& t, const char* nama, const char* bantuan, const char* arah1,
+             const std::atomic<std::uint64_t>& nilai1, const char* arah2,
+             const std::atomic<std::uint64_t>& nilai2) {
+  t += fmtGo("# HELP %s %s\n# TYPE %s counter\n", nama, bantuan, nama);
+  t += fmtGo("%s{direction=\"%s\"} %d\n", nama, arah1, nilai(nilai1));
+  t += fmtGo("%s{direction=\"%s\"} %d\n", nama, arah2, nilai(nilai2));
+}
+
 }  // namespace
 
 std::string teksMetrik(const StatistikRelay& s) {
@@ -39,18 +48,10 @@ std::string teksMetrik(const StatistikRelay& s) {
   tambah(t, "kavra_relay_sessions", "gauge", "Sessions running.", s.sesi.load());
   tambah(t, "kavra_relay_sessions_total", "counter", "Sessions started since start.",
          nilai(s.sesiTotal));
-  t += "# HELP kavra_relay_forwarded_frames_total Frames forwarded, by direction.\n"
-       "# TYPE kavra_relay_forwarded_frames_total counter\n";
-  t += fmtGo("kavra_relay_forwarded_frames_total{direction=\"host_to_viewer\"} %d\n",
-             nilai(s.bingkaiKePenonton));
-  t += fmtGo("kavra_relay_forwarded_frames_total{direction=\"viewer_to_host\"} %d\n",
-             nilai(s.bingkaiKeTuan));
-  t += "# HELP kavra_relay_forwarded_bytes_total Bytes of frames forwarded, by direction.\n"
-       "# TYPE kavra_relay_forwarded_bytes_total counter\n";
-  t += fmtGo("kavra_relay_forwarded_bytes_total{direction=\"host_to_viewer\"} %d\n",
-             nilai(s.byteKePenonton));
-  t += fmtGo("kavra_relay_forwarded_bytes_total{direction=\"viewer_to_host\"} %d\n",
-             nilai(s.byteKeTuan));
+  duaArah(t, "kavra_relay_forwarded_frames_total", "Frames forwarded, by direction.",
+          "host_to_viewer", s.bingkaiKePenonton, "viewer_to_host", s.bingkaiKeTuan);
+  duaArah(t, "kavra_relay_forwarded_bytes_total", "Bytes of frames forwarded, by direction.",
+          "host_to_viewer", s.byteKePenonton, "viewer_to_host", s.byteKeTuan);
   tambah(t, "kavra_relay_received_bytes_total", "counter", "Bytes read from all links.",
          nilai(s.byteMasuk));
   tambah(t, "kavra_relay_sent_bytes_total", "counter", "Bytes written to all links.",
@@ -77,18 +78,12 @@ std::string teksMetrik(const StatistikRelay& s) {
   tambah(t, "kavra_relay_remembered_codes", "gauge", "Codes kept for their last application ID.",
          s.kodeIngat.load());
   if (s.redisSehat.load() < 0) return t;
-  t += "# HELP kavra_relay_node_forwarded_frames_total Frames forwarded through links to other "
-       "relays, by direction.\n# TYPE kavra_relay_node_forwarded_frames_total counter\n";
-  t += fmtGo("kavra_relay_node_forwarded_frames_total{direction=\"to_node\"} %d\n",
-             nilai(s.bingkaiKeSimpul));
-  t += fmtGo("kavra_relay_node_forwarded_frames_total{direction=\"from_node\"} %d\n",
-             nilai(s.bingkaiDariSimpul));
-  t += "# HELP kavra_relay_node_forwarded_bytes_total Bytes forwarded through links to other "
-       "relays, by direction.\n# TYPE kavra_relay_node_forwarded_bytes_total counter\n";
-  t += fmtGo("kavra_relay_node_forwarded_bytes_total{direction=\"to_node\"} %d\n",
-             nilai(s.byteKeSimpul));
-  t += fmtGo("kavra_relay_node_forwarded_bytes_total{direction=\"from_node\"} %d\n",
-             nilai(s.byteDariSimpul));
+  duaArah(t, "kavra_relay_node_forwarded_frames_total",
+          "Frames forwarded through links to other relays, by direction.", "to_node",
+          s.bingkaiKeSimpul, "from_node", s.bingkaiDariSimpul);
+  duaArah(t, "kavra_relay_node_forwarded_bytes_total",
+          "Bytes forwarded through links to other relays, by direction.", "to_node", s.byteKeSimpul,
+          "from_node", s.byteDariSimpul);
   tambah(t, "kavra_relay_redis_round_trips_total", "counter", "Redis commands answered or failed.",
          nilai(s.redisPulangPergi));
   tambah(t, "kavra_relay_redis_errors_total", "counter",

@@ -91,6 +91,15 @@ std::unique_ptr<ProsesUji> mulaiRelay(const std::string& program, const std::str
       log);
 }
 
+long rssKiB(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string baris;
+  while (std::getline(f, baris)) {
+    if (baris.rfind("VmRSS:", 0) == 0) return std::stol(baris.substr(6));
+  }
+  return -1;
+}
+
 std::string isiBerkas(const std::filesystem::path& p) {
   std::ifstream f(p);
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

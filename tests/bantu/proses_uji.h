@@ -44,6 +44,9 @@ std::pair<std::string, int> jalankanSh(const std::string& perintah);
 std::unique_ptr<ProsesUji> mulaiRelay(const std::string& program, const std::string& log,
                                       std::string& alamat);
 
+// The resident memory of process `pid` in KiB; -1 when it cannot be read.
+long rssKiB(pid_t pid);
+
 // A whole file's bytes; empty when it cannot be read.
 std::string isiBerkas(const std::filesystem::path& p);
 

@@ -11,37 +11,6 @@
 #include "bantu/tunggu_uji.h"
 
 namespace kavra {
-namespace {
-
-Hasil<NilaiRedis> keNilai(const redisReply* r) {
-  NilaiRedis n;
-  switch (r->type) {
-    case REDIS_REPLY_ERROR:
-      return gagal("redis: " + std::string(r->str, r->len));
-    case REDIS_REPLY_INTEGER:
-      n.jenis = NilaiRedis::Jenis::Bilangan;
-      n.bilangan = r->integer;
-      break;
-    case REDIS_REPLY_STRING:
-    case REDIS_REPLY_STATUS:
-      n.jenis = r->type == REDIS_REPLY_STRING ? NilaiRedis::Jenis::Teks : NilaiRedis::Jenis::Status;
-      n.teks.assign(r->str, r->len);
-      break;
-    case REDIS_REPLY_ARRAY:
-      n.jenis = NilaiRedis::Jenis::Larik;
-      for (std::size_t i = 0; i < r->elements; ++i) {
-        auto e = keNilai(r->element[i]);
-        if (!e) return e;
-        n.larik.push_back(std::move(*e));
-      }
-      break;
-    default:
-      break;
-  }
-  return n;
-}
-
-}  // namespace
 
 RedisLokalUji::~RedisLokalUji() {
   henti();
@@ -127,7 +96,7 @@ Hasil<NilaiRedis> RedisLokalUji::jalankan(const std::vector<std::string>& argv) 
     redisFree(c);
     return gagal("redis uji: " + sebab);
   }
-  Hasil<NilaiRedis> h = keNilai(r);
+  Hasil<NilaiRedis> h = nilaiDariBalasan(r);
   freeReplyObject(r);
   redisFree(c);
   return h;
