@@ -40,7 +40,7 @@ class AliranTls {
   asio::awaitable<Hasil<std::size_t>> tulisSemua(std::span<const asio::const_buffer> b);
 
  private:
-  static constexpr std::size_t kBuffer = 256 << 10;
+  static constexpr std::size_t kBuffer = 128 << 10;
 
   friend struct BioSoket;
   // The BIO's ends: bytes received ahead by asio first, then the socket; the output buffer.

@@ -346,9 +346,20 @@ TEST_F(KelompokUji, RedisBerhentiLaluKembali) {
         return siap && (kodeC = kodeDari(siap)).size() == 6;
       },
       ms(10000)));
-  // The viewer's relay finds the other relay's host again once its own link is back.
-  EXPECT_TRUE(
-      tungguSampai([&] { return static_cast<bool>(ke(2)->salamPenonton(kodeB)); }, ms(10000)));
+  // The viewer's relay finds the other relay's host again once the code is published again and
+  // its own link is back (a few tries: each miss counts against the look-up limit).
+  ASSERT_TRUE(tungguSampai(
+      [&] {
+        auto n = redis_.jalankan({"EXISTS", "kavra:kode:" + kodeB});
+        return n && n->bilangan == 1;
+      },
+      ms(10000)));
+  bool ketemu = false;
+  for (int i = 0; i < kBatasCari - 1 && !ketemu; ++i) {
+    if (i > 0) std::this_thread::sleep_for(ms(300));
+    ketemu = static_cast<bool>(ke(2)->salamPenonton(kodeB));
+  }
+  EXPECT_TRUE(ketemu) << isiBerkas(simpul_[2].log);
   // The outage is logged once, however many commands failed.
   const std::string turun = "komputer baru ditolak sampai redis kembali";
   auto log = isiBerkas(simpul_[0].log);

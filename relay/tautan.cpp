@@ -70,9 +70,12 @@ Tautan::Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::co
   }
   std::get<0>(aliran_).set_option(asio::ip::tcp::no_delay(true), ec);
   std::get<0>(aliran_).set_option(asio::socket_base::keep_alive(true), ec);
-  if (jenis == JenisDengar::Tls || jenis == JenisDengar::Https || jenis == JenisDengar::Simpul) {
+  if (jenis == JenisDengar::Tls || jenis == JenisDengar::Https) {
     SoketTcp s = std::move(std::get<0>(aliran_));
     aliran_.emplace<1>(std::move(s), *tls);
+  } else if (jenis == JenisDengar::Simpul) {
+    SoketTcp s = std::move(std::get<0>(aliran_));
+    aliran_.emplace<2>(std::make_unique<AliranTls>(std::move(s), tls->native_handle()));
   }
   if (jenis == JenisDengar::Tcp) tenggatJabat_ = Jam::time_point::max();
 }
@@ -82,7 +85,8 @@ Tautan::Tautan(IntiRelay& inti, Untai untai, asio::ssl::context& tls, std::uint6
     : inti_(inti),
       untai_(std::move(untai)),
       sebenang_(jumlahBenang(inti.atur()) == 1),
-      aliran_(std::in_place_index<1>, SoketTcp(untai_), tls),
+      aliran_(std::in_place_index<2>,
+              std::make_unique<AliranTls>(SoketTcp(untai_), tls.native_handle())),
       jenis_(JenisDengar::Simpul),
       nomor_(nomor),
       lewatProksi_(false),
@@ -98,6 +102,7 @@ Tautan::Tautan(IntiRelay& inti, Untai untai, asio::ssl::context& tls, std::uint6
 
 Tautan::SoketTcp& Tautan::soket() {
   if (auto* t = std::get_if<SoketTls>(&aliran_)) return t->next_layer();
+  if (auto* a = std::get_if<2>(&aliran_)) return (*a)->soket();
   return std::get<SoketTcp>(aliran_);
 }
 
@@ -182,7 +187,7 @@ void Tautan::kirim(BingkaiKirim b) {
 void Tautan::kirimDiSini(BingkaiKirim b) {
   if (tertutup_ || akhiri_) return;
   // An idle plain-TCP link writes at once: no write is in flight while the queue is empty.
-  if (antrian_.empty() && penulisJalan_ && !std::holds_alternative<SoketTls>(aliran_) &&
+  if (antrian_.empty() && penulisJalan_ && std::holds_alternative<SoketTcp>(aliran_) &&
       !tulisLangsung(b)) {
     return;
   }
@@ -261,13 +266,22 @@ std::size_t Tautan::batasBingkai() const {
 }
 
 asio::awaitable<Hasil<std::size_t>> Tautan::bacaSebagian(std::uint8_t* ke, std::size_t n) {
-  asio::error_code ec;
-  std::size_t dapat = co_await std::visit(
-      [&](auto& s) {
-        return s.async_read_some(asio::buffer(ke, n), asio::redirect_error(use_awaitable, ec));
-      },
-      aliran_);
-  if (ec) co_return gagal(teksEc(ec));
+  std::size_t dapat = 0;
+  if (auto* a = std::get_if<2>(&aliran_)) {
+    auto r = co_await (*a)->bacaSebagian(std::span(ke, n));
+    if (!r) co_return gagal(r.error());
+    dapat = *r;
+  } else {
+    asio::error_code ec;
+    auto baca = asio::buffer(ke, n);
+    auto token = asio::redirect_error(use_awaitable, ec);
+    if (auto* t = std::get_if<SoketTls>(&aliran_)) {
+      dapat = co_await t->async_read_some(baca, token);
+    } else {
+      dapat = co_await std::get<SoketTcp>(aliran_).async_read_some(baca, token);
+    }
+    if (ec) co_return gagal(teksEc(ec));
+  }
   if (tertutup_) co_return gagal("ditutup");
   byteMasuk += dapat;
   inti_.statistik().byteMasuk += dapat;
@@ -275,11 +289,21 @@ asio::awaitable<Hasil<std::size_t>> Tautan::bacaSebagian(std::uint8_t* ke, std::
 }
 
 asio::awaitable<Hasil<void>> Tautan::tulisSemua(std::span<const asio::const_buffer> b) {
-  asio::error_code ec;
-  std::size_t n = co_await std::visit(
-      [&](auto& s) { return asio::async_write(s, b, asio::redirect_error(use_awaitable, ec)); },
-      aliran_);
-  if (ec) co_return gagal(teksEc(ec));
+  std::size_t n = 0;
+  if (auto* a = std::get_if<2>(&aliran_)) {
+    auto r = co_await (*a)->tulisSemua(b);
+    if (!r) co_return gagal(r.error());
+    n = *r;
+  } else {
+    asio::error_code ec;
+    auto token = asio::redirect_error(use_awaitable, ec);
+    if (auto* t = std::get_if<SoketTls>(&aliran_)) {
+      n = co_await asio::async_write(*t, b, token);
+    } else {
+      n = co_await asio::async_write(std::get<SoketTcp>(aliran_), b, token);
+    }
+    if (ec) co_return gagal(teksEc(ec));
+  }
   byteKeluar += n;
   inti_.statistik().byteKeluar += n;
   co_return Hasil<void>{};
@@ -424,6 +448,7 @@ asio::awaitable<bool> Tautan::sambungKeluar() {
   }
   soket().set_option(asio::ip::tcp::no_delay(true), ec);
   soket().set_option(asio::socket_base::keep_alive(true), ec);
+  soket().non_blocking(true, ec);
   co_return true;
 }
 
@@ -479,6 +504,16 @@ asio::awaitable<bool> Tautan::bacaKepalaProksi() {
 asio::awaitable<bool> Tautan::jabatTangan() {
   if (keluar_ && !co_await sambungKeluar()) co_return false;
   if (kepalaProksi_ && !co_await bacaKepalaProksi()) co_return false;
+  if (auto* a = std::get_if<2>(&aliran_)) {
+    auto ok = co_await (*a)->jabat(!keluar_);
+    if (!ok) {
+      tutup("TLS: " + ok.error().teks);
+      co_return false;
+    }
+    tenggatJabat_ = Jam::time_point::max();
+    jaga_.cancel();
+    co_return true;
+  }
   auto* tls = std::get_if<SoketTls>(&aliran_);
   if (!tls && jenis_ != JenisDengar::Http) co_return true;
   if (tls) {
@@ -546,8 +581,10 @@ asio::awaitable<void> Tautan::jalankan() {
 asio::awaitable<void> Tautan::penulis() {
   auto self = shared_from_this();
   std::vector<asio::const_buffer> bufs;
-  bool tls = std::holds_alternative<SoketTls>(aliran_);
-  if (!tls) {
+  // Small frames are joined into one record for the clients' TLS; the other streams take many
+  // buffers at once.
+  const bool tls = std::holds_alternative<SoketTls>(aliran_);
+  if (std::holds_alternative<SoketTcp>(aliran_)) {
     asio::error_code ec;
     soket().non_blocking(true, ec);
     penulisJalan_ = !ec;

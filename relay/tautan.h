@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "relay/aliran_tls.h"
 #include "relay/bingkai_relay.h"
 #include "relay/jenis_dengar.h"
 #include "relay/salam.h"
@@ -153,7 +154,9 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   IntiRelay& inti_;
   Untai untai_;
   const bool sebenang_;
-  std::variant<SoketTcp, SoketTls> aliran_;
+  // Plain TCP, TLS for clients, or the links between relays (TLS that moves many records per
+  // system call: they carry whole sessions).
+  std::variant<SoketTcp, SoketTls, std::unique_ptr<AliranTls>> aliran_;
   JenisDengar jenis_;
   std::uint64_t nomor_;
   const bool lewatProksi_;
