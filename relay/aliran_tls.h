@@ -27,6 +27,9 @@ class AliranTls {
   AliranTls(const AliranTls&) = delete;
   AliranTls& operator=(const AliranTls&) = delete;
 
+  // The memory one stream holds for its buffers (its own and OpenSSL's read buffer).
+  static constexpr std::size_t memori() { return 3 * kBuffer + (16 << 10); }
+
   // Closing it fails the pending operations promptly.
   asio::ip::tcp::socket& soket() { return soket_; }
 

@@ -62,9 +62,9 @@ class KelompokUji : public ::testing::Test {
   }
 
   // Starts one relay on free ports; waits until it accepts links.
-  Simpul mulaiSimpul(const fs::path& rahasia, std::uint16_t tcp = 0) {
+  Simpul mulaiSimpul(const fs::path& rahasia, const std::vector<std::string>& lagi = {}) {
     Simpul s;
-    s.tcp = tcp ? tcp : portBebas();
+    s.tcp = portBebas();
     s.simpul = portBebas();
     s.metrik = portBebas();
     s.log = folder_ / fmtGo("relay-%d.log", s.tcp);
@@ -92,6 +92,7 @@ class KelompokUji : public ::testing::Test {
                                   "--threads",
                                   "2"};
     for (const auto& a : tambahan()) argv.push_back(a);
+    argv.insert(argv.end(), lagi.begin(), lagi.end());
     s.proses = std::make_unique<ProsesUji>(argv, std::vector<std::string>{}, s.log.string());
     EXPECT_TRUE(
         tungguSampai([&] { return bisaSambung(s.tcp) && bisaSambung(s.simpul); }, ms(10000)))
@@ -403,6 +404,22 @@ TEST_F(KelompokUji, BatasCariBerlakuLintasRelay) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().teks, kTolakBatasCari);
   }
+}
+
+// The TLS buffers of a link between relays count against the relay's memory budget: a relay
+// without room for them refuses the viewer and goes on.
+TEST_F(KelompokUji, TautanAntarRelayDalamAnggaranMemori) {
+  std::string kode;
+  auto t = tuan(0, &kode, "KAVR!anggaran");
+  simpul_.push_back(mulaiSimpul(folder_ / "rahasia", {"--memory-max", "256KiB"}));
+  auto v = ke(3);
+  auto r = v->salamPenonton(kode);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().teks, fmtGo(kTolakTakDikenal, kode));
+  EXPECT_NE(isiBerkas(simpul_[3].log).find("memori relay penuh"), std::string::npos);
+  // The host's own relay, with room, still carries a viewer to it.
+  auto v2 = ke(1);
+  EXPECT_TRUE(v2->salamPenonton(kode));
 }
 
 // A relay with another secret cannot reach the group's relays: its viewers are told the code's

@@ -131,9 +131,10 @@ void Tautan::tutup(const std::string& alasan) {
   jaga_.cancel();
   bangun_.cancel();
   lega_.cancel();
-  inti_.lepasMemori(byteAntrian_ + memoriBaca_);
+  inti_.lepasMemori(byteAntrian_ + memoriBaca_ + memoriAliran_);
   byteAntrian_ = 0;
   memoriBaca_ = 0;
+  memoriAliran_ = 0;
   bangunkanPenunggu();
   inti_.lepas(*this, alasan);
 }
@@ -502,6 +503,15 @@ asio::awaitable<bool> Tautan::bacaKepalaProksi() {
 }
 
 asio::awaitable<bool> Tautan::jabatTangan() {
+  // A link between relays holds large TLS buffers for its session: they count against the
+  // relay's memory budget like the frames do.
+  if (std::holds_alternative<std::unique_ptr<AliranTls>>(aliran_)) {
+    if (!inti_.pesanMemori(AliranTls::memori())) {
+      tutup(kMemoriPenuh);
+      co_return false;
+    }
+    memoriAliran_ = AliranTls::memori();
+  }
   if (keluar_ && !co_await sambungKeluar()) co_return false;
   if (kepalaProksi_ && !co_await bacaKepalaProksi()) co_return false;
   if (auto* a = std::get_if<2>(&aliran_)) {

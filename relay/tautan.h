@@ -171,7 +171,8 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
 
   std::vector<std::uint8_t> buf_;
   std::size_t awal_ = 0, akhir_ = 0;
-  std::size_t memoriBaca_ = 0;  // budget reserved by the frame body being read
+  std::size_t memoriBaca_ = 0;    // budget reserved by the frame body being read
+  std::size_t memoriAliran_ = 0;  // budget reserved by a link between relays for its TLS buffers
 
   std::deque<BingkaiKirim> antrian_;
   std::atomic<std::size_t> byteAntrian_{0};  // in antrian_; written on the strand
