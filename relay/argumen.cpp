@@ -244,6 +244,10 @@ Hasil<ArgumenRelay> uraiArgumen(std::span<const std::string> argumen,
       hasil.bantuan = true;
       continue;
     }
+    if (a == "--version") {
+      hasil.versi = true;
+      continue;
+    }
     if (!a.starts_with("--")) return gagal(fmtGo("argumen %q tidak dikenal", a));
     a.remove_prefix(2);
     std::string nilai;
@@ -292,6 +296,7 @@ std::string teksBantuan() {
     t += std::string(34, ' ') + "[" + namaEnv(o.nama) + "]\n";
   }
   t += "  --help                          this text\n";
+  t += "  --version                       the version\n";
   return t;
 }
 

@@ -13,6 +13,7 @@ namespace kavra {
 struct ArgumenRelay {
   PengaturanRelay atur;
   bool bantuan = false;  // --help was given
+  bool versi = false;    // --version was given
 };
 
 // Parses `argumen` (without the program name) over the environment read through `bacaEnv`.

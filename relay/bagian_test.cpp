@@ -370,6 +370,8 @@ TEST(Argumen, KelompokRelay) {
   EXPECT_EQ(r->atur.rahasiaSimpul, "/etc/rahasia");
   EXPECT_EQ(r->atur.sewaSimpul, std::chrono::seconds(2));
   EXPECT_EQ(r->atur.kepalaProksi, (std::vector<std::string>{"tls", "https"}));
+  const std::vector<std::string> versi{"--version"};
+  EXPECT_TRUE(uraiArgumen(versi, env)->versi);
   const std::vector<std::string> salah{"--tcp", ":1", "--proxy-protocol", "http"};
   EXPECT_FALSE(uraiArgumen(salah, env));
 }

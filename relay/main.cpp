@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
     std::fputs(teksBantuan().c_str(), stdout);
     return 0;
   }
+  if (a->versi) {
+    std::printf("kavra-relay (%s)\n", kVersi);
+    return 0;
+  }
   // The signals are taken by sigwait below; every thread started later inherits the block.
   sigset_t sinyal;
   sigemptyset(&sinyal);

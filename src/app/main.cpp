@@ -12,10 +12,13 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "app/argumen_program.h"
 #include "app/mulai.h"
 #include "dasar/folder_data.h"
 #include "dasar/log.h"
+#include "dasar/versi.h"
 #include "tuan/tuan.h"
 #if KAVRA_X11
 #include "dasar/lingkungan.h"
@@ -66,6 +69,21 @@ void tanpaJendela(const std::string& sebab) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> argumen(argv + 1, argv + argc);
+  auto perintah = kavra::uraiArgumenProgram(argumen);
+  if (!perintah) {
+    std::fprintf(stderr, "vevize-kavra: %s\n\n%s", perintah.error().teks.c_str(),
+                 kavra::teksBantuanProgram().c_str());
+    return 2;
+  }
+  if (*perintah == kavra::PerintahProgram::Bantuan) {
+    std::fputs(kavra::teksBantuanProgram().c_str(), stdout);
+    return 0;
+  }
+  if (*perintah == kavra::PerintahProgram::Versi) {
+    std::printf("%s\n", kavra::kVersi);
+    return 0;
+  }
   // Block the stop signals before any thread starts, so every thread inherits the mask and only
   // the thread that waits for them receives them.
   sigset_t set;
