@@ -36,7 +36,8 @@ function(kavra_uji nama)
   add_executable(${nama} ${A_SOURCES})
   target_link_libraries(${nama} PRIVATE ${A_DEPS} kavra_bantu_uji GTest::gmock GTest::gtest_main
     kavra_opsi)
-  gtest_discover_tests(${nama} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # Test names carry the name each table row gives, not its value printed as raw bytes.
+  gtest_discover_tests(${nama} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
 endfunction()
 
 # kavra_fuzz(NAME SOURCES ... DEPS ...): a libFuzzer target, built only with KAVRA_FUZZ; it sees the

@@ -427,7 +427,10 @@ TEST_P(SelesaiDariTuanUji, TeksAkhir) {
 INSTANTIATE_TEST_SUITE_P(DenganDanTanpaTeks, SelesaiDariTuanUji,
                          ::testing::Values(std::pair{"Ditolak oleh pengguna komputer itu",
                                                      "Ditolak oleh pengguna komputer itu"},
-                                           std::pair{"", "Vevize selesai"}));
+                                           std::pair{"", "Vevize selesai"}),
+                         [](const auto& i) {
+                           return std::string(*i.param.first ? "DenganTeks" : "TanpaTeks");
+                         });
 
 TEST_F(PenontonSesiUji, PenggunaMenutup) {
   mulaiSesi();
