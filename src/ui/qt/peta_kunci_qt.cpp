@@ -6,107 +6,65 @@ namespace kavra {
 namespace {
 
 // Keys whose code does not depend on the keypad flag.
-int kodeTetap(int k) {
-  switch (k) {
-    case Qt::Key_Backspace:
-      return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      return 9;
-    case Qt::Key_Clear:
-      return 12;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return 13;
-    case Qt::Key_Shift:
-      return 16;
-    case Qt::Key_Control:
-      return 17;
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-      return 18;
-    case Qt::Key_CapsLock:
-      return 20;
-    case Qt::Key_Escape:
-      return 27;
-    case Qt::Key_Space:
-      return 32;
-    case Qt::Key_PageUp:
-      return 33;
-    case Qt::Key_PageDown:
-      return 34;
-    case Qt::Key_End:
-      return 35;
-    case Qt::Key_Home:
-      return 36;
-    case Qt::Key_Left:
-      return 37;
-    case Qt::Key_Up:
-      return 38;
-    case Qt::Key_Right:
-      return 39;
-    case Qt::Key_Down:
-      return 40;
-    case Qt::Key_Insert:
-    case Qt::Key_Help:
-      return 45;
-    case Qt::Key_Delete:
-      return 46;
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-      return 91;
-    case Qt::Key_Menu:
-      return 93;
+struct KunciTetap {
+  int kunci, kode;
+};
+constexpr KunciTetap kTetap[] = {
+    {Qt::Key_Backspace, 8},
+    {Qt::Key_Tab, 9},
+    {Qt::Key_Backtab, 9},
+    {Qt::Key_Clear, 12},
+    {Qt::Key_Return, 13},
+    {Qt::Key_Enter, 13},
+    {Qt::Key_Shift, 16},
+    {Qt::Key_Control, 17},
+    {Qt::Key_Alt, 18},
+    {Qt::Key_AltGr, 18},
+    {Qt::Key_CapsLock, 20},
+    {Qt::Key_Escape, 27},
+    {Qt::Key_Space, 32},
+    {Qt::Key_PageUp, 33},
+    {Qt::Key_PageDown, 34},
+    {Qt::Key_End, 35},
+    {Qt::Key_Home, 36},
+    {Qt::Key_Left, 37},
+    {Qt::Key_Up, 38},
+    {Qt::Key_Right, 39},
+    {Qt::Key_Down, 40},
+    {Qt::Key_Insert, 45},
+    {Qt::Key_Help, 45},
+    {Qt::Key_Delete, 46},
+    {Qt::Key_Meta, 91},
+    {Qt::Key_Super_L, 91},
+    {Qt::Key_Super_R, 91},
+    {Qt::Key_Menu, 93},
     // Shifted symbols of the US layout, sent as the key that types them.
-    case Qt::Key_Exclam:
-      return 49;
-    case Qt::Key_At:
-      return 50;
-    case Qt::Key_NumberSign:
-      return 51;
-    case Qt::Key_Dollar:
-      return 52;
-    case Qt::Key_Percent:
-      return 53;
-    case Qt::Key_AsciiCircum:
-      return 54;
-    case Qt::Key_Ampersand:
-      return 55;
-    case Qt::Key_ParenLeft:
-      return 57;
-    case Qt::Key_ParenRight:
-      return 48;
-    case Qt::Key_Semicolon:
-    case Qt::Key_Colon:
-      return 186;
-    case Qt::Key_Less:
-      return 188;
-    case Qt::Key_Underscore:
-      return 189;
-    case Qt::Key_Greater:
-      return 190;
-    case Qt::Key_Question:
-      return 191;
-    case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde:
-      return 192;
-    case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft:
-      return 219;
-    case Qt::Key_Backslash:
-    case Qt::Key_Bar:
-      return 220;
-    case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight:
-      return 221;
-    case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl:
-      return 222;
-    default:
-      return -1;
-  }
-}
+    {Qt::Key_Exclam, 49},
+    {Qt::Key_At, 50},
+    {Qt::Key_NumberSign, 51},
+    {Qt::Key_Dollar, 52},
+    {Qt::Key_Percent, 53},
+    {Qt::Key_AsciiCircum, 54},
+    {Qt::Key_Ampersand, 55},
+    {Qt::Key_ParenLeft, 57},
+    {Qt::Key_ParenRight, 48},
+    {Qt::Key_Semicolon, 186},
+    {Qt::Key_Colon, 186},
+    {Qt::Key_Less, 188},
+    {Qt::Key_Underscore, 189},
+    {Qt::Key_Greater, 190},
+    {Qt::Key_Question, 191},
+    {Qt::Key_QuoteLeft, 192},
+    {Qt::Key_AsciiTilde, 192},
+    {Qt::Key_BracketLeft, 219},
+    {Qt::Key_BraceLeft, 219},
+    {Qt::Key_Backslash, 220},
+    {Qt::Key_Bar, 220},
+    {Qt::Key_BracketRight, 221},
+    {Qt::Key_BraceRight, 221},
+    {Qt::Key_Apostrophe, 222},
+    {Qt::Key_QuoteDbl, 222},
+};
 
 // Keys that the keypad has too, each with its main-block and keypad code.
 struct KunciGanda {
@@ -127,7 +85,10 @@ int kodeWireQt(int kunci, bool keypad) {
   for (const auto& g : kGanda) {
     if (g.kunci == kunci) return keypad ? g.keypad : g.biasa;
   }
-  return kodeTetap(kunci);
+  for (const auto& t : kTetap) {
+    if (t.kunci == kunci) return t.kode;
+  }
+  return -1;
 }
 
 }  // namespace kavra
