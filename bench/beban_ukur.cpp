@@ -18,6 +18,7 @@
 #include <xcb/xfixes.h>
 #include <nlohmann/json.hpp>
 
+#include "bantu/psnr_uji.h"
 #include "bantu/tunggu_uji.h"
 #include "dasar/id_aplikasi.h"
 #include "kodek/bingkai.h"
@@ -238,15 +239,7 @@ std::vector<std::uint8_t> ambilLayar(xcb_connection_t* c, xcb_window_t akar, int
 
 double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
   if (a.size() != b.size() || a.empty()) return 0;
-  double jumlah = 0;
-  for (std::size_t i = 0; i < a.size(); i += 4) {
-    for (int c = 0; c < 3; ++c) {
-      const double d = static_cast<double>(a[i + c]) - b[i + c];
-      jumlah += d * d;
-    }
-  }
-  const double mse = jumlah / (3.0 * static_cast<double>(a.size() / 4));
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+  return uji::psnr(a, b);
 }
 
 Penjejak::Penjejak(const std::string& tampilan) {
@@ -311,25 +304,17 @@ void Penjejak::jalan(std::stop_token st) {
 bool Penjejak::cocok(const Probe& p, const Kanvas& k) const {
   if (k.lebar < p.r.x + p.r.w || k.tinggi < p.r.y + p.r.h) return false;
   const std::size_t baris = static_cast<std::size_t>(p.r.w) * 4;
-  double jumlah = 0;
   for (int j = 0; j < p.r.h; ++j) {
     const std::uint8_t* a =
         k.piksel.data() + ((static_cast<std::size_t>(p.r.y) + j) * k.lebar + p.r.x) * 4;
-    const std::uint8_t* b = p.bgra.data() + j * baris;
-    if (psnrMin_ == 0) {
-      if (std::memcmp(a, b, baris) != 0) return false;
-      continue;
-    }
-    for (std::size_t i = 0; i < baris; i += 4) {
-      for (int c = 0; c < 3; ++c) {
-        const double d = static_cast<double>(a[i + c]) - b[i + c];
-        jumlah += d * d;
-      }
+    if (std::memcmp(a, p.bgra.data() + j * baris, baris) != 0) {
+      if (psnrMin_ == 0) return false;
+      // Not exact: the whole probe against the tolerance.
+      return uji::psnrKotak({k.piksel, k.lebar, p.r.x, p.r.y}, {p.bgra, p.r.w, 0, 0}, p.r.w,
+                            p.r.h) >= psnrMin_;
     }
   }
-  if (psnrMin_ == 0) return true;
-  const double mse = jumlah / (3.0 * p.r.w * p.r.h);
-  return mse == 0 || 10 * std::log10(255.0 * 255.0 / mse) >= psnrMin_;
+  return true;
 }
 
 void Penjejak::periksa(Kanvas& k) {
