@@ -251,16 +251,23 @@ TEST(Kanvas, PesanRusakTidakPernahMembacaAtauMenulisDiLuarBatas) {
                .kotak(0, 0, 24, 20, 0, uji::jpeg(24, 20, rgb, 70))
                .kotak(30, 0, 24, 20, 2, uji::pngIndeks(24, 20, indeks, palet))
                .kotak(0, 24, 24, 20, 2, uji::pngRgb(24, 20, rgb));
-  // Every cut and a flipped bit at every byte: any result is fine, but no fault.
-  for (std::size_t n = 0; n <= r.b.size(); ++n) {
+  // Every cut and a flipped bit at every byte: no fault (the sanitizers watch the reads and
+  // writes), a cut frame is refused, and whatever is taken leaves a canvas whose pixels match
+  // its size.
+  auto ukuranUtuh = [](const Kanvas& k) {
+    return k.piksel.size() == static_cast<std::size_t>(k.lebar) * k.tinggi * 4;
+  };
+  for (std::size_t n = 0; n < r.b.size(); ++n) {
     Kanvas k;
-    abaikan(k.gambar(std::span(r.b.data(), n)));
+    EXPECT_FALSE(k.gambar(std::span(r.b.data(), n))) << "cut at " << n;
+    EXPECT_TRUE(ukuranUtuh(k));
   }
   for (std::size_t i = 7; i < r.b.size(); ++i) {
     Bita rusak = r.b;
     rusak[i] ^= static_cast<std::uint8_t>(1u << (i % 8));
     Kanvas k;
     abaikan(k.gambar(rusak));
+    EXPECT_TRUE(ukuranUtuh(k)) << "bit flipped at " << i;
   }
 }
 
