@@ -27,11 +27,12 @@ void IntiRelay::pasangBersama(BersamaRedis& b, asio::ssl::context& tlsKeluar) {
 
 void IntiRelay::perbaruiBersama() {
   if (!bersama_) return;
+  // Queued under the registry lock, like a departed host's release in lepas: Redis then sees
+  // the two in the order they happened here, and a renewal never brings back a code released
+  // after its snapshot. The Redis link only queues; it never answers on this thread.
+  std::lock_guard kunci(mu_);
   std::vector<KodeDaring> kode;
-  {
-    std::lock_guard k(mu_);
-    for (auto& [kd, sidik] : kode_.semuaDaring()) kode.push_back({kd, sidik});
-  }
+  for (auto& [kd, sidik] : kode_.semuaDaring()) kode.push_back({kd, sidik});
   bersama_->perbarui(kode, [this](Hasil<HasilPerbarui> h) {
     // A failure is logged once by the Redis link's watcher.
     if (!h) return;

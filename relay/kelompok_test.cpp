@@ -268,11 +268,10 @@ TEST_F(KelompokUji, KodeDiklaimDuaRelaySekaligusJatuhKeSatu) {
   std::string kode;
   { auto t = tuan(0, &kode, "KAVR!kembar"); }
   std::this_thread::sleep_for(ms(100));  // the first link's code is given back
+  // Both stay online until both have their answer.
   std::string k1, k2;
-  std::thread satu([&] {
-    auto t = tuan(1, &k1, "KAVR!kembar", kode);
-    k1 += t ? "" : "?";
-  });
+  std::unique_ptr<KlienRelayUji> t1;
+  std::thread satu([&] { t1 = tuan(1, &k1, "KAVR!kembar", kode); });
   auto t2 = tuan(2, &k2, "KAVR!kembar", kode);
   satu.join();
   EXPECT_TRUE((k1 == kode) != (k2 == kode)) << k1 << " " << k2 << " " << kode;
