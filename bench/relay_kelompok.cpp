@@ -26,13 +26,6 @@ namespace {
 using ms = std::chrono::milliseconds;
 namespace fs = std::filesystem;
 
-fs::path tulisRahasia(const RedisLokalUji& r) {
-  const auto p = r.folder() / "rahasia";
-  std::ofstream(p) << "rahasia-bangku-kelompok-0123456789\n";
-  fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
-  return p;
-}
-
 PengaturanRelay aturRelay(const RedisLokalUji* redis) {
   PengaturanRelay a;
   a.tcp = "127.0.0.1:0";
@@ -43,7 +36,7 @@ PengaturanRelay aturRelay(const RedisLokalUji* redis) {
   if (redis) {
     a.redis = redis->url();
     a.simpul = "127.0.0.1:0";
-    a.rahasiaSimpul = tulisRahasia(*redis).string();
+    a.rahasiaSimpul = redis->tulisRahasia().string();
   }
   return a;
 }
@@ -114,7 +107,7 @@ void BM_MemoriTuanDiam(benchmark::State& state) {
     if (pakaiRedis) {
       for (const auto& a : {std::string("--redis"), redis.url(), std::string("--node"),
                             fmtGo("127.0.0.1:%d", portBebas()), std::string("--node-secret"),
-                            tulisRahasia(redis).string()}) {
+                            redis.tulisRahasia().string()}) {
         argv.push_back(a);
       }
     }

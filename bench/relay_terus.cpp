@@ -121,15 +121,10 @@ std::unique_ptr<Kelompok> kelompokBaru(unsigned benang) {
   if (!RedisLokalUji::ada()) return nullptr;
   auto k = std::make_unique<Kelompok>();
   if (!k->redis.mulai()) std::abort();
-  // The secret lives in Redis's folder and goes with it.
-  const auto rahasia = k->redis.folder() / "rahasia";
-  std::ofstream(rahasia) << "rahasia-bangku-kelompok-0123456789\n";
-  std::filesystem::permissions(
-      rahasia, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   auto a = aturRelay(benang);
   a.redis = k->redis.url();
   a.simpul = "127.0.0.1:0";
-  a.rahasiaSimpul = rahasia.string();
+  a.rahasiaSimpul = k->redis.tulisRahasia().string();
   k->a = mulaiRelay(a);
   k->b = mulaiRelay(a);
   return k;
@@ -243,6 +238,31 @@ void terus(benchmark::State& state, Pasangan p) {
   state.SetBytesProcessed(state.iterations() * kPerPutaran * std::int64_t(64 << 10));
 }
 
+// Frames per session and turn when sessions are measured in turns.
+constexpr int kPerGiliran = 64;
+
+// Streams kPerGiliran frames through each of `sesi` in turn within every iteration, so a busy
+// machine weighs on all of them alike; the seconds each took in all.
+template <std::size_t N>
+std::array<double, N> bergiliran(benchmark::State& state, std::array<Pasangan*, N> sesi) {
+  std::array<double, N> detik{};
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < N; ++i) {
+      const auto awal = Jam::now();
+      alirkan(*sesi[i], kPerGiliran);
+      detik[i] += std::chrono::duration<double>(Jam::now() - awal).count();
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * std::int64_t{N} * kPerGiliran *
+                          std::int64_t(64 << 10));
+  return detik;
+}
+
+// The throughput in MB/s of a session measured by bergiliran for `detik` seconds.
+double mbps(const benchmark::State& state, double detik) {
+  return static_cast<double>(state.iterations()) * kPerGiliran * double(64 << 10) / detik / 1e6;
+}
+
 // Argument: I/O threads of the relay (0: one per core).
 void BM_Terus64KiB_Relay(benchmark::State& s) {
   terus(s, lewatRelay(static_cast<unsigned>(s.range(0))));
@@ -258,19 +278,8 @@ void BM_Terus64KiB_Sandi(benchmark::State& s) {
 void BM_Terus64KiB_Nisbah(benchmark::State& state) {
   auto relay = lewatRelay(static_cast<unsigned>(state.range(0)));
   auto lurus = langsung();
-  constexpr int kPerGiliran = 64;
-  double detikRelay = 0, detikLangsung = 0;
-  for (auto _ : state) {
-    auto t0 = Jam::now();
-    alirkan(relay, kPerGiliran);
-    auto t1 = Jam::now();
-    alirkan(lurus, kPerGiliran);
-    auto t2 = Jam::now();
-    detikRelay += std::chrono::duration<double>(t1 - t0).count();
-    detikLangsung += std::chrono::duration<double>(t2 - t1).count();
-  }
+  const auto [detikRelay, detikLangsung] = bergiliran<2>(state, {&relay, &lurus});
   state.counters["nisbah"] = detikLangsung / detikRelay;
-  state.SetBytesProcessed(state.iterations() * 2 * kPerGiliran * std::int64_t(64 << 10));
 }
 
 // Plain and encrypted sessions through one relay in turns within each iteration; "nisbah" is
@@ -281,23 +290,10 @@ void BM_Terus64KiB_SandiNisbah(benchmark::State& state) {
   Pasangan polos = pasangkan(relay->port(JenisDengar::Tcp));
   Pasangan sandi = pasangkan(relay->port(JenisDengar::Tcp));
   sandikan(sandi);
-  constexpr int kPerGiliran = 64;
-  double detikPolos = 0, detikSandi = 0;
-  for (auto _ : state) {
-    auto t0 = Jam::now();
-    alirkan(polos, kPerGiliran);
-    auto t1 = Jam::now();
-    alirkan(sandi, kPerGiliran);
-    auto t2 = Jam::now();
-    detikPolos += std::chrono::duration<double>(t1 - t0).count();
-    detikSandi += std::chrono::duration<double>(t2 - t1).count();
-  }
-  constexpr double kBita = kPerGiliran * double(64 << 10);
-  const double n = static_cast<double>(state.iterations());
-  state.counters["polos_MBps"] = n * kBita / detikPolos / 1e6;
-  state.counters["sandi_MBps"] = n * kBita / detikSandi / 1e6;
+  const auto [detikPolos, detikSandi] = bergiliran<2>(state, {&polos, &sandi});
+  state.counters["polos_MBps"] = mbps(state, detikPolos);
+  state.counters["sandi_MBps"] = mbps(state, detikSandi);
   state.counters["nisbah"] = detikPolos / detikSandi;
-  state.SetBytesProcessed(state.iterations() * 2 * kPerGiliran * std::int64_t(64 << 10));
 }
 
 // Arguments: I/O threads of the relay (0: one per core) and sessions streaming at once through
@@ -380,28 +376,12 @@ void BM_Terus64KiB_DuaRelayNisbah(benchmark::State& state) {
   Pasangan dua = lewatDuaRelay(*k);
   Pasangan satu = pasangkan(k->a->port(JenisDengar::Tcp));
   Pasangan lurus = langsung();
-  constexpr int kPerGiliran = 64;
-  double detikDua = 0, detikSatu = 0, detikLangsung = 0;
-  for (auto _ : state) {
-    auto t0 = Jam::now();
-    alirkan(dua, kPerGiliran);
-    auto t1 = Jam::now();
-    alirkan(satu, kPerGiliran);
-    auto t2 = Jam::now();
-    alirkan(lurus, kPerGiliran);
-    auto t3 = Jam::now();
-    detikDua += std::chrono::duration<double>(t1 - t0).count();
-    detikSatu += std::chrono::duration<double>(t2 - t1).count();
-    detikLangsung += std::chrono::duration<double>(t3 - t2).count();
-  }
-  constexpr double kBita = kPerGiliran * double(64 << 10);
-  const double n = static_cast<double>(state.iterations());
-  state.counters["dua_MBps"] = n * kBita / detikDua / 1e6;
-  state.counters["satu_MBps"] = n * kBita / detikSatu / 1e6;
-  state.counters["langsung_MBps"] = n * kBita / detikLangsung / 1e6;
+  const auto [detikDua, detikSatu, detikLangsung] = bergiliran<3>(state, {&dua, &satu, &lurus});
+  state.counters["dua_MBps"] = mbps(state, detikDua);
+  state.counters["satu_MBps"] = mbps(state, detikSatu);
+  state.counters["langsung_MBps"] = mbps(state, detikLangsung);
   state.counters["nisbah"] = detikSatu / detikDua;
   state.counters["nisbah_langsung"] = detikLangsung / detikDua;
-  state.SetBytesProcessed(state.iterations() * 3 * kPerGiliran * std::int64_t(64 << 10));
 }
 
 // Arguments: I/O threads of each relay (0: one per core) and the direction (1: viewer -> host).

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dasar/galat.h"
+#include "relay/daftar_kode.h"
 #include "relay/klien_redis.h"
 
 namespace kavra {
@@ -36,12 +37,6 @@ struct HasilCari {
   std::string alamat;      // Ada: its address for the other relays
 };
 
-// A live code of this relay with its holder's fingerprint.
-struct KodeDaring {
-  std::string kode;
-  std::string sidik;
-};
-
 struct HasilPerbarui {
   std::size_t terbitLagi = 0;       // codes Redis had lost and has again (Redis came back empty)
   std::vector<std::string> hilang;  // codes another relay took meanwhile
@@ -61,7 +56,6 @@ class BersamaRedis {
   BersamaRedis(KlienRedis& klien, StatistikRelay& stat, Pengaturan atur);
 
   const std::string& id() const { return atur_.id; }
-  bool sehat() const { return klien_.sehat(); }
 
   // Claims the first code of `kandidat` that `mode` allows for this relay and `sidik`. Answers
   // its index, or -1 when none was free; Lama answers -2 when the code is still held for the

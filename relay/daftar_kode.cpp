@@ -67,10 +67,10 @@ bool DaftarKode::pasang(const std::string& kode, std::uint64_t tautan, const std
   return true;
 }
 
-std::vector<std::pair<std::string, std::string>> DaftarKode::semuaDaring() const {
-  std::vector<std::pair<std::string, std::string>> semua;
+std::vector<KodeDaring> DaftarKode::semuaDaring() const {
+  std::vector<KodeDaring> semua;
   semua.reserve(daring_.size());
-  for (const auto& [kode, d] : daring_) semua.emplace_back(kode, d.sidik);
+  for (const auto& [kode, d] : daring_) semua.push_back({kode, d.sidik});
   return semua;
 }
 

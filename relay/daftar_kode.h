@@ -12,12 +12,17 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "dasar/galat.h"
 
 namespace kavra {
+
+// An online code with its holder's fingerprint.
+struct KodeDaring {
+  std::string kode;
+  std::string sidik;
+};
 
 class DaftarKode {
  public:
@@ -49,7 +54,7 @@ class DaftarKode {
   // Whether `kode` is online here.
   bool daring(const std::string& kode) const { return daring_.contains(kode); }
   // Every online code with its holder's fingerprint.
-  std::vector<std::pair<std::string, std::string>> semuaDaring() const;
+  std::vector<KodeDaring> semuaDaring() const;
   // Frees the code of a host that went offline; its last holder stays remembered.
   void lepas(const std::string& kode);
   // The link registered under `kode`, if online.

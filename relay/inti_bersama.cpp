@@ -31,9 +31,7 @@ void IntiRelay::perbaruiBersama() {
   // the two in the order they happened here, and a renewal never brings back a code released
   // after its snapshot. The Redis link only queues; it never answers on this thread.
   std::lock_guard kunci(mu_);
-  std::vector<KodeDaring> kode;
-  for (auto& [kd, sidik] : kode_.semuaDaring()) kode.push_back({kd, sidik});
-  bersama_->perbarui(kode, [this](Hasil<HasilPerbarui> h) {
+  bersama_->perbarui(kode_.semuaDaring(), [this](Hasil<HasilPerbarui> h) {
     // A failure is logged once by the Redis link's watcher.
     if (!h) return;
     if (h->terbitLagi > 0) {
@@ -61,7 +59,7 @@ void IntiRelay::pergiBersama() {
   std::vector<std::string> kode;
   {
     std::lock_guard k(mu_);
-    for (auto& [kd, sidik] : kode_.semuaDaring()) kode.push_back(kd);
+    for (auto& d : kode_.semuaDaring()) kode.push_back(std::move(d.kode));
   }
   bersama_->pergi(kode);
 }
@@ -82,10 +80,6 @@ asio::awaitable<std::optional<int>> IntiRelay::klaim(const std::vector<std::stri
 
 asio::awaitable<bool> IntiRelay::salamTuanBersama(Tautan& t, const Salam& s) {
   const std::string sidik = s.toko.empty() ? std::string() : SimpanKode::sidik(s.toko);
-  auto daringDiSini = [&](const std::string& kode) {
-    std::lock_guard k(mu_);
-    return kode_.daring(kode);
-  };
   std::string kode;
   bool gagalRedis = false;
   // Takes a claimed code here. Two hosts of this relay may claim the same code at once (a code
@@ -100,7 +94,12 @@ asio::awaitable<bool> IntiRelay::salamTuanBersama(Tautan& t, const Salam& s) {
   };
   // The previous code first. While the relay that held it still looks alive, its host may be
   // this one coming over from it: wait for that relay's lease to run out.
-  if (!sidik.empty() && kodeSah(s.kodeLama) && !daringDiSini(s.kodeLama)) {
+  bool lamaDaring = false;
+  {
+    std::lock_guard k(mu_);
+    lamaDaring = kode_.daring(s.kodeLama);
+  }
+  if (!sidik.empty() && kodeSah(s.kodeLama) && !lamaDaring) {
     const auto akhir = std::chrono::steady_clock::now() + atur_.sewaSimpul * 3 / 2;
     asio::steady_timer jeda(co_await asio::this_coro::executor);
     const std::vector<std::string> lama{s.kodeLama};
@@ -125,9 +124,12 @@ asio::awaitable<bool> IntiRelay::salamTuanBersama(Tautan& t, const Salam& s) {
   for (int putaran = 0; kode.empty() && !gagalRedis && !t.tertutup() && putaran < kPutaran;
        ++putaran) {
     std::vector<std::string> kandidat;
-    while (kandidat.size() < kKandidat) {
-      std::string k = DaftarKode::kodeAcak();
-      if (!daringDiSini(k)) kandidat.push_back(std::move(k));
+    {
+      std::lock_guard k(mu_);
+      while (kandidat.size() < kKandidat) {
+        std::string acak = DaftarKode::kodeAcak();
+        if (!kode_.daring(acak)) kandidat.push_back(std::move(acak));
+      }
     }
     auto r = co_await klaim(kandidat, sidik, putaran == 0 ? ModeKlaim::Baru : ModeKlaim::Apa);
     if (!r) {

@@ -49,17 +49,12 @@ class KelompokUji : public ::testing::Test {
     if (!RedisLokalUji::ada()) GTEST_SKIP() << "redis-server tidak terpasang";
     ASSERT_TRUE(redis_.mulai());
     folder_ = redis_.folder();
-    tulisRahasia(folder_ / "rahasia", "rahasia-kelompok-uji-0123456789");
-    for (int i = 0; i < 3; ++i) simpul_.push_back(mulaiSimpul(folder_ / "rahasia"));
+    const auto rahasia = redis_.tulisRahasia();
+    for (int i = 0; i < 3; ++i) simpul_.push_back(mulaiSimpul(rahasia));
   }
 
   // Options every relay of the fixture gets besides the group's own.
   virtual std::vector<std::string> tambahan() const { return {}; }
-
-  static void tulisRahasia(const fs::path& p, const std::string& isi) {
-    std::ofstream(p) << isi << "\n";
-    fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
-  }
 
   // Starts one relay on free ports; waits until it accepts links.
   Simpul mulaiSimpul(const fs::path& rahasia, const std::vector<std::string>& lagi = {}) {
@@ -426,8 +421,8 @@ TEST_F(KelompokUji, TautanAntarRelayDalamAnggaranMemori) {
 TEST_F(KelompokUji, RahasiaSalahDitolak) {
   std::string kode;
   auto t = tuan(0, &kode, "KAVR!rahasia");
-  tulisRahasia(folder_ / "rahasia-lain", "rahasia-yang-bukan-milik-kelompok");
-  simpul_.push_back(mulaiSimpul(folder_ / "rahasia-lain"));
+  simpul_.push_back(
+      mulaiSimpul(redis_.tulisRahasia("rahasia-lain", "rahasia-yang-bukan-milik-kelompok")));
   auto v = ke(3);
   auto r = v->salamPenonton(kode);
   ASSERT_FALSE(r);

@@ -82,23 +82,12 @@ Tautan::Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::co
 
 Tautan::Tautan(IntiRelay& inti, Untai untai, asio::ssl::context& tls, std::uint64_t nomor,
                std::string tujuan)
-    : inti_(inti),
-      untai_(std::move(untai)),
-      sebenang_(jumlahBenang(inti.atur()) == 1),
-      aliran_(std::in_place_index<2>,
-              std::make_unique<AliranTls>(SoketTcp(untai_), tls.native_handle())),
-      jenis_(JenisDengar::Simpul),
-      nomor_(nomor),
-      lewatProksi_(false),
-      keluar_(true),
-      tujuan_(std::move(tujuan)),
-      alamat_(tujuan_),
-      buf_(kUkuranBuffer),
-      terakhir_(Jam::now()),
-      tenggatJabat_(Jam::now() + inti.atur().jabat),
-      jaga_(untai_),
-      bangun_(untai_, Jam::time_point::max()),
-      lega_(untai_, Jam::time_point::max()) {}
+    : Tautan(inti, SoketTcp(untai), JenisDengar::Simpul, &tls, nomor) {
+  // Not connected yet: sambungKeluar dials `tujuan` when the link starts.
+  keluar_ = true;
+  tujuan_ = std::move(tujuan);
+  alamat_ = tujuan_;
+}
 
 Tautan::SoketTcp& Tautan::soket() {
   if (auto* t = std::get_if<SoketTls>(&aliran_)) return t->next_layer();
@@ -528,9 +517,8 @@ asio::awaitable<bool> Tautan::jabatTangan() {
   if (!tls && jenis_ != JenisDengar::Http) co_return true;
   if (tls) {
     asio::error_code ec;
-    co_await tls->async_handshake(
-        keluar_ ? asio::ssl::stream_base::client : asio::ssl::stream_base::server,
-        asio::redirect_error(use_awaitable, ec));
+    co_await tls->async_handshake(asio::ssl::stream_base::server,
+                                  asio::redirect_error(use_awaitable, ec));
     if (ec) {
       tutup("TLS: " + ec.message());
       co_return false;

@@ -161,7 +161,7 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   std::uint64_t nomor_;
   const bool lewatProksi_;
   const bool kepalaProksi_ = false;
-  const bool keluar_ = false;
+  bool keluar_ = false;  // set by the constructor only
   std::string tujuan_;
   std::string alamat_, kunciAlamat_;
   std::atomic<bool> tertutup_{false};

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <fstream>
 #include <system_error>
 
 #include "bantu/port_uji.h"
@@ -72,6 +73,15 @@ bool RedisLokalUji::jalankanServer() {
              },
              std::chrono::seconds(10), std::chrono::milliseconds(20)) &&
          !proses_->selesai();
+}
+
+std::filesystem::path RedisLokalUji::tulisRahasia(const std::string& nama,
+                                                  const std::string& isi) const {
+  const auto p = folder_ / nama;
+  std::ofstream(p) << isi << "\n";
+  std::filesystem::permissions(
+      p, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  return p;
 }
 
 Hasil<NilaiRedis> RedisLokalUji::jalankan(const std::vector<std::string>& argv) const {

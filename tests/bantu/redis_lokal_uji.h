@@ -41,6 +41,12 @@ class RedisLokalUji {
   std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
   const std::filesystem::path& folder() const { return folder_; }
 
+  // Writes the secret of a group of relays as `nama` in the server's folder (owner-only, as an
+  // operator would keep it) and returns its path.
+  std::filesystem::path tulisRahasia(
+      const std::string& nama = "rahasia",
+      const std::string& isi = "rahasia-kelompok-uji-0123456789") const;
+
   // One command through a link of its own (for tests to look at keys); fails when the server
   // does not answer or answers with an error.
   Hasil<NilaiRedis> jalankan(const std::vector<std::string>& argv) const;
