@@ -22,7 +22,7 @@
 #include "bantu/tunggu_uji.h"
 #include "dasar/id_aplikasi.h"
 #include "kodek/bingkai.h"
-#include "platform/kejadian_mac.h"
+#include "platform/kejadian_tuan.h"
 #include "sandi/kunci_identitas.h"
 #include "sandi/saluran_sandi.h"
 

@@ -44,7 +44,7 @@
 #include "dasar/lingkungan.h"
 #include "kodek/bingkai.h"
 #include "kodek/kanvas.h"
-#include "platform/kejadian_mac.h"
+#include "platform/kejadian_tuan.h"
 #include "platform/platform.h"
 #include "platform/wayland/platform_wayland.h"
 #include "platform/x11/platform_x11.h"

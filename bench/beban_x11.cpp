@@ -35,7 +35,7 @@
 #include "dasar/lingkungan.h"
 #include "dasar/log.h"
 #include "kodek/bingkai.h"
-#include "platform/kejadian_mac.h"
+#include "platform/kejadian_tuan.h"
 #include "platform/platform.h"
 #include "platform/x11/platform_x11.h"
 #include "relay/server_relay.h"

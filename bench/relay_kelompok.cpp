@@ -50,7 +50,7 @@ std::vector<std::unique_ptr<KlienRelayUji>> daftarkan(const std::vector<std::uin
     benang.emplace_back([&, b] {
       for (int i = b; i < n; i += 8) {
         auto k = KlienRelayUji::tcp(port[static_cast<std::size_t>(i) % port.size()]);
-        if (!k || !k->salamTuan(fmtGo("KAVR!%d", i))) std::abort();
+        if (!k || !k->salamTuan(susunTeks("KAVR!%d", i))) std::abort();
         tuan[static_cast<std::size_t>(i)] = std::move(k);
       }
     });
@@ -102,11 +102,11 @@ void BM_MemoriTuanDiam(benchmark::State& state) {
     if (!redis.mulai()) return state.SkipWithError("redis tidak mulai");
     const std::uint16_t tcp = portBebas();
     std::vector<std::string> argv{
-        KAVRA_PROGRAM_RELAY,   "--tcp",  fmtGo("127.0.0.1:%d", tcp), "--threads", "1",
-        "--links-per-address", "100000", "--ungreeted-per-address",  "100000"};
+        KAVRA_PROGRAM_RELAY,   "--tcp",  susunTeks("127.0.0.1:%d", tcp), "--threads", "1",
+        "--links-per-address", "100000", "--ungreeted-per-address",      "100000"};
     if (pakaiRedis) {
       for (const auto& a : {std::string("--redis"), redis.url(), std::string("--node"),
-                            fmtGo("127.0.0.1:%d", portBebas()), std::string("--node-secret"),
+                            susunTeks("127.0.0.1:%d", portBebas()), std::string("--node-secret"),
                             redis.tulisRahasia().string()}) {
         argv.push_back(a);
       }

@@ -23,7 +23,7 @@ std::string kunciAlamat(const asio::ip::address& asal) {
 }
 
 Hasil<JaringanIp> uraiJaringanIp(std::string_view teks) {
-  auto galat = [&] { return gagal(fmtGo("%q bukan alamat IP atau jaringan", teks)); };
+  auto galat = [&] { return gagal(susunTeks("%q bukan alamat IP atau jaringan", teks)); };
   auto garis = teks.find('/');
   asio::error_code ec;
   auto a = asio::ip::make_address(std::string(teks.substr(0, garis)), ec);
@@ -73,13 +73,13 @@ bool DaftarProksi::percaya(const asio::ip::address& a) const {
 Hasil<std::pair<std::string, std::string>> pisahAlamat(const std::string& alamat,
                                                        const char* bawaan) {
   auto titik = alamat.rfind(':');
-  if (titik == std::string::npos) return gagal(fmtGo("alamat %q tanpa port", alamat));
+  if (titik == std::string::npos) return gagal(susunTeks("alamat %q tanpa port", alamat));
   std::string host = alamat.substr(0, titik), port = alamat.substr(titik + 1);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
     host = host.substr(1, host.size() - 2);
   }
   if (host.empty()) host = bawaan;
-  if (port.empty()) return gagal(fmtGo("alamat %q tanpa port", alamat));
+  if (port.empty()) return gagal(susunTeks("alamat %q tanpa port", alamat));
   return std::pair{host, port};
 }
 

@@ -24,7 +24,7 @@ Hasil<std::uint64_t> angka(std::string_view t) {
   std::uint64_t v = 0;
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (ec != std::errc() || p != t.data() + t.size() || t.empty()) {
-    return gagal(fmtGo("%q bukan angka", t));
+    return gagal(susunTeks("%q bukan angka", t));
   }
   return v;
 }
@@ -39,7 +39,7 @@ Atur teks(std::string PengaturanRelay::*f) {
 Atur jumlah(int PengaturanRelay::*f) {
   return [f](PengaturanRelay& a, const std::string& v) -> Hasil<void> {
     auto n = angka(v);
-    if (!n || *n < 1 || *n > 1'000'000) return gagal(fmtGo("%q bukan batas yang sah", v));
+    if (!n || *n < 1 || *n > 1'000'000) return gagal(susunTeks("%q bukan batas yang sah", v));
     a.*f = static_cast<int>(*n);
     return {};
   };
@@ -99,7 +99,7 @@ const std::vector<Opsi>& daftarOpsi() {
            auto koma = sisa.find(',');
            auto bagian = rapikan(sisa.substr(0, koma));
            if (bagian != "tcp" && bagian != "tls" && bagian != "https") {
-             return gagal(fmtGo("%q bukan pendengar tcp, tls atau https", bagian));
+             return gagal(susunTeks("%q bukan pendengar tcp, tls atau https", bagian));
            }
            a.kepalaProksi.emplace_back(bagian);
            if (koma == std::string_view::npos) return {};
@@ -129,7 +129,8 @@ const std::vector<Opsi>& daftarOpsi() {
       {"threads", "N", "I/O threads (default one per core)",
        [](PengaturanRelay& a, const std::string& v) -> Hasil<void> {
          auto n = angka(v);
-         if (!n || *n < 1 || *n > 256) return gagal(fmtGo("%q bukan jumlah benang yang sah", v));
+         if (!n || *n < 1 || *n > 256)
+           return gagal(susunTeks("%q bukan jumlah benang yang sah", v));
          a.benang = static_cast<unsigned>(*n);
          return {};
        }},
@@ -144,7 +145,7 @@ const std::vector<Opsi>& daftarOpsi() {
       {"lookup-limit", "N", "failed code look-ups allowed per address and window (default 10)",
        [](PengaturanRelay& a, const std::string& v) -> Hasil<void> {
          auto n = angka(v);
-         if (!n || *n > 1'000'000) return gagal(fmtGo("%q bukan batas yang sah", v));
+         if (!n || *n > 1'000'000) return gagal(susunTeks("%q bukan batas yang sah", v));
          a.batasCari = static_cast<int>(*n);
          return {};
        }},
@@ -195,7 +196,7 @@ Hasil<std::chrono::milliseconds> uraiDurasi(const std::string& t) {
   std::size_t i = 0;
   while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
   auto n = angka(std::string_view(t).substr(0, i));
-  if (!n || *n > 1'000'000'000) return gagal(fmtGo("durasi %q tidak sah", t));
+  if (!n || *n > 1'000'000'000) return gagal(susunTeks("durasi %q tidak sah", t));
   std::string satuan = t.substr(i);
   std::uint64_t kali = 0;
   if (satuan == "ms")
@@ -207,7 +208,7 @@ Hasil<std::chrono::milliseconds> uraiDurasi(const std::string& t) {
   else if (satuan == "h")
     kali = 3'600'000;
   else
-    return gagal(fmtGo("durasi %q tidak sah", t));
+    return gagal(susunTeks("durasi %q tidak sah", t));
   return std::chrono::milliseconds(static_cast<std::int64_t>(*n * kali));
 }
 
@@ -215,7 +216,7 @@ Hasil<std::size_t> uraiUkuran(const std::string& t) {
   std::size_t i = 0;
   while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
   auto n = angka(std::string_view(t).substr(0, i));
-  if (!n) return gagal(fmtGo("ukuran %q tidak sah", t));
+  if (!n) return gagal(susunTeks("ukuran %q tidak sah", t));
   std::string satuan = t.substr(i);
   int geser = -1;
   if (satuan.empty() || satuan == "B")
@@ -227,7 +228,7 @@ Hasil<std::size_t> uraiUkuran(const std::string& t) {
   else if (satuan == "G" || satuan == "GiB")
     geser = 30;
   if (geser < 0 || *n > (std::uint64_t{1} << 40) >> geser) {
-    return gagal(fmtGo("ukuran %q tidak sah", t));
+    return gagal(susunTeks("ukuran %q tidak sah", t));
   }
   return static_cast<std::size_t>(*n << geser);
 }
@@ -248,7 +249,7 @@ Hasil<ArgumenRelay> uraiArgumen(std::span<const std::string> argumen,
       hasil.versi = true;
       continue;
     }
-    if (!a.starts_with("--")) return gagal(fmtGo("argumen %q tidak dikenal", a));
+    if (!a.starts_with("--")) return gagal(susunTeks("argumen %q tidak dikenal", a));
     a.remove_prefix(2);
     std::string nilai;
     auto sama = a.find('=');
@@ -257,9 +258,9 @@ Hasil<ArgumenRelay> uraiArgumen(std::span<const std::string> argumen,
       a = a.substr(0, sama);
     }
     const Opsi* o = cariOpsi(a);
-    if (!o) return gagal(fmtGo("opsi --%s tidak dikenal", a));
+    if (!o) return gagal(susunTeks("opsi --%s tidak dikenal", a));
     if (sama == std::string_view::npos) {
-      if (i + 1 >= argumen.size()) return gagal(fmtGo("opsi --%s perlu nilai %s", a, o->nilai));
+      if (i + 1 >= argumen.size()) return gagal(susunTeks("opsi --%s perlu nilai %s", a, o->nilai));
       nilai = argumen[++i];
     }
     baris.emplace_back(o, std::move(nilai));
@@ -271,12 +272,12 @@ Hasil<ArgumenRelay> uraiArgumen(std::span<const std::string> argumen,
     std::string v = bacaEnv(namaEnv(o.nama).c_str());
     if (v.empty()) continue;
     if (auto ok = o.atur(hasil.atur, v); !ok) {
-      return gagal(fmtGo("%s: %s", namaEnv(o.nama), ok.error().teks));
+      return gagal(susunTeks("%s: %s", namaEnv(o.nama), ok.error().teks));
     }
   }
   for (const auto& [o, nilai] : baris) {
     if (auto ok = o->atur(hasil.atur, nilai); !ok) {
-      return gagal(fmtGo("--%s: %s", o->nama, ok.error().teks));
+      return gagal(susunTeks("--%s: %s", o->nama, ok.error().teks));
     }
   }
   return hasil;
@@ -291,7 +292,7 @@ std::string teksBantuan() {
       "beside it; the command line wins. Durations take ms, s, m or h (plain numbers are\n"
       "seconds); sizes take K, M or G (powers of 1024). SIGTERM or SIGINT stops it cleanly.\n\n";
   for (const auto& o : daftarOpsi()) {
-    std::string kiri = fmtGo("  --%s %s", o.nama, o.nilai);
+    std::string kiri = susunTeks("  --%s %s", o.nama, o.nilai);
     t += kiri + std::string(kiri.size() < 34 ? 34 - kiri.size() : 1, ' ') + o.teks + "\n";
     t += std::string(34, ' ') + "[" + namaEnv(o.nama) + "]\n";
   }

@@ -175,7 +175,7 @@ asio::awaitable<bool> IntiRelay::salamPenontonBersama(Tautan& t, const Salam& s,
   if (h.jenis == HasilCari::Jenis::TakDikenal) {
     if (h.kenaBatas) ++stat_.batasCariKena;
     catatf("tautan %d: penonton ditolak: kode tidak dikenal", t.nomor());
-    tolak(t, fmtGo(kTolakTakDikenal, s.kode));
+    tolak(t, susunTeks(kTolakTakDikenal, s.kode));
     co_return false;
   }
   if (h.simpul == bersama_->id()) co_return salamPenonton(t, s, false);
@@ -259,7 +259,7 @@ void IntiRelay::akhiriPasangan(Tautan& n, Tautan& v) {
       catatf("tautan %d: relay %s terputus; sesi %d selesai", v.nomor(), n.alamat(), n.idSesiJauh);
     } else {
       p.Jenis = kJenisTolak;
-      p.Teks = fmtGo(kTolakTakDikenal, n.kodeDicari);
+      p.Teks = susunTeks(kTolakTakDikenal, n.kodeDicari);
       ++stat_.tolak[static_cast<std::size_t>(AlasanTolak::TakDikenal)];
       catatf("tautan %d: relay %s tidak dapat dihubungi", v.nomor(), n.alamat());
     }

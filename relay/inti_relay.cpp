@@ -196,7 +196,7 @@ bool IntiRelay::salamPenonton(Tautan& t, const Salam& s, bool hitungBatas) {
   }
   if (hasil == TakDikenal) {
     catatf("tautan %d: penonton ditolak: kode tidak dikenal", t.nomor());
-    tolak(t, fmtGo(kTolakTakDikenal, s.kode));
+    tolak(t, susunTeks(kTolakTakDikenal, s.kode));
     return false;
   }
   t.terimaSalam(s);

@@ -62,20 +62,20 @@ class KelompokUji : public ::testing::Test {
     s.tcp = portBebas();
     s.simpul = portBebas();
     s.metrik = portBebas();
-    s.log = folder_ / fmtGo("relay-%d.log", s.tcp);
+    s.log = folder_ / susunTeks("relay-%d.log", s.tcp);
     std::vector<std::string> argv{KAVRA_RELAY_PROGRAM,
                                   "--tcp",
-                                  fmtGo("127.0.0.1:%d", s.tcp),
+                                  susunTeks("127.0.0.1:%d", s.tcp),
                                   "--redis",
                                   redis_.url(),
                                   "--node",
-                                  fmtGo("127.0.0.1:%d", s.simpul),
+                                  susunTeks("127.0.0.1:%d", s.simpul),
                                   "--node-secret",
                                   rahasia.string(),
                                   "--node-lease",
                                   "600ms",
                                   "--metrics",
-                                  fmtGo("127.0.0.1:%d", s.metrik),
+                                  susunTeks("127.0.0.1:%d", s.metrik),
                                   "--lookup-limit",
                                   std::to_string(kBatasCari),
                                   "--links-per-address",
@@ -109,7 +109,7 @@ class KelompokUji : public ::testing::Test {
   }
 
   std::string metrik(int i) {
-    return jalankanSh(fmtGo("curl -s http://127.0.0.1:%d/metrics", simpul_[i].metrik)).first;
+    return jalankanSh(susunTeks("curl -s http://127.0.0.1:%d/metrics", simpul_[i].metrik)).first;
   }
 
   RedisLokalUji redis_;
@@ -143,7 +143,7 @@ TEST_F(KelompokUji, SesiLintasRelayMembawaBingkaiUtuhDuaArah) {
     Pesan info;
     info.Jenis = "remote_teks";
     info.ID = id;
-    info.Teks = fmtGo("teks %d", n);
+    info.Teks = susunTeks("teks %d", n);
     ASSERT_TRUE(t->kirim(info));
     Pesan ack;
     ack.Jenis = "remote_ack";
@@ -159,7 +159,7 @@ TEST_F(KelompokUji, SesiLintasRelayMembawaBingkaiUtuhDuaArah) {
     EXPECT_EQ(b->pesan.Bin.size(), 1000u + n * 997u);
     auto teks = v->baca();
     ASSERT_TRUE(teks);
-    EXPECT_EQ(teks->Teks, fmtGo("teks %d", n));
+    EXPECT_EQ(teks->Teks, susunTeks("teks %d", n));
     auto ack = t->baca();
     ASSERT_TRUE(ack);
     EXPECT_EQ(ack->Jenis, "remote_ack");
@@ -221,7 +221,7 @@ TEST_F(KelompokUji, SeribuTuanDitemukanDariRelayManaPun) {
   std::set<std::string> kodeSemua;
   std::vector<std::string> kode(kTuan);
   for (int i = 0; i < kTuan; ++i) {
-    tuanSemua.push_back(tuan(i % 3, &kode[i], fmtGo("KAVR!%d", i)));
+    tuanSemua.push_back(tuan(i % 3, &kode[i], susunTeks("KAVR!%d", i)));
     ASSERT_EQ(kode[i].size(), 6u);
     kodeSemua.insert(kode[i]);
   }
@@ -244,7 +244,7 @@ TEST_F(KelompokUji, KodeDiklaimDuaRelaySekaligusJatuhKeSatu) {
   BersamaRedis b(kb, stat, {.id = "relay-b", .alamat = "127.0.0.1:2"});
   std::atomic<int> menangA = 0, menangB = 0, kalah = 0;
   for (int i = 0; i < 200; ++i) {
-    const std::vector<std::string> kandidat{fmtGo("9%05d", i)};
+    const std::vector<std::string> kandidat{susunTeks("9%05d", i)};
     auto catat = [&](std::atomic<int>& menang) {
       return [&](Hasil<int> r) {
         ASSERT_TRUE(r);
@@ -278,7 +278,7 @@ TEST_F(KelompokUji, RelayDibunuhTuannyaKembaliDenganKodeSama) {
   constexpr int kTuan = 10;
   std::vector<std::unique_ptr<KlienRelayUji>> t(kTuan);
   std::vector<std::string> kode(kTuan);
-  for (int i = 0; i < kTuan; ++i) t[i] = tuan(0, &kode[i], fmtGo("KAVR!mati%d", i));
+  for (int i = 0; i < kTuan; ++i) t[i] = tuan(0, &kode[i], susunTeks("KAVR!mati%d", i));
   auto v = ke(1);
   ASSERT_TRUE(v->salamPenonton(kode[0]));
   ASSERT_TRUE(t[0]->baca());  // remote_mulai
@@ -293,7 +293,7 @@ TEST_F(KelompokUji, RelayDibunuhTuannyaKembaliDenganKodeSama) {
   for (int i = 0; i < kTuan; ++i) {
     EXPECT_TRUE(t[i]->tungguTutup());
     std::string baru;
-    t[i] = tuan(1 + i % 2, &baru, fmtGo("KAVR!mati%d", i), kode[i]);
+    t[i] = tuan(1 + i % 2, &baru, susunTeks("KAVR!mati%d", i), kode[i]);
     EXPECT_EQ(baru, kode[i]) << "tuan " << i;
   }
   for (int i = 0; i < kTuan; ++i) {
@@ -390,7 +390,7 @@ TEST_F(KelompokUji, BatasCariBerlakuLintasRelay) {
     auto v = ke(i % 3);
     auto r = v->salamPenonton(salah);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().teks, fmtGo(kTolakTakDikenal, salah)) << i;
+    EXPECT_EQ(r.error().teks, susunTeks(kTolakTakDikenal, salah)) << i;
   }
   for (int i = 0; i < 3; ++i) {
     auto v = ke(i);
@@ -409,7 +409,7 @@ TEST_F(KelompokUji, TautanAntarRelayDalamAnggaranMemori) {
   auto v = ke(3);
   auto r = v->salamPenonton(kode);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().teks, fmtGo(kTolakTakDikenal, kode));
+  EXPECT_EQ(r.error().teks, susunTeks(kTolakTakDikenal, kode));
   EXPECT_NE(isiBerkas(simpul_[3].log).find("memori relay penuh"), std::string::npos);
   // The host's own relay, with room, still carries a viewer to it.
   auto v2 = ke(1);
@@ -426,7 +426,7 @@ TEST_F(KelompokUji, RahasiaSalahDitolak) {
   auto v = ke(3);
   auto r = v->salamPenonton(kode);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().teks, fmtGo(kTolakTakDikenal, kode));
+  EXPECT_EQ(r.error().teks, susunTeks(kTolakTakDikenal, kode));
   EXPECT_FALSE(t->baca(ms(300)));
   EXPECT_TRUE(tungguSampai(
       [&] { return isiBerkas(simpul_[0].log).find("TLS") != std::string::npos; }, ms(5000)));
@@ -453,11 +453,11 @@ class KelompokPenyeimbangUji : public KelompokUji {
         cfg.replace(i, dari.size(), ke);
       }
     };
-    ganti("bind :2100", fmtGo("bind 127.0.0.1:%d", portLb_));
-    ganti("bind :443", fmtGo("bind 127.0.0.1:%d", portBebas()));
+    ganti("bind :2100", susunTeks("bind 127.0.0.1:%d", portLb_));
+    ganti("bind :443", susunTeks("bind 127.0.0.1:%d", portBebas()));
     for (int i = 0; i < 3; ++i) {
       for (const char* port : {":2100", ":443"}) {
-        ganti(fmtGo("10.0.0.1%d%s", i + 1, port), fmtGo("127.0.0.1:%d", simpul_[i].tcp));
+        ganti(susunTeks("10.0.0.1%d%s", i + 1, port), susunTeks("127.0.0.1:%d", simpul_[i].tcp));
       }
     }
     // Quicker checks than a deployment needs, so a dead relay leaves the rotation at once, and
@@ -484,7 +484,7 @@ TEST_F(KelompokPenyeimbangUji, TuanDanPenontonLewatPenyeimbang) {
   std::vector<std::string> kode(kTuan);
   for (int i = 0; i < kTuan; ++i) {
     t[i] = lewatLb();
-    auto siap = t[i]->salamTuan(fmtGo("KAVR!lb%d", i));
+    auto siap = t[i]->salamTuan(susunTeks("KAVR!lb%d", i));
     ASSERT_TRUE(siap) << siap.error().teks;
     kode[i] = kodeDari(siap);
   }
@@ -505,7 +505,7 @@ TEST_F(KelompokPenyeimbangUji, TuanDanPenontonLewatPenyeimbang) {
     if (!t[i]->tungguTutup(ms(300))) continue;
     ++kembali;
     t[i] = lewatLb();
-    auto siap = t[i]->salamTuan(fmtGo("KAVR!lb%d", i), kode[i]);
+    auto siap = t[i]->salamTuan(susunTeks("KAVR!lb%d", i), kode[i]);
     ASSERT_TRUE(siap) << siap.error().teks;
     EXPECT_EQ(kodeDari(siap), kode[i]) << "tuan " << i;
   }

@@ -27,8 +27,8 @@ timeval keTimeval(std::chrono::milliseconds d) {
 }
 
 std::string alamat(const PengaturanRedis& a) {
-  if (a.host.find(':') != std::string::npos) return fmtGo("[%s]:%d", a.host, a.port);
-  return fmtGo("%s:%d", a.host, a.port);
+  if (a.host.find(':') != std::string::npos) return susunTeks("[%s]:%d", a.host, a.port);
+  return susunTeks("%s:%d", a.host, a.port);
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ bool angka(std::string_view t, long long maks, long long& keluar) {
 
 Hasil<PengaturanRedis> uraiUrlRedis(std::string_view url) {
   const auto salah = [&](std::string_view apa) {
-    return gagal(fmtGo("URL redis %q: %s", url, apa));
+    return gagal(susunTeks("URL redis %q: %s", url, apa));
   };
   constexpr std::string_view kSkema = "redis://";
   if (!url.starts_with(kSkema)) return salah("harus diawali redis://");
@@ -161,7 +161,8 @@ void KlienRedis::minta(std::vector<std::string> argv, Selesai selesai) {
     if (p.tolak.empty() && antri_.size() >= atur_.antrianMaks) {
       p.argv.clear();
       p.argv.shrink_to_fit();
-      p.tolak = fmtGo("redis %s: antrian penuh (%d perintah)", alamat(atur_), atur_.antrianMaks);
+      p.tolak =
+          susunTeks("redis %s: antrian penuh (%d perintah)", alamat(atur_), atur_.antrianMaks);
     }
     antri_.push_back(std::move(p));
     ++diminta_;
@@ -224,8 +225,8 @@ bool KlienRedis::sambung(std::string& sebab) {
     const std::string db = std::to_string(atur_.db);
     auto* r = static_cast<redisReply*>(redisCommand(ctx_, "SELECT %s", db.c_str()));
     if (!r || r->type == REDIS_REPLY_ERROR) {
-      sebab = r ? fmtGo("SELECT %s: %s", db, std::string(r->str, r->len))
-                : fmtGo("SELECT %s: %s", db, ctx_->errstr);
+      sebab = r ? susunTeks("SELECT %s: %s", db, std::string(r->str, r->len))
+                : susunTeks("SELECT %s: %s", db, ctx_->errstr);
       if (r) freeReplyObject(r);
       redisFree(ctx_);
       ctx_ = nullptr;
@@ -264,7 +265,7 @@ void KlienRedis::jalankan(std::vector<Perintah>& batch) {
         tidakTerjangkau_.clear();
       } else {
         cobaLagi_ = kini + atur_.jedaCoba;
-        tidakTerjangkau_ = fmtGo("redis %s tidak terjangkau: %s", alamat(atur_), sebab);
+        tidakTerjangkau_ = susunTeks("redis %s tidak terjangkau: %s", alamat(atur_), sebab);
         ubahSehat(false, tidakTerjangkau_);
       }
     }
@@ -295,8 +296,8 @@ void KlienRedis::jalankan(std::vector<Perintah>& batch) {
     }
     if (redisAppendCommandArgv(ctx_, static_cast<int>(arg.size()), arg.data(), pjg.data()) !=
         REDIS_OK) {
-      lepas(Galat(fmtGo("redis %s: perintah tidak bisa disusun: %s", alamat(atur_),
-                        ctx_->err ? ctx_->errstr : "tidak cukup memori")));
+      lepas(Galat(susunTeks("redis %s: perintah tidak bisa disusun: %s", alamat(atur_),
+                            ctx_->err ? ctx_->errstr : "tidak cukup memori")));
       break;
     }
   }
@@ -322,10 +323,11 @@ void KlienRedis::jalankan(std::vector<Perintah>& batch) {
         continue;
       }
       const bool habis = ctx_->err == REDIS_ERR_IO && (errno == EAGAIN || errno == EWOULDBLOCK);
-      lepas(habis ? Galat(fmtGo("redis %s: tidak menjawab dalam %v", alamat(atur_), atur_.perintah),
+      lepas(habis ? Galat(susunTeks("redis %s: tidak menjawab dalam %v", alamat(atur_),
+                                    atur_.perintah),
                           JenisGalat::WaktuHabis)
-                  : Galat(fmtGo("redis %s: sambungan putus: %s", alamat(atur_),
-                                ctx_->err ? ctx_->errstr : "balasan kosong")));
+                  : Galat(susunTeks("redis %s: sambungan putus: %s", alamat(atur_),
+                                    ctx_->err ? ctx_->errstr : "balasan kosong")));
     }
     gagalkan(p, putus);
   }

@@ -10,7 +10,7 @@ namespace {
 
 void tambah(std::string& t, const char* nama, const char* jenis, const char* bantuan,
             std::int64_t nilai) {
-  t += fmtGo("# HELP %s %s\n# TYPE %s %s\n%s %d\n", nama, bantuan, nama, jenis, nama, nilai);
+  t += susunTeks("# HELP %s %s\n# TYPE %s %s\n%s %d\n", nama, bantuan, nama, jenis, nama, nilai);
 }
 
 std::int64_t nilai(const std::atomic<std::uint64_t>& a) {
@@ -21,9 +21,9 @@ std::int64_t nilai(const std::atomic<std::uint64_t>& a) {
 void duaArah(std::string& t, const char* nama, const char* bantuan, const char* arah1,
              const std::atomic<std::uint64_t>& nilai1, const char* arah2,
              const std::atomic<std::uint64_t>& nilai2) {
-  t += fmtGo("# HELP %s %s\n# TYPE %s counter\n", nama, bantuan, nama);
-  t += fmtGo("%s{direction=\"%s\"} %d\n", nama, arah1, nilai(nilai1));
-  t += fmtGo("%s{direction=\"%s\"} %d\n", nama, arah2, nilai(nilai2));
+  t += susunTeks("# HELP %s %s\n# TYPE %s counter\n", nama, bantuan, nama);
+  t += susunTeks("%s{direction=\"%s\"} %d\n", nama, arah1, nilai(nilai1));
+  t += susunTeks("%s{direction=\"%s\"} %d\n", nama, arah2, nilai(nilai2));
 }
 
 }  // namespace
@@ -33,15 +33,15 @@ std::string teksMetrik(const StatistikRelay& s) {
   t += "# HELP kavra_relay_links Open links by listener.\n# TYPE kavra_relay_links gauge\n";
   for (auto j : {JenisDengar::Tcp, JenisDengar::Tls, JenisDengar::Https, JenisDengar::Http,
                  JenisDengar::Simpul}) {
-    t += fmtGo("kavra_relay_links{listener=\"%s\"} %d\n", namaDengar(j),
-               s.tautanDengar[static_cast<std::size_t>(j)].load());
+    t += susunTeks("kavra_relay_links{listener=\"%s\"} %d\n", namaDengar(j),
+                   s.tautanDengar[static_cast<std::size_t>(j)].load());
   }
   t += "# HELP kavra_relay_links_total Links accepted since start by listener.\n"
        "# TYPE kavra_relay_links_total counter\n";
   for (auto j : {JenisDengar::Tcp, JenisDengar::Tls, JenisDengar::Https, JenisDengar::Http,
                  JenisDengar::Simpul}) {
-    t += fmtGo("kavra_relay_links_total{listener=\"%s\"} %d\n", namaDengar(j),
-               nilai(s.tautanDengarTotal[static_cast<std::size_t>(j)]));
+    t += susunTeks("kavra_relay_links_total{listener=\"%s\"} %d\n", namaDengar(j),
+                   nilai(s.tautanDengarTotal[static_cast<std::size_t>(j)]));
   }
   tambah(t, "kavra_relay_hosts", "gauge", "Hosts registered under a code.", s.tuan.load());
   tambah(t, "kavra_relay_viewers", "gauge", "Viewers admitted to a session.", s.penonton.load());
@@ -61,8 +61,8 @@ std::string teksMetrik(const StatistikRelay& s) {
   t += "# HELP kavra_relay_refusals_total Greetings and frames refused, by reason.\n"
        "# TYPE kavra_relay_refusals_total counter\n";
   for (std::size_t i = 0; i < kJumlahAlasan; ++i) {
-    t += fmtGo("kavra_relay_refusals_total{reason=\"%s\"} %d\n",
-               namaAlasan(static_cast<AlasanTolak>(i)), nilai(s.tolak[i]));
+    t += susunTeks("kavra_relay_refusals_total{reason=\"%s\"} %d\n",
+                   namaAlasan(static_cast<AlasanTolak>(i)), nilai(s.tolak[i]));
   }
   tambah(t, "kavra_relay_lookup_limit_trips_total", "counter",
          "Times an address used up its failed code look-ups.", nilai(s.batasCariKena));
@@ -111,7 +111,7 @@ asio::awaitable<void> layaniMetrik(asio::ip::tcp::socket soket, const StatistikR
     jawab = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
   } else if (masuk.starts_with("GET /metrics ") || masuk.starts_with("GET /metrics?")) {
     auto badan = teksMetrik(s);
-    jawab = fmtGo(
+    jawab = susunTeks(
         "HTTP/1.1 200 OK\r\nContent-Type: text/plain; version=0.0.4; charset=utf-8\r\n"
         "Content-Length: %d\r\nConnection: close\r\n\r\n",
         badan.size());

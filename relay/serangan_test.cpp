@@ -295,7 +295,7 @@ TEST_F(SeranganUji, XRealIpHanyaDariProksiTepercaya) {
     auto r = penontonLewatHttp("127.0.0.1", "203.0.113." + std::to_string(i + 1), salah);
     ASSERT_FALSE(r);
     if (r.error().teks == kTolakBatasCari) ++dibatasi;
-    if (r.error().teks == fmtGo(kTolakTakDikenal, salah)) ++takDikenal;
+    if (r.error().teks == susunTeks(kTolakTakDikenal, salah)) ++takDikenal;
   }
   std::printf("X-Real-IP palsu: %d tidak dikenal, %d dibatasi\n", takDikenal, dibatasi);
   EXPECT_EQ(takDikenal, 3);
@@ -308,7 +308,7 @@ TEST_F(SeranganUji, XRealIpHanyaDariProksiTepercaya) {
   for (int i = 0; i < 3; ++i) {
     auto s = penontonLewatHttp("127.0.0.2", "198.51.100.1", salah);
     ASSERT_FALSE(s);
-    EXPECT_EQ(s.error().teks, fmtGo(kTolakTakDikenal, salah));
+    EXPECT_EQ(s.error().teks, susunTeks(kTolakTakDikenal, salah));
   }
   auto terbatas = penontonLewatHttp("127.0.0.2", "198.51.100.1", kode);
   ASSERT_FALSE(terbatas);
@@ -343,7 +343,7 @@ TEST_F(SeranganUji, KepalaProksiHanyaDariProksiTepercaya) {
     for (int i = 0; i < 2; ++i) {
       auto r = penonton("127.0.0.2", kepala, salah);
       ASSERT_FALSE(r);
-      EXPECT_EQ(r.error().teks, fmtGo(kTolakTakDikenal, salah));
+      EXPECT_EQ(r.error().teks, susunTeks(kTolakTakDikenal, salah));
     }
     auto r = penonton("127.0.0.2", kepala, kode);
     ASSERT_FALSE(r);
@@ -448,9 +448,10 @@ TEST_F(SeranganUji, PendengarProksiDanMetrikBawaanLoopback) {
   logTutup();
   const std::string isi = bacaLog(jalur);
   std::filesystem::remove(jalur);
-  EXPECT_NE(isi.find(fmtGo("relay mendengar http di 127.0.0.1:%d\n", http)), std::string::npos)
+  EXPECT_NE(isi.find(susunTeks("relay mendengar http di 127.0.0.1:%d\n", http)), std::string::npos)
       << isi;
-  EXPECT_NE(isi.find(fmtGo("relay melayani metrik di 127.0.0.1:%d\n", metrik)), std::string::npos)
+  EXPECT_NE(isi.find(susunTeks("relay melayani metrik di 127.0.0.1:%d\n", metrik)),
+            std::string::npos)
       << isi;
 }
 

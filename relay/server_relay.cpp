@@ -50,11 +50,11 @@ Hasil<void> muatTls(asio::ssl::context& ctx, const PengaturanRelay& a) {
   SSL_CTX_set_min_proto_version(ctx.native_handle(), TLS1_2_VERSION);
   SSL_CTX_set_options(ctx.native_handle(), SSL_OP_NO_RENEGOTIATION);
   ctx.use_certificate_chain_file(a.sertifikat, ec);
-  if (ec) return gagal(fmtGo("sertifikat %q: %s", a.sertifikat, ec.message()));
+  if (ec) return gagal(susunTeks("sertifikat %q: %s", a.sertifikat, ec.message()));
   ctx.use_private_key_file(a.kunci, asio::ssl::context::pem, ec);
-  if (ec) return gagal(fmtGo("kunci %q: %s", a.kunci, ec.message()));
+  if (ec) return gagal(susunTeks("kunci %q: %s", a.kunci, ec.message()));
   if (SSL_CTX_check_private_key(ctx.native_handle()) != 1) {
-    return gagal(fmtGo("kunci %q tidak cocok dengan sertifikat", a.kunci));
+    return gagal(susunTeks("kunci %q tidak cocok dengan sertifikat", a.kunci));
   }
   return {};
 }
@@ -100,7 +100,7 @@ Hasil<void> periksaPengaturan(const PengaturanRelay& a) {
     if (auto u = uraiUrlRedis(a.redis); !u) return gagal(u.error());
     auto bagian = pisahAlamat(a.simpul, "");
     if (!bagian || bagian->first.empty() || bagian->first == "0.0.0.0" || bagian->first == "::") {
-      return gagal(fmtGo("--node %q harus alamat yang dapat dihubungi relay lain", a.simpul));
+      return gagal(susunTeks("--node %q harus alamat yang dapat dihubungi relay lain", a.simpul));
     }
     if (a.sewaSimpul <= milliseconds(0) || a.batasRedis <= milliseconds(0)) {
       return gagal("setiap jangka waktu harus lebih dari nol");
@@ -108,7 +108,8 @@ Hasil<void> periksaPengaturan(const PengaturanRelay& a) {
   }
   std::size_t terbesar = std::max({a.bingkaiPenonton, a.bingkaiTuan, a.json});
   if (ambangAntrian(a) + terbesar + 4096 > a.antrian) {
-    return gagal(fmtGo("antrian kirim %d B terlalu kecil untuk bingkai %d B", a.antrian, terbesar));
+    return gagal(
+        susunTeks("antrian kirim %d B terlalu kecil untuk bingkai %d B", a.antrian, terbesar));
   }
   return {};
 }
@@ -180,7 +181,7 @@ Hasil<void> ServerRelay::Isi::mulaiBersama() {
   b.batasCari = atur.batasCari;
   b.jendelaCari = atur.jendelaCari;
   url->sambung = url->perintah = atur.batasRedis;
-  const std::string namaRedis = fmtGo("%s:%d", url->host, url->port);
+  const std::string namaRedis = susunTeks("%s:%d", url->host, url->port);
   redis = std::make_unique<KlienRedis>(*url);
   auto& stat = inti.statistik();
   stat.redisSehat = 0;
@@ -218,7 +219,7 @@ Hasil<void> ServerRelay::Isi::dengar(JenisDengar jenis, const std::string& alama
   asio::error_code ec;
   tcp::resolver r(io);
   auto hasil = r.resolve(bagian->first, bagian->second, tcp::resolver::passive, ec);
-  if (ec || hasil.empty()) return gagal(fmtGo("alamat %q: %s", alamat, ec.message()));
+  if (ec || hasil.empty()) return gagal(susunTeks("alamat %q: %s", alamat, ec.message()));
   tcp::endpoint ujung = hasil.begin()->endpoint();
   auto d = std::make_unique<Pendengar>(Pendengar{jenis, tcp::acceptor(io), 0});
   d->kepalaProksi = std::find(atur.kepalaProksi.begin(), atur.kepalaProksi.end(),
@@ -227,7 +228,7 @@ Hasil<void> ServerRelay::Isi::dengar(JenisDengar jenis, const std::string& alama
   if (!ec) d->penerima.set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) d->penerima.bind(ujung, ec);
   if (!ec) d->penerima.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) return gagal(fmtGo("%s %s: %s", namaDengar(jenis), alamat, ec.message()));
+  if (ec) return gagal(susunTeks("%s %s: %s", namaDengar(jenis), alamat, ec.message()));
   auto lokal = d->penerima.local_endpoint(ec);
   d->port = lokal.port();
   std::string teks = lokal.address().is_v6() ? "[" + lokal.address().to_string() + "]"
@@ -243,7 +244,7 @@ Hasil<void> ServerRelay::Isi::dengarMetrik(const std::string& alamat) {
   asio::error_code ec;
   tcp::resolver r(io);
   auto hasil = r.resolve(bagian->first, bagian->second, tcp::resolver::passive, ec);
-  if (ec || hasil.empty()) return gagal(fmtGo("alamat metrik %q: %s", alamat, ec.message()));
+  if (ec || hasil.empty()) return gagal(susunTeks("alamat metrik %q: %s", alamat, ec.message()));
   tcp::endpoint ujung = hasil.begin()->endpoint();
   metrik.emplace(io);
   metrik->open(ujung.protocol(), ec);
@@ -252,7 +253,7 @@ Hasil<void> ServerRelay::Isi::dengarMetrik(const std::string& alamat) {
   if (!ec) metrik->listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
     metrik.reset();
-    return gagal(fmtGo("metrik %s: %s", alamat, ec.message()));
+    return gagal(susunTeks("metrik %s: %s", alamat, ec.message()));
   }
   portMetrik = metrik->local_endpoint(ec).port();
   catatf("relay melayani metrik di %s:%d", ujung.address().to_string(), portMetrik);

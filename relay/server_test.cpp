@@ -119,7 +119,7 @@ TEST_F(RelayUji, KodeTakDikenalDitolak) {
   auto v = sambung();
   auto siap = v->salamPenonton("123456");
   ASSERT_FALSE(siap);
-  EXPECT_EQ(siap.error().teks, fmtGo(kTolakTakDikenal, "123456"));
+  EXPECT_EQ(siap.error().teks, susunTeks(kTolakTakDikenal, "123456"));
   EXPECT_TRUE(v->tungguTutup());
 }
 
@@ -265,7 +265,7 @@ TEST_F(RelayUji, BatasKodeSalahPerAlamat) {
     auto v = sambung();
     auto r = v->salamPenonton(salah);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().teks, fmtGo(kTolakTakDikenal, salah));
+    EXPECT_EQ(r.error().teks, susunTeks(kTolakTakDikenal, salah));
   }
   // Now even the right code is refused from this address...
   auto v = sambung();

@@ -51,7 +51,7 @@ const char* namaAlasan(AlasanTolak a) {
 }
 
 std::string barisStatistik(const CuplikanStatistik& k, const CuplikanStatistik& s) {
-  return fmtGo(
+  return susunTeks(
       "statistik: tautan %d (tuan %d, penonton %d), sesi %d; sejak mulai %d tautan, %d sesi; "
       "masuk %d B (+%d), keluar %d B (+%d), bingkai dibuang %d, memori %d B",
       k.tautan, k.tuan, k.penonton, k.sesi, k.tautanTotal, k.sesiTotal, k.byteMasuk,

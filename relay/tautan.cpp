@@ -188,7 +188,7 @@ void Tautan::kirimDiSini(BingkaiKirim b) {
   byteAntrian_ += b.ukuran();
   antrian_.push_back(std::move(b));
   if (byteAntrian_ > inti_.atur().antrian) {
-    tutup(fmtGo("antrian kirim melewati %d B", inti_.atur().antrian));
+    tutup(susunTeks("antrian kirim melewati %d B", inti_.atur().antrian));
     return;
   }
   if (!penuhSejak_ && penuh()) {
@@ -332,7 +332,8 @@ asio::awaitable<Hasil<BingkaiMasuk>> Tautan::bacaBingkai(std::size_t batasBiner,
   awal_ += kPanjangPrefix;
   const std::size_t panjang = panjangDariPrefix(b.prefix);
   const std::size_t batas = b.jenis() == kBingkaiBiner ? batasBiner : batasJson;
-  if (panjang > batas) co_return gagal(fmtGo("bingkai %d B melewati batas %d B", panjang, batas));
+  if (panjang > batas)
+    co_return gagal(susunTeks("bingkai %d B melewati batas %d B", panjang, batas));
   b.badan = std::make_shared<std::vector<std::uint8_t>>();
   auto& badan = *b.badan;
   std::size_t ambil = std::min(panjang, akhir_ - awal_);
@@ -400,7 +401,7 @@ asio::awaitable<bool> Tautan::bacaUpgrade() {
       auto hasil = co_await tulisSemua(std::span(&b, 1));
       if (status == 101 && hasil) co_return true;
       // Half-close and drain, so the answer is not lost to a reset by unread request bytes.
-      alasanAkhir_ = fmtGo("upgrade ditolak dengan status %d", status);
+      alasanAkhir_ = susunTeks("upgrade ditolak dengan status %d", status);
       asio::error_code ec;
       soket().shutdown(asio::socket_base::shutdown_send, ec);
       akhiri_ = true;
@@ -433,7 +434,7 @@ asio::awaitable<bool> Tautan::sambungKeluar() {
     co_await asio::async_connect(soket(), hasil, asio::redirect_error(use_awaitable, ec));
   }
   if (ec || tertutup_) {
-    tutup(fmtGo("sambung ke relay %s: %s", tujuan_, ec ? ec.message() : "ditutup"));
+    tutup(susunTeks("sambung ke relay %s: %s", tujuan_, ec ? ec.message() : "ditutup"));
     co_return false;
   }
   soket().set_option(asio::ip::tcp::no_delay(true), ec);
@@ -641,16 +642,16 @@ asio::awaitable<void> Tautan::jaga() {
   while (!tertutup_) {
     auto kini = Jam::now();
     if (kini >= tenggatJabat_) {
-      tutup(fmtGo("jabat tangan melewati %v", a.jabat));
+      tutup(susunTeks("jabat tangan melewati %v", a.jabat));
       break;
     }
     if (kini - terakhir_ >= a.diam) {
-      tutup(fmtGo("tidak ada bingkai selama %v", a.diam));
+      tutup(susunTeks("tidak ada bingkai selama %v", a.diam));
       break;
     }
     if (penuhSejak_ && kini - *penuhSejak_ >= a.tertinggal) {
       ++inti_.statistik().lambatDitutup;
-      tutup(fmtGo("penerima tertinggal lebih dari %v", a.tertinggal));
+      tutup(susunTeks("penerima tertinggal lebih dari %v", a.tertinggal));
       break;
     }
     if (kini >= tenggatAkhir_) {

@@ -9,7 +9,7 @@ std::string potongLog(std::string_view s, std::size_t maks) {
   std::size_t n = maks;
   // Back off continuation bytes so a multi-byte character is not split.
   while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return fmtGo("%s...(+%d B)", s.substr(0, n), s.size() - n);
+  return susunTeks("%s...(+%d B)", s.substr(0, n), s.size() - n);
 }
 
 std::string amanLog(std::string_view s, std::size_t maks) {

@@ -48,12 +48,12 @@ unsigned int pskServer(SSL* ssl, const char* identitas, unsigned char* psk, unsi
 
 Hasil<KunciSimpul> bacaRahasiaSimpul(const std::string& berkas) {
   std::ifstream f(berkas, std::ios::binary);
-  if (!f) return gagal(fmtGo("rahasia antar-relay %q tidak bisa dibaca", berkas));
+  if (!f) return gagal(susunTeks("rahasia antar-relay %q tidak bisa dibaca", berkas));
   std::string isi((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   std::string rahasia(rapikan(isi));
   std::fill(isi.begin(), isi.end(), '\0');
   if (rahasia.size() < kRahasiaMin) {
-    return gagal(fmtGo("rahasia antar-relay %q kurang dari %d byte", berkas, kRahasiaMin));
+    return gagal(susunTeks("rahasia antar-relay %q kurang dari %d byte", berkas, kRahasiaMin));
   }
   KunciSimpul k{};
   unsigned int n = 0;

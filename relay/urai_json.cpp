@@ -51,7 +51,7 @@ class SaxDatar {
   bool end_object() { return tutup(); }
   bool end_array() { return tutup(); }
   bool parse_error(std::size_t posisi, const std::string&, const nlohmann::detail::exception& e) {
-    galat = posisi > ukuran ? "unexpected end of JSON input" : fmtGo("json: %s", e.what());
+    galat = posisi > ukuran ? "unexpected end of JSON input" : susunTeks("json: %s", e.what());
     return false;
   }
 
@@ -159,8 +159,8 @@ class SaxPesan : public SaxDatar<SaxPesan> {
   }
 
   bool salahJenis(const char* jenis) {
-    return salah(fmtGo("json: cannot unmarshal %s into Go struct field Pesan.%s", jenis,
-                       namaKunci_.substr(0, 16)));
+    return salah(susunTeks("json: cannot unmarshal %s into Go struct field Pesan.%s", jenis,
+                           namaKunci_.substr(0, 16)));
   }
 
   std::string& teksUntuk(Bidang b) {
@@ -220,7 +220,7 @@ Hasil<void> jalankan(std::string_view json, Sax& sax, bool ketat) {
       return gagal(sax.galat.empty() ? std::string("json: tidak sah") : sax.galat);
     }
   } catch (const std::exception& e) {
-    return gagal(fmtGo("json: %s", e.what()));
+    return gagal(susunTeks("json: %s", e.what()));
   }
   return {};
 }

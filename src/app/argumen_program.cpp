@@ -13,7 +13,7 @@ Hasil<PerintahProgram> uraiArgumenProgram(std::span<const std::string> argumen) 
   if (argumen.size() == 1 && argumen[0] == "--version") return PerintahProgram::Versi;
   for (const auto& a : argumen) {
     if (a != "--help" && a != "-h" && a != "--version") {
-      return gagal(fmtGo("argumen tidak dikenal: %q", a));
+      return gagal(susunTeks("argumen tidak dikenal: %q", a));
     }
   }
   return gagal("--help dan --version tidak dipakai bersama");
@@ -37,7 +37,7 @@ std::string teksBantuanProgram() {
        "a partner code the main window connects to about 3 s after start"},
       {"SSL_CERT_FILE, SSL_CERT_DIR", "trust roots for the relay's certificate"},
   };
-  std::string t = fmtGo(
+  std::string t = susunTeks(
       "Usage: vevize-kavra [--help | --version]\n\n"
       "%s\n"
       "Host and viewer of the remote desktop in one program: it registers this computer at the\n"
@@ -45,7 +45,7 @@ std::string teksBantuanProgram() {
       "Settings come from the environment:\n\n",
       kVersi);
   for (const auto& v : kVariabel) {
-    t += fmtGo("  %s\n", v.nama);
+    t += susunTeks("  %s\n", v.nama);
     std::string_view sisa = v.teks;
     for (;;) {
       auto baris = sisa.find('\n');

@@ -46,7 +46,7 @@ Hasil<fs::path> UrusFilePenonton::ambilSatu(const std::string& pathTuan, const f
       if (!t) kirim_({{"t", "file_batal"}, {"id", id}});
       alasan = t ? *t : std::string(kGagalBuatLokal);
     } else {
-      kabar_(fmtGo("Mengambil %s (%d/%d)…", lokal.filename().string(), posisi, jumlah));
+      kabar_(susunTeks("Mengambil %s (%d/%d)…", lokal.filename().string(), posisi, jumlah));
       // The first of: the time limit, the host's end or failure, a local write failure.
       const auto batas = Jam::now() + atur_.batasAmbilSelesai;
       for (bool lanjut = true; lanjut;) {

@@ -99,7 +99,7 @@ bool UrusFilePenonton::tawarkanAmbil(std::vector<std::string> jalurTuan, std::in
   if (ukuran <= atur_.batasTanyaAmbil)
     return mulaiAmbilSemua(std::move(jalurTuan), std::move(siap));
   const std::string tanya =
-      fmtGo("Ambil %d file (%s) dari komputer itu?", jalurTuan.size(), teksUkuran(ukuran));
+      susunTeks("Ambil %d file (%s) dari komputer itu?", jalurTuan.size(), teksUkuran(ukuran));
   {
     std::lock_guard k(mu_);
     if (tutup_) return false;
@@ -177,8 +177,8 @@ void UrusFilePenonton::ambilBatch(const std::vector<std::string>& jalurTuan, con
   }
   if (!dapat.empty()) {
     if (siap) siap(jalurSiapAman(dapat, tujuan));
-    kabar_(fmtGo("%d file dari komputer itu siap: tekan %s di folder tujuan (tersimpan di %s)",
-                 dapat.size(), kTombolTempelLokal, tujuan.string()));
+    kabar_(susunTeks("%d file dari komputer itu siap: tekan %s di folder tujuan (tersimpan di %s)",
+                     dapat.size(), kTombolTempelLokal, tujuan.string()));
   }
   if (!gagalList.empty()) kabar_("Gagal mengambil: " + gabung(gagalList));
 }

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "berkas/fd_lokal.h"
-#include "berkas/perintah_file_mac.h"
+#include "berkas/perintah_file_tuan.h"
 #include "berkas/teks_file.h"
 #include "berkas/tempat.h"
 #include "berkas/urus_file_penonton.h"
@@ -38,7 +38,7 @@ std::string gabung(const std::vector<std::string>& v) {
 }  // namespace
 
 Hasil<fs::path> UrusFilePenonton::zipFolderSementara(const fs::path& folder) {
-  const fs::path sementara = folderSementara(atur_) / fmtGo("DizoreRazaz-zip-%d", nanoUnix());
+  const fs::path sementara = folderSementara(atur_) / susunTeks("DizoreRazaz-zip-%d", nanoUnix());
   if (auto r = buatFolder(sementara); !r) return gagal(r.error());
   std::string nama = namaAkhir(folder);
   if (nama.empty() || nama == "/" || nama == "\\") nama = "folder";
@@ -114,7 +114,7 @@ Hasil<std::int64_t> UrusFilePenonton::kirimSatu(const fs::path& path, std::int64
         pertama = false;
         kabarTerakhir = Jam::now();
         const std::int64_t persen = ukuran > 0 ? terkirim * 100 / ukuran : 100;
-        kabar_(fmtGo("Mengirim %s (%d/%d) %d%%", nama, posisi, jumlah, persen));
+        kabar_(susunTeks("Mengirim %s (%d/%d) %d%%", nama, posisi, jumlah, persen));
       }
     }
     if (habis) break;
@@ -173,7 +173,7 @@ void UrusFilePenonton::kirimFiles(const std::vector<fs::path>& jalur) {
     Json j = tungguJawab(*q, atur_.batasTempel);
     lepas(id);
     if (j.value("jenis", "") == "file_ditempel") {
-      kabar_(fmtGo("%d file terkirim & ditempel di jendela aktif komputer itu", ids.size()));
+      kabar_(susunTeks("%d file terkirim & ditempel di jendela aktif komputer itu", ids.size()));
     } else {
       kabar_("File terkirim, tetapi gagal ditempel: " + pesanDari(j));
     }

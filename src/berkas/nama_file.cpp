@@ -27,7 +27,7 @@ std::string namaPeerBersih(std::string_view nama) {
   return n;
 }
 
-std::string namaAmanMac(std::string_view nama) {
+std::string namaAmanTuan(std::string_view nama) {
   std::string n = namaPeerBersih(nama);
   for (char& c : n) {
     if (c == '\\') c = '/';
@@ -64,7 +64,7 @@ std::filesystem::path pathUnikLokal(const std::filesystem::path& folder, const s
     std::error_code ec;
     const auto st = std::filesystem::symlink_status(calon, ec);
     if (ec || st.type() == std::filesystem::file_type::not_found) return calon;
-    calon = folder / fmtGo("%s (%d)%s", batang, n, ekstensi);
+    calon = folder / susunTeks("%s (%d)%s", batang, n, ekstensi);
   }
 }
 

@@ -14,7 +14,7 @@ std::string namaPeerBersih(std::string_view nama);
 
 // The host's safe name of an upload: backslashes become "/", the last path element is kept and
 // cleaned (namaPeerBersih); empty, ".", ".." and "/" become "file".
-std::string namaAmanMac(std::string_view nama);
+std::string namaAmanTuan(std::string_view nama);
 
 // The viewer's safe name of a download: the last path element, with every character below 32
 // and each of \ / : * ? " < > | replaced by "_", then cleaned (namaPeerBersih); empty, "." and

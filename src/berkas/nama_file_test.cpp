@@ -37,7 +37,7 @@ TEST(NamaFile, TuanMenyimpanElemenTerakhir) {
       {"\n", "file"},
       {".\r.", "file"},
   };
-  for (auto [masuk, keluar] : kasus) EXPECT_EQ(namaAmanMac(masuk), keluar) << masuk;
+  for (auto [masuk, keluar] : kasus) EXPECT_EQ(namaAmanTuan(masuk), keluar) << masuk;
 }
 
 // Every name from the peer loses control characters (C0, DEL, C1) and direction marks at both

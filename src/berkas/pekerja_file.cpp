@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "berkas/teks_file.h"
-#include "berkas/urus_file_mac.h"
+#include "berkas/urus_file_tuan.h"
 #include "dasar/antrian.h"
 #include "dasar/log.h"
 
@@ -15,10 +15,10 @@ struct PekerjaFile::Inti {
     std::string teks;
     std::int64_t id = 0;
   };
-  Inti(std::size_t kapasitas, std::shared_ptr<UrusFileMac> u_) : q(kapasitas), u(std::move(u_)) {}
+  Inti(std::size_t kapasitas, std::shared_ptr<UrusFileTuan> u_) : q(kapasitas), u(std::move(u_)) {}
 
   Antrian<Perintah> q;
-  const std::shared_ptr<UrusFileMac> u;
+  const std::shared_ptr<UrusFileTuan> u;
   std::atomic<bool> henti{false};
   std::atomic<bool> selesai{false};
 
@@ -46,7 +46,7 @@ PekerjaFile::PekerjaFile(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, Peng
   const std::size_t kapasitas = std::max<std::size_t>(atur.antrianPerintah, 1);
   inti_ = std::make_shared<Inti>(
       kapasitas,
-      std::make_shared<UrusFileMac>(std::move(ke), idSesi, std::move(atur), std::move(bagi)));
+      std::make_shared<UrusFileTuan>(std::move(ke), idSesi, std::move(atur), std::move(bagi)));
   // The task owns what it works on; nobody joins it, so a blocked file call holds up no one.
   std::thread([inti = inti_] { inti->jalan(); }).detach();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // PekerjaFile: the file worker of one host session. The task that reads the relay only queues
-// file commands here; a task of the worker's own handles them in order with UrusFileMac, so
+// file commands here; a task of the worker's own handles them in order with UrusFileTuan, so
 // disk work, a paste's pause or a slow file never hold up the relay. Ending the session never
 // waits for that work.
 #include <atomic>
@@ -16,7 +16,7 @@ namespace kavra {
 
 class PekerjaFile {
  public:
-  // Starts the worker's task. Arguments as UrusFileMac's.
+  // Starts the worker's task. Arguments as UrusFileTuan's.
   PekerjaFile(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur,
               std::shared_ptr<const BagiPapan> bagi);
   // henti().

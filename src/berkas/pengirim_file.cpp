@@ -10,7 +10,7 @@
 #include "berkas/fd_lokal.h"
 #include "berkas/potongan_file.h"
 #include "berkas/teks_file.h"
-#include "berkas/urus_file_mac.h"
+#include "berkas/urus_file_tuan.h"
 #include "berkas/zip_folder.h"
 #include "dasar/log.h"
 
@@ -78,7 +78,7 @@ Hasil<void> salinFile(int fd, Pemotong& pm) {
 
 }  // namespace
 
-void UrusFileMac::kirimFileMac(std::int64_t id, fs::path diminta, std::shared_ptr<AntrianAck> q) {
+void UrusFileTuan::kirimFileTuan(std::int64_t id, fs::path diminta, std::shared_ptr<AntrianAck> q) {
   try {
     struct stat st {};
     Pemotong pm(*ke_, idSesi_, id, *q, atur_.batasAck);

@@ -42,7 +42,7 @@ Hasil<fs::path> pindahUnik(const fs::path& dari, const fs::path& folder, const s
 
 Hasil<fs::path> simpanFolderZip(const fs::path& zip, std::int64_t id, const BatasBuka& batas) {
   const fs::path folder = zip.parent_path();
-  const fs::path kerja = folder / fmtGo(".kavra-buka-%d-%d", nanoUnix(), id);
+  const fs::path kerja = folder / susunTeks(".kavra-buka-%d-%d", nanoUnix(), id);
   std::error_code ec;
   Hasil<fs::path> hasil = gagal("");
   if (auto r = buatFolder(kerja); !r) {

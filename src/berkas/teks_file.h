@@ -11,8 +11,8 @@ namespace kavra {
 // A size for people: whole megabytes (at least 1) below 10 GB, whole gigabytes from there.
 inline std::string teksUkuran(std::int64_t bita) {
   constexpr std::int64_t mb = std::int64_t{1} << 20;
-  if (bita >= (std::int64_t{10} << 30)) return fmtGo("%d GB", bita >> 30);
-  return fmtGo("%d MB", std::max<std::int64_t>(1, (bita + mb - 1) / mb));
+  if (bita >= (std::int64_t{10} << 30)) return susunTeks("%d GB", bita >> 30);
+  return susunTeks("%d MB", std::max<std::int64_t>(1, (bita + mb - 1) / mb));
 }
 
 // Host.

@@ -126,7 +126,7 @@ void UrusFilePenonton::potong(std::span<const std::uint8_t> payload) {
     if (a.ukuran >= 0 && a.ditulis + n > a.ukuran) {
       salah = kMelebihiUkuran;
     } else if (diambil_ + n > atur_.kuotaAmbil) {
-      salah = fmtGo(kKuotaHabis, teksUkuran(atur_.kuotaAmbil));
+      salah = susunTeks(kKuotaHabis, teksUkuran(atur_.kuotaAmbil));
     } else {
       a.ditulis += n;
       diambil_ += n;

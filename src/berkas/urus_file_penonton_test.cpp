@@ -8,7 +8,7 @@
 
 #include "bantu/berkas_uji.h"
 #include "bantu/tunggu_uji.h"
-#include "berkas/perintah_file_mac.h"
+#include "berkas/perintah_file_tuan.h"
 #include "berkas/potongan_file.h"
 #include "berkas/teks_file.h"
 #include "dasar/koneksi.h"

@@ -63,7 +63,7 @@ Hasil<fs::path> buatJalur(const fs::path& tujuan, const std::vector<std::string>
     if (::mkdir(p.c_str(), 0755) == 0) continue;
     struct stat st {};
     if (errno != EEXIST || ::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      return gagal(fmtGo("tidak bisa membuat folder %q: %s", nama, std::strerror(errno)));
+      return gagal(susunTeks("tidak bisa membuat folder %q: %s", nama, std::strerror(errno)));
     }
   }
   return p;
@@ -80,12 +80,12 @@ struct Hitung {
   Hasil<void> tambah(std::int64_t n) {
     total += n;
     if (total > batas.maksTotal) {
-      return gagal(fmtGo(kZipTerlaluBesar, teksUkuran(batas.maksTotal)));
+      return gagal(susunTeks(kZipTerlaluBesar, teksUkuran(batas.maksTotal)));
     }
     const std::int64_t arsip = std::max<std::int64_t>(ukuranArsip, 1);
     if (total > batas.rasioDari && total / arsip >= batas.maksRasio &&
         total > batas.maksRasio * arsip) {
-      return gagal(fmtGo(kZipRasio, batas.maksRasio));
+      return gagal(susunTeks(kZipRasio, batas.maksRasio));
     }
     return {};
   }
@@ -103,9 +103,9 @@ Hasil<void> salinData(archive* a, int fd, const std::string& nama, Hitung& hitun
     if (r == ARCHIVE_EOF) return {};
     if (r < ARCHIVE_WARN) {
       const char* t = archive_error_string(a);
-      return gagal(fmtGo("zip rusak di %q: %s", nama, t ? t : "?"));
+      return gagal(susunTeks("zip rusak di %q: %s", nama, t ? t : "?"));
     }
-    if (pos < 0) return gagal(fmtGo("zip rusak di %q", nama));
+    if (pos < 0) return gagal(susunTeks("zip rusak di %q", nama));
     const std::int64_t akhir = std::int64_t(pos) + std::int64_t(n);
     if (akhir > ujung) {
       if (auto h = hitung.tambah(akhir - ujung); !h) return h;
@@ -113,7 +113,7 @@ Hasil<void> salinData(archive* a, int fd, const std::string& nama, Hitung& hitun
     }
     if (::lseek(fd, pos, SEEK_SET) < 0) return gagal(std::strerror(errno));
     if (!tulisSemua(fd, std::span(static_cast<const std::uint8_t*>(buf), n))) {
-      return gagal(fmtGo("gagal menulis %q: %s", nama, std::strerror(errno ? errno : EIO)));
+      return gagal(susunTeks("gagal menulis %q: %s", nama, std::strerror(errno ? errno : EIO)));
     }
   }
 }
@@ -124,15 +124,16 @@ Hasil<void> tulisFile(archive* a, archive_entry* e, const fs::path& p, const std
   if (mode == 0 || hitung.batas.tanpaEksekusi) mode = 0644;
   FdLokal f(::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!f.terbuka()) {
-    if (errno == EEXIST) return gagal(fmtGo("entri zip ganda: %q", nama));
-    return gagal(fmtGo("tidak bisa membuat file %q: %s", nama, std::strerror(errno)));
+    if (errno == EEXIST) return gagal(susunTeks("entri zip ganda: %q", nama));
+    return gagal(susunTeks("tidak bisa membuat file %q: %s", nama, std::strerror(errno)));
   }
   auto r = salinData(a, f.fd(), nama, hitung);
   if (r && archive_entry_mtime_is_set(e)) {
     const timespec t[2] = {{0, UTIME_OMIT}, {archive_entry_mtime(e), archive_entry_mtime_nsec(e)}};
     (void)::futimens(f.fd(), t);
   }
-  if (auto t = f.tutup(); !t && r) r = gagal(fmtGo("gagal menulis %q: %s", nama, t.error().teks));
+  if (auto t = f.tutup(); !t && r)
+    r = gagal(susunTeks("gagal menulis %q: %s", nama, t.error().teks));
   return r;
 }
 
@@ -145,14 +146,14 @@ BatasBuka batasBuka(const PengaturanBerkas& a, bool tanpaEksekusi) {
 
 Hasil<void> bukaZipAman(const fs::path& zip, const fs::path& tujuan, const BatasBuka& batas) {
   struct stat st {};
-  if (::stat(zip.c_str(), &st) != 0) return gagal(fmtGo("zip rusak: %s", std::strerror(errno)));
+  if (::stat(zip.c_str(), &st) != 0) return gagal(susunTeks("zip rusak: %s", std::strerror(errno)));
   Hitung hitung{batas, std::int64_t(st.st_size)};
   std::unique_ptr<archive, HapusBaca> a(archive_read_new());
   if (!a) return gagal("archive_read_new failed");
   archive_read_support_format_zip_seekable(a.get());
   if (archive_read_open_filename(a.get(), zip.c_str(), 65536) != ARCHIVE_OK) {
     const char* t = archive_error_string(a.get());
-    return gagal(fmtGo("zip rusak: %s", t ? t : "?"));
+    return gagal(susunTeks("zip rusak: %s", t ? t : "?"));
   }
   for (;;) {
     archive_entry* e = nullptr;
@@ -160,22 +161,23 @@ Hasil<void> bukaZipAman(const fs::path& zip, const fs::path& tujuan, const Batas
     if (r == ARCHIVE_EOF) return {};
     if (r < ARCHIVE_WARN) {
       const char* t = archive_error_string(a.get());
-      return gagal(fmtGo("zip rusak: %s", t ? t : "?"));
+      return gagal(susunTeks("zip rusak: %s", t ? t : "?"));
     }
-    if (++hitung.entri > batas.maksEntri) return gagal(fmtGo(kZipTerlaluBanyak, batas.maksEntri));
+    if (++hitung.entri > batas.maksEntri)
+      return gagal(susunTeks(kZipTerlaluBanyak, batas.maksEntri));
     const std::string nama = namaPeerBersih(namaEntri(e));
     auto el = elemenAman(nama);
-    if (!el) return gagal(fmtGo("nama entri zip tidak aman: %q", nama));
+    if (!el) return gagal(susunTeks("nama entri zip tidak aman: %q", nama));
     const auto jenis = archive_entry_filetype(e);
     if (archive_entry_hardlink(e) || archive_entry_symlink(e) || jenis == AE_IFLNK) {
-      return gagal(fmtGo("entri zip berupa tautan tidak diterima: %q", nama));
+      return gagal(susunTeks("entri zip berupa tautan tidak diterima: %q", nama));
     }
     if (jenis != AE_IFDIR && jenis != AE_IFREG) {
-      return gagal(fmtGo("jenis entri zip tidak didukung: %q", nama));
+      return gagal(susunTeks("jenis entri zip tidak didukung: %q", nama));
     }
     if (el->empty()) {
       if (jenis == AE_IFDIR) continue;  // "./": the target folder itself
-      return gagal(fmtGo("nama entri zip tidak aman: %q", nama));
+      return gagal(susunTeks("nama entri zip tidak aman: %q", nama));
     }
     if (jenis == AE_IFDIR) {
       if (auto p = buatJalur(tujuan, *el, el->size(), nama); !p) return gagal(p.error());

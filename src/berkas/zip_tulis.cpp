@@ -128,8 +128,8 @@ class Pengemas {
     while (sisa > 0 && !galat_) {
       const auto n = ::read(fd, buf.data(), std::min<std::size_t>(buf.size(), std::size_t(sisa)));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return gagal(fmtGo("%s: %s", nama, std::strerror(errno)));
-      if (n == 0) return gagal(fmtGo("%s: file menyusut saat dikemas", nama));
+      if (n < 0) return gagal(susunTeks("%s: %s", nama, std::strerror(errno)));
+      if (n == 0) return gagal(susunTeks("%s: file menyusut saat dikemas", nama));
       if (archive_write_data(a_.get(), buf.data(), std::size_t(n)) < 0) return galatArsip();
       sisa -= n;
     }

@@ -45,7 +45,7 @@ std::string susun(std::string_view pola, std::span<const Nilai> nilai);
 // Formats `pola` with the verbs above. A verb without an argument prints "%!v(MISSING)"; extra
 // arguments are ignored.
 template <class... A>
-std::string fmtGo(std::string_view pola, const A&... a) {
+std::string susunTeks(std::string_view pola, const A&... a) {
   const rinci::Nilai daftar[] = {rinci::nilai(a)..., rinci::Nilai(std::string_view())};
   return rinci::susun(pola, std::span<const rinci::Nilai>(daftar, sizeof...(A)));
 }

@@ -8,15 +8,16 @@ namespace kavra {
 namespace {
 
 TEST(Format, VerbaFormatMengambilArgumennya) {
-  EXPECT_EQ(fmtGo("%s mulai (%s)", "Vevize", std::string("Linux 12")), "Vevize mulai (Linux 12)");
-  EXPECT_EQ(fmtGo("ukuran %dx%d", 1920, 1080u), "ukuran 1920x1080");
-  EXPECT_EQ(fmtGo("%v dan %v", true, -3), "true dan -3");
-  EXPECT_EQ(fmtGo("berkas %q gagal", "a\"b"), "berkas \"a\\\"b\" gagal");
-  EXPECT_EQ(fmtGo("%x|%x", 255, std::string_view("\x01\xff")), "ff|01ff");
-  EXPECT_EQ(fmtGo("100%% selesai"), "100% selesai");
-  EXPECT_EQ(fmtGo("tunggu %v", 65s), "tunggu 1m5s");
-  EXPECT_EQ(fmtGo("%d dan %d", 1), "1 dan %!d(MISSING)");
-  EXPECT_EQ(fmtGo("sisa %", 1), "sisa %");
+  EXPECT_EQ(susunTeks("%s mulai (%s)", "Vevize", std::string("Linux 12")),
+            "Vevize mulai (Linux 12)");
+  EXPECT_EQ(susunTeks("ukuran %dx%d", 1920, 1080u), "ukuran 1920x1080");
+  EXPECT_EQ(susunTeks("%v dan %v", true, -3), "true dan -3");
+  EXPECT_EQ(susunTeks("berkas %q gagal", "a\"b"), "berkas \"a\\\"b\" gagal");
+  EXPECT_EQ(susunTeks("%x|%x", 255, std::string_view("\x01\xff")), "ff|01ff");
+  EXPECT_EQ(susunTeks("100%% selesai"), "100% selesai");
+  EXPECT_EQ(susunTeks("tunggu %v", 65s), "tunggu 1m5s");
+  EXPECT_EQ(susunTeks("%d dan %d", 1), "1 dan %!d(MISSING)");
+  EXPECT_EQ(susunTeks("sisa %", 1), "sisa %");
 }
 
 TEST(Format, KutipMeloloskanSepertiLiteralBerkutip) {

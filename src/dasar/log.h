@@ -22,7 +22,7 @@ void catat(std::string_view teks);
 
 template <class... A>
 void catatf(std::string_view pola, const A&... a) {
-  catat(fmtGo(pola, a...));
+  catat(susunTeks(pola, a...));
 }
 
 }  // namespace kavra

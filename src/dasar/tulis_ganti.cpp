@@ -32,7 +32,7 @@ Hasil<void> tulisGanti(const std::filesystem::path& jalur, std::string_view isi)
   std::filesystem::path sementara = jalur;
   sementara += "." + std::to_string(::getpid()) + "." + std::to_string(++nomorSementara) + ".tmp";
   auto galat = [&](int e) {
-    return gagal(fmtGo("tidak bisa menulis %s: %s", jalur.string(), std::strerror(e)));
+    return gagal(susunTeks("tidak bisa menulis %s: %s", jalur.string(), std::strerror(e)));
   };
   int fd = ::open(sementara.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return galat(errno);

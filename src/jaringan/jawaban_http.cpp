@@ -29,7 +29,7 @@ bool protoSah(std::string_view p) {
 
 Hasil<void> uraiBarisStatus(std::string_view baris, JawabanHttp& j) {
   auto spasi = baris.find(' ');
-  if (spasi == std::string_view::npos) return gagal(fmtGo("jawaban HTTP rusak: %q", baris));
+  if (spasi == std::string_view::npos) return gagal(susunTeks("jawaban HTTP rusak: %q", baris));
   std::string_view proto = baris.substr(0, spasi);
   std::string_view status = baris.substr(spasi + 1);
   while (!status.empty() && status.front() == ' ') status.remove_prefix(1);
@@ -37,9 +37,9 @@ Hasil<void> uraiBarisStatus(std::string_view baris, JawabanHttp& j) {
   if (kode.size() != 3 || !std::all_of(kode.begin(), kode.end(), [](char c) {
         return std::isdigit(static_cast<unsigned char>(c));
       })) {
-    return gagal(fmtGo("kode status HTTP rusak: %q", kode));
+    return gagal(susunTeks("kode status HTTP rusak: %q", kode));
   }
-  if (!protoSah(proto)) return gagal(fmtGo("versi HTTP rusak: %q", proto));
+  if (!protoSah(proto)) return gagal(susunTeks("versi HTTP rusak: %q", proto));
   j.proto = proto;
   j.kode = (kode[0] - '0') * 100 + (kode[1] - '0') * 10 + (kode[2] - '0');
   j.status = status;
@@ -49,7 +49,7 @@ Hasil<void> uraiBarisStatus(std::string_view baris, JawabanHttp& j) {
 Hasil<void> uraiBarisKepala(std::string_view baris, JawabanHttp& j) {
   if (baris.front() == ' ' || baris.front() == '\t') {
     // A folded line continues the previous field.
-    if (j.kepala.empty()) return gagal(fmtGo("baris kepala HTTP rusak: %q", baris));
+    if (j.kepala.empty()) return gagal(susunTeks("baris kepala HTTP rusak: %q", baris));
     auto lanjut = potongSpasi(baris);
     if (!lanjut.empty()) (j.kepala.back().second += ' ') += lanjut;
     return {};
@@ -59,7 +59,7 @@ Hasil<void> uraiBarisKepala(std::string_view baris, JawabanHttp& j) {
   if (titikDua == std::string_view::npos || nama.empty() ||
       !std::all_of(nama.begin(), nama.end(),
                    [](char c) { return karakterToken(static_cast<unsigned char>(c)); })) {
-    return gagal(fmtGo("baris kepala HTTP rusak: %q", baris));
+    return gagal(susunTeks("baris kepala HTTP rusak: %q", baris));
   }
   j.kepala.emplace_back(std::string(nama), std::string(potongSpasi(baris.substr(titikDua + 1))));
   return {};

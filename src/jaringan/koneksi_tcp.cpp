@@ -23,9 +23,9 @@ constexpr auto kIrisanPoll = std::chrono::milliseconds(500);
 
 Galat galatErrno(const char* apa, int e) {
   if (e == EPIPE || e == ECONNRESET) {
-    return Galat(fmtGo("%s: sambungan diputus oleh lawan", apa), JenisGalat::Tertutup);
+    return Galat(susunTeks("%s: sambungan diputus oleh lawan", apa), JenisGalat::Tertutup);
   }
-  return Galat(fmtGo("%s: %s", apa, std::strerror(e)));
+  return Galat(susunTeks("%s: %s", apa, std::strerror(e)));
 }
 
 void aturNonBlok(int fd) {
@@ -72,12 +72,12 @@ std::string teksAlamat(const void* sa, unsigned panjang) {
   if (s->sa_family == AF_INET && panjang >= sizeof(sockaddr_in)) {
     auto* v4 = static_cast<const sockaddr_in*>(sa);
     ::inet_ntop(AF_INET, &v4->sin_addr, host, sizeof host);
-    return fmtGo("%s:%d", host, ntohs(v4->sin_port));
+    return susunTeks("%s:%d", host, ntohs(v4->sin_port));
   }
   if (s->sa_family == AF_INET6 && panjang >= sizeof(sockaddr_in6)) {
     auto* v6 = static_cast<const sockaddr_in6*>(sa);
     ::inet_ntop(AF_INET6, &v6->sin6_addr, host, sizeof host);
-    return fmtGo("[%s]:%d", host, ntohs(v6->sin6_port));
+    return susunTeks("[%s]:%d", host, ntohs(v6->sin6_port));
   }
   return "?";
 }
@@ -100,7 +100,7 @@ Hasil<std::shared_ptr<KoneksiTcp>> KoneksiTcp::hubungi(const std::string& host, 
   addrinfo* daftar = nullptr;
   std::string layanan = std::to_string(port);
   int r = ::getaddrinfo(host.c_str(), layanan.c_str(), &petunjuk, &daftar);
-  if (r != 0) return gagal(fmtGo("dial tcp: lookup %s: %s", host, ::gai_strerror(r)));
+  if (r != 0) return gagal(susunTeks("dial tcp: lookup %s: %s", host, ::gai_strerror(r)));
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> pemilik(daftar, ::freeaddrinfo);
   Galat terakhir("dial tcp: tidak ada alamat");
   for (const addrinfo* a = daftar; a; a = a->ai_next) {
@@ -123,10 +123,10 @@ void KoneksiTcp::aturBatasTulis(Waktu t) { batasTulis_.store(t.time_since_epoch(
 
 Hasil<void> KoneksiTcp::tunggu(short events, Waktu batas, const char* arah) {
   for (;;) {
-    if (tutup_.load()) return gagal(fmtGo("%s: sambungan ditutup", arah), JenisGalat::Tertutup);
+    if (tutup_.load()) return gagal(susunTeks("%s: sambungan ditutup", arah), JenisGalat::Tertutup);
     auto kini = Jam::now();
     if (batas != tanpaBatas && kini >= batas) {
-      return gagal(fmtGo("%s: batas waktu habis", arah), JenisGalat::WaktuHabis);
+      return gagal(susunTeks("%s: batas waktu habis", arah), JenisGalat::WaktuHabis);
     }
     auto sisa = batas == tanpaBatas ? Waktu::duration(kIrisanPoll) : batas - kini;
     auto ms =

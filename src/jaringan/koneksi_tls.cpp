@@ -77,7 +77,7 @@ std::string teksGalatSsl() {
   for (unsigned long x; (x = ERR_get_error()) != 0;) e = x;
   if (e == 0) return "galat TLS";
   const char* r = ERR_reason_error_string(e);
-  return r ? std::string(r) : fmtGo("galat TLS %d", e);
+  return r ? std::string(r) : susunTeks("galat TLS %d", e);
 }
 
 // One SSL call's outcome, taken under the SSL mutex.
@@ -232,11 +232,11 @@ Hasil<std::size_t> KoneksiTls::baca(std::span<std::uint8_t> buf) {
       return gagal("EOF", JenisGalat::AkhirAliran);
     } else if (l.galat == SSL_ERROR_SYSCALL) {
       bool putus = l.errnoSimpan == ECONNRESET || l.errnoSimpan == EPIPE;
-      return gagal(
-          fmtGo("read: %s", putus ? "sambungan diputus oleh lawan" : std::strerror(l.errnoSimpan)),
-          putus ? JenisGalat::Tertutup : JenisGalat::Umum);
+      return gagal(susunTeks("read: %s",
+                             putus ? "sambungan diputus oleh lawan" : std::strerror(l.errnoSimpan)),
+                   putus ? JenisGalat::Tertutup : JenisGalat::Umum);
     } else {
-      return gagal(fmtGo("read: %s", l.teks));
+      return gagal(susunTeks("read: %s", l.teks));
     }
     if (!t) return gagal(t.error());
   }
@@ -278,11 +278,11 @@ Hasil<void> KoneksiTls::tulisSsl(std::span<const std::uint8_t> data) {
       return gagal("write: sambungan ditutup", JenisGalat::Tertutup);
     } else if (l.galat == SSL_ERROR_SYSCALL && l.errnoSimpan != 0) {
       bool putus = l.errnoSimpan == ECONNRESET || l.errnoSimpan == EPIPE;
-      return gagal(
-          fmtGo("write: %s", putus ? "sambungan diputus oleh lawan" : std::strerror(l.errnoSimpan)),
-          putus ? JenisGalat::Tertutup : JenisGalat::Umum);
+      return gagal(susunTeks("write: %s",
+                             putus ? "sambungan diputus oleh lawan" : std::strerror(l.errnoSimpan)),
+                   putus ? JenisGalat::Tertutup : JenisGalat::Umum);
     } else {
-      return gagal(fmtGo("write: %s", l.teks));
+      return gagal(susunTeks("write: %s", l.teks));
     }
     if (!t) return gagal(t.error());
   }

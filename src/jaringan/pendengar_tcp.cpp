@@ -23,7 +23,7 @@ Hasil<std::unique_ptr<PendengarTcp>> PendengarTcp::dengar(const std::string& hos
   addrinfo* daftar = nullptr;
   std::string layanan = std::to_string(port);
   int r = ::getaddrinfo(host.empty() ? nullptr : host.c_str(), layanan.c_str(), &petunjuk, &daftar);
-  if (r != 0) return gagal(fmtGo("listen tcp: lookup %s: %s", host, ::gai_strerror(r)));
+  if (r != 0) return gagal(susunTeks("listen tcp: lookup %s: %s", host, ::gai_strerror(r)));
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> pemilik(daftar, ::freeaddrinfo);
   std::string terakhir = "listen tcp: tidak ada alamat";
   for (const addrinfo* a = daftar; a; a = a->ai_next) {
@@ -34,7 +34,7 @@ Hasil<std::unique_ptr<PendengarTcp>> PendengarTcp::dengar(const std::string& hos
     if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 128) == 0) {
       return std::unique_ptr<PendengarTcp>(new PendengarTcp(fd));
     }
-    terakhir = fmtGo("listen tcp %s:%d: %s", host, port, std::strerror(errno));
+    terakhir = susunTeks("listen tcp %s:%d: %s", host, port, std::strerror(errno));
     ::close(fd);
   }
   return gagal(terakhir);
@@ -50,7 +50,7 @@ Hasil<std::shared_ptr<KoneksiTcp>> PendengarTcp::terima(Waktu batas) {
     if (errno == EINTR || errno == ECONNABORTED) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) {
       if (tutup_.load()) return gagal("accept: pendengar ditutup", JenisGalat::Tertutup);
-      return gagal(fmtGo("accept: %s", std::strerror(errno)));
+      return gagal(susunTeks("accept: %s", std::strerror(errno)));
     }
     auto kini = Jam::now();
     if (batas != tanpaBatas && kini >= batas) {

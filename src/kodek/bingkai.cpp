@@ -24,7 +24,7 @@ Hasil<PembacaBingkai> PembacaBingkai::buka(std::span<const std::uint8_t> pesan) 
   b.kepala_.jumlah = static_cast<int>(baca16(&pesan[5]));
   const int w = b.kepala_.lebar, h = b.kepala_.tinggi;
   if (w == 0 || h == 0 || w > kUkuranBingkaiMaks || h > kUkuranBingkaiMaks) {
-    return gagal(fmtGo("ukuran %dx%d", w, h));
+    return gagal(susunTeks("ukuran %dx%d", w, h));
   }
   return b;
 }

@@ -54,7 +54,7 @@ Hasil<std::vector<std::uint8_t>> kodeJpeg(const std::uint8_t* piksel, int lebar,
   unsigned long ukuran = p.kapasitas;
   if (tjCompress2(p.tj, piksel, lebar, pitch, tinggi, pf, &p.buf, &ukuran, samp,
                   std::clamp(mutu, 1, 100), TJFLAG_NOREALLOC) != 0) {
-    return gagal(fmtGo("jpeg: %s", tjGetErrorStr2(p.tj)));
+    return gagal(susunTeks("jpeg: %s", tjGetErrorStr2(p.tj)));
   }
   return std::vector<std::uint8_t>(p.buf, p.buf + ukuran);
 }

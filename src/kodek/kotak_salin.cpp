@@ -171,7 +171,7 @@ std::array<std::uint8_t, kPanjangIsiSalin> isiSalin(const Salinan& s) {
 }
 
 Hasil<Salinan> bacaSalin(int x, int y, int w, int h, std::span<const std::uint8_t> isi) {
-  if (isi.size() != kPanjangIsiSalin) return gagal(fmtGo("salin: isi %d byte", isi.size()));
+  if (isi.size() != kPanjangIsiSalin) return gagal(susunTeks("salin: isi %d byte", isi.size()));
   return Salinan{{x, y, x + w, y + h}, isi[0] | (isi[1] << 8), isi[2] | (isi[3] << 8)};
 }
 

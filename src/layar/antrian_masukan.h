@@ -10,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/kejadian_mac.h"
+#include "platform/kejadian_tuan.h"
 
 namespace kavra {
 
@@ -21,7 +21,7 @@ class AntrianMasukan {
 
   // Queues `k` (or merges a move into the waiting move at the end), waiting while the queue is
   // full. False when the queue is closed.
-  bool taruh(KejadianMac k) {
+  bool taruh(KejadianTuan k) {
     std::unique_lock l(mu_);
     if (k.T == "m" && !isi_.empty() && isi_.back().T == "m") {
       isi_.back().X = k.X;
@@ -42,11 +42,11 @@ class AntrianMasukan {
 
   // The oldest event, waiting for one; empty once the queue is closed (what is still queued
   // then is dropped).
-  std::optional<KejadianMac> ambil() {
+  std::optional<KejadianTuan> ambil() {
     std::unique_lock l(mu_);
     ada_.wait(l, [&] { return tutup_ || !isi_.empty(); });
     if (tutup_) return std::nullopt;
-    KejadianMac k = std::move(isi_.front());
+    KejadianTuan k = std::move(isi_.front());
     isi_.pop_front();
     teks_ -= k.Teks.size();
     l.unlock();
@@ -73,7 +73,7 @@ class AntrianMasukan {
   const std::size_t jumlahMaks_, teksMaks_;
   mutable std::mutex mu_;
   std::condition_variable ada_, ruang_;
-  std::deque<KejadianMac> isi_;
+  std::deque<KejadianTuan> isi_;
   std::size_t teks_ = 0;
   bool tutup_ = false;
 };

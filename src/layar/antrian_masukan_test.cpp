@@ -10,8 +10,8 @@
 namespace kavra {
 namespace {
 
-KejadianMac kejadian(const std::string& t, std::int64_t x = 0, std::string teks = {}) {
-  KejadianMac k;
+KejadianTuan kejadian(const std::string& t, std::int64_t x = 0, std::string teks = {}) {
+  KejadianTuan k;
   k.T = t;
   k.X = x;
   k.Y = -x;

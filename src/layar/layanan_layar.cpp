@@ -73,15 +73,15 @@ LayananLayar::Akhir LayananLayar::mulai() {
     b_.sinyal.bangunkan();
   });
   // Where the desktop asks its user once more, the viewer hears why nothing shows yet.
-  if (kv_tanya_desktop() && !teks.izinDialog.empty()) kirimPesanMac(w_, "info", teks.izinDialog);
+  if (kv_tanya_desktop() && !teks.izinDialog.empty()) kirimPesanTuan(w_, "info", teks.izinDialog);
   if (!mulaiTangkap(pilih)) return Hasil<void>{};
   // Asked after the start: where the desktop's dialog grants control, the answer is known then.
-  if (kv_izin_akses() == 0) kirimPesanMac(w_, "info", teks.izinAksesBelum);
+  if (kv_izin_akses() == 0) kirimPesanTuan(w_, "info", teks.izinAksesBelum);
   papanAda_ = kv_papan_tersedia();
-  if (!papanAda_ && !teks.papanTidakAda.empty()) kirimPesanMac(w_, "info", teks.papanTidakAda);
-  kirimTeksMac(w_, teksDaftarLayar(daftarMonitorMac(), pilih));
-  kirimTeksMac(w_, {{"jenis", "kursor"}, {"c", "default"}});
-  kirimPesanMac(w_, "info", fmtGo("tersambung, layar %dx%d", lebar_, tinggi_));
+  if (!papanAda_ && !teks.papanTidakAda.empty()) kirimPesanTuan(w_, "info", teks.papanTidakAda);
+  kirimTeksTuan(w_, teksDaftarLayar(daftarMonitorTuan(), pilih));
+  kirimTeksTuan(w_, {{"jenis", "kursor"}, {"c", "default"}});
+  kirimPesanTuan(w_, "info", susunTeks("tersambung, layar %dx%d", lebar_, tinggi_));
 
   const auto kini = Jam::now();
   pengatur_ = pengaturBaru(atur_.pengatur);
@@ -97,7 +97,7 @@ bool LayananLayar::mulaiTangkap(std::int32_t pilih) {
   tangkapJalan_ = true;
   layarKini_ = pilih;
   if (kode != 0) {
-    kirimPesanMac(w_, "galat", teksGagalTangkap(kode));
+    kirimPesanTuan(w_, "galat", teksGagalTangkap(kode));
     return false;
   }
   lebar_ = w;
@@ -123,11 +123,11 @@ bool LayananLayar::tahanAliran() {
 
 void LayananLayar::laporMutu(int indeks, const TingkatMutu& t) {
   const auto kbps = static_cast<std::int64_t>(pengatur_.laju() / 1024.0);
-  kirimTeksMac(w_, {{"jenis", "mutu"},
-                    {"tingkat", indeks},
-                    {"nama", std::string(t.nama)},
-                    {"otomatis", opsiMutu().otomatis()},
-                    {"kbps", kbps}});
+  kirimTeksTuan(w_, {{"jenis", "mutu"},
+                     {"tingkat", indeks},
+                     {"nama", std::string(t.nama)},
+                     {"otomatis", opsiMutu().otomatis()},
+                     {"kbps", kbps}});
 }
 
 void LayananLayar::lupakanRiwayat() {
@@ -145,7 +145,7 @@ constexpr std::uint32_t kTawaranTambahan = (1u << kKodeSalin) | (1u << kKodeRing
 void LayananLayar::tawarkanTambahan() {
   if (!atur_.tambahan || tambahanDitawarkan_) return;
   tambahanDitawarkan_ = true;
-  kirimTeksMac(w_, {{"jenis", kJenisTambahan}, {"kode", {kKodeSalin, kKodeRingkas}}});
+  kirimTeksTuan(w_, {{"jenis", kJenisTambahan}, {"kode", {kKodeSalin, kKodeRingkas}}});
 }
 
 void LayananLayar::ikutiTambahan() {
@@ -194,11 +194,11 @@ LayananLayar::Akhir LayananLayar::putaran() {
   }
   if (ambil < 0) {
     if (auto sebab = kv_tangkap_berakhir()) {
-      kirimPesanMac(w_, "galat", *sebab);
+      kirimPesanTuan(w_, "galat", *sebab);
       return Hasil<void>{};
     }
     if (ikutiUkuran()) return std::nullopt;
-    if (tungguMac(b_.sinyal.selesai, nullptr, atur_.ulangTanpaGambar)) return Hasil<void>{};
+    if (tungguTuan(b_.sinyal.selesai, nullptr, atur_.ulangTanpaGambar)) return Hasil<void>{};
     return std::nullopt;
   }
   if (auto g = kirimGambar(t, ambil == 1)) return gagal(std::move(*g));
@@ -212,8 +212,8 @@ bool LayananLayar::ikutiPilihanLayar() {
   const std::int32_t pilih = b_.pilihLayar.load(std::memory_order_acquire);
   if (pilih == layarKini_) return true;
   if (!mulaiTangkap(pilih)) return false;
-  kirimTeksMac(w_, teksDaftarLayar(daftarMonitorMac(), pilih));
-  kirimPesanMac(w_, "info", fmtGo("layar %dx%d", lebar_, tinggi_));
+  kirimTeksTuan(w_, teksDaftarLayar(daftarMonitorTuan(), pilih));
+  kirimPesanTuan(w_, "info", susunTeks("layar %dx%d", lebar_, tinggi_));
   lupakanRiwayat();
   adaGambar_ = false;
   return true;
@@ -229,8 +229,8 @@ bool LayananLayar::ikutiUkuran() {
   b.lebar = w;
   b.tinggi = h;
   aturBatasLayar(b);
-  kirimTeksMac(w_, teksDaftarLayar(daftarMonitorMac(), layarKini_));
-  kirimPesanMac(w_, "info", fmtGo("layar %dx%d", lebar_, tinggi_));
+  kirimTeksTuan(w_, teksDaftarLayar(daftarMonitorTuan(), layarKini_));
+  kirimPesanTuan(w_, "info", susunTeks("layar %dx%d", lebar_, tinggi_));
   lupakanRiwayat();
   adaGambar_ = false;
   return true;

@@ -74,7 +74,7 @@ void PantauPapan::langkah(std::chrono::steady_clock::time_point kini) {
   if (auto daftar = kv_papan_file_baca()) {
     // With files on the clipboard its text is not looked at.
     nlohmann::json entri = entriPapanFile(*daftar);
-    if (!entri.empty()) kirimTeksMac(w_, {{"jenis", "papan_file"}, {"daftar", std::move(entri)}});
+    if (!entri.empty()) kirimTeksTuan(w_, {{"jenis", "papan_file"}, {"daftar", std::move(entri)}});
     return;
   }
   auto asli = kv_papan_baca();  // none for a secret text too
@@ -88,10 +88,10 @@ void PantauPapan::langkah(std::chrono::steady_clock::time_point kini) {
   if (teks.size() > batasTeks_) {
     catatf("layar: teks clipboard %s melewati batas %s, tidak dikirim", teksUkuran(teks.size()),
            teksUkuran(batasTeks_));
-    kirimTeksMac(w_, {{"jenis", "papan_besar"}, {"ukuran", teks.size()}});
+    kirimTeksTuan(w_, {{"jenis", "papan_besar"}, {"ukuran", teks.size()}});
     return;
   }
-  kirimTeksMac(w_, {{"jenis", "papan"}, {"isi", std::move(teks)}});
+  kirimTeksTuan(w_, {{"jenis", "papan"}, {"isi", std::move(teks)}});
 }
 
 }  // namespace kavra

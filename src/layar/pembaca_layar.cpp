@@ -18,7 +18,7 @@ void tanganiPesanLayar(const Pesan& p, Penulis& w, BersamaLayar& b) {
     const AkibatKejadian a = golongkanKejadian(*k);
     switch (a.jenis) {
       case AkibatKejadian::Jenis::TolakFile:
-        kirimPesanMac(w, "teks", teksTolakFile(a.id));
+        kirimPesanTuan(w, "teks", teksTolakFile(a.id));
         break;
       case AkibatKejadian::Jenis::PilihLayar:
         b.pilihLayar.store(a.layar, std::memory_order_release);

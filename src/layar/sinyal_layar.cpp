@@ -2,7 +2,7 @@
 
 namespace kavra {
 
-bool tungguMac(Antrian<Tanda>& selesai, Antrian<Tanda>* bangun, std::chrono::nanoseconds lama) {
+bool tungguTuan(Antrian<Tanda>& selesai, Antrian<Tanda>* bangun, std::chrono::nanoseconds lama) {
   if (lama < std::chrono::nanoseconds::zero()) lama = std::chrono::nanoseconds::zero();
   if (selesai.tertutup()) return true;
   if (bangun) {

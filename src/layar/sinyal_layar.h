@@ -33,6 +33,6 @@ struct SinyalLayar {
 // consumes it) and the done signal. Returns true only when the done signal is closed. The done
 // signal must be closed through SinyalLayar::tutup (or with `bangun` closed too) for a wait on
 // `bangun` to see it. Runs on the caller's task; holds no timer after it returns.
-bool tungguMac(Antrian<Tanda>& selesai, Antrian<Tanda>* bangun, std::chrono::nanoseconds lama);
+bool tungguTuan(Antrian<Tanda>& selesai, Antrian<Tanda>* bangun, std::chrono::nanoseconds lama);
 
 }  // namespace kavra

@@ -13,29 +13,29 @@ namespace {
 using namespace std::chrono_literals;
 using Jam = std::chrono::steady_clock;
 
-TEST(TungguMac, BerakhirSaatWaktuBangunAtauSelesai) {
+TEST(TungguTuan, BerakhirSaatWaktuBangunAtauSelesai) {
   SinyalLayar s;
   auto t0 = Jam::now();
-  EXPECT_FALSE(tungguMac(s.selesai, &s.bangun, 30ms));
+  EXPECT_FALSE(tungguTuan(s.selesai, &s.bangun, 30ms));
   EXPECT_GE(Jam::now() - t0, 30ms);
 
   // Several wakes coalesce into one; taking it consumes it.
   s.bangunkan();
   s.bangunkan();
   t0 = Jam::now();
-  EXPECT_FALSE(tungguMac(s.selesai, &s.bangun, 10s));
+  EXPECT_FALSE(tungguTuan(s.selesai, &s.bangun, 10s));
   EXPECT_LT(Jam::now() - t0, 5s);
   EXPECT_EQ(s.bangun.ukuran(), 0u);
 
   // Without a wake queue a pending wake does not end the wait.
   s.bangunkan();
   t0 = Jam::now();
-  EXPECT_FALSE(tungguMac(s.selesai, nullptr, 20ms));
+  EXPECT_FALSE(tungguTuan(s.selesai, nullptr, 20ms));
   EXPECT_GE(Jam::now() - t0, 20ms);
   EXPECT_EQ(s.bangun.ukuran(), 1u);
 }
 
-TEST(TungguMac, SelesaiDariTugasLainMembangunkanKeduaJenisTunggu) {
+TEST(TungguTuan, SelesaiDariTugasLainMembangunkanKeduaJenisTunggu) {
   for (bool denganBangun : {true, false}) {
     SinyalLayar s;
     std::jthread penutup([&] {
@@ -43,10 +43,10 @@ TEST(TungguMac, SelesaiDariTugasLainMembangunkanKeduaJenisTunggu) {
       s.tutup();
     });
     const auto t0 = Jam::now();
-    EXPECT_TRUE(tungguMac(s.selesai, denganBangun ? &s.bangun : nullptr, 10s));
+    EXPECT_TRUE(tungguTuan(s.selesai, denganBangun ? &s.bangun : nullptr, 10s));
     EXPECT_LT(Jam::now() - t0, 5s);
     // Once done, every later wait returns at once.
-    EXPECT_TRUE(tungguMac(s.selesai, &s.bangun, 10s));
+    EXPECT_TRUE(tungguTuan(s.selesai, &s.bangun, 10s));
   }
 }
 

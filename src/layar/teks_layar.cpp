@@ -7,17 +7,17 @@
 
 namespace kavra {
 
-void kirimTeksMac(Penulis& w, const nlohmann::json& isi) {
+void kirimTeksTuan(Penulis& w, const nlohmann::json& isi) {
   std::string teks;
   try {
     teks = isi.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   } catch (const std::exception&) {
     return;
   }
-  kirimPesanMac(w, "teks", teks);
+  kirimPesanTuan(w, "teks", teks);
 }
 
-void kirimPesanMac(Penulis& w, const std::string& jenis, const std::string& teks) {
+void kirimPesanTuan(Penulis& w, const std::string& jenis, const std::string& teks) {
   Pesan p;
   p.Jenis = jenis;
   p.Teks = teks;
@@ -25,7 +25,7 @@ void kirimPesanMac(Penulis& w, const std::string& jenis, const std::string& teks
   abaikan(w.Tulis(p));
 }
 
-std::vector<MonitorRemote> daftarMonitorMac() {
+std::vector<MonitorRemote> daftarMonitorTuan() {
   constexpr int kMaks = 16;
   std::array<int, kMaks> lebar{};
   std::array<int, kMaks> tinggi{};
@@ -46,7 +46,7 @@ nlohmann::json teksDaftarLayar(const std::vector<MonitorRemote>& daftar, std::in
 std::string teksGagalTangkap(int kode) {
   const TeksPlatform t = teksPlatform();
   if (kode == 2) return t.izinLayarBelum;
-  return fmtGo(t.tangkapGagal, kode);
+  return susunTeks(t.tangkapGagal, kode);
 }
 
 }  // namespace kavra

@@ -13,13 +13,13 @@ namespace kavra {
 
 // Writes `isi` (a JSON object; keys come out in ascending order) as the text of a "teks"
 // message. Encoding and write errors are ignored. Any task.
-void kirimTeksMac(Penulis& w, const nlohmann::json& isi);
+void kirimTeksTuan(Penulis& w, const nlohmann::json& isi);
 
 // Writes a message of kind `jenis` whose text is `teks`; write errors are ignored.
-void kirimPesanMac(Penulis& w, const std::string& jenis, const std::string& teks);
+void kirimPesanTuan(Penulis& w, const std::string& jenis, const std::string& teks);
 
 // The displays of kv_daftar_monitor (at most 16), each with its index, size and main flag.
-std::vector<MonitorRemote> daftarMonitorMac();
+std::vector<MonitorRemote> daftarMonitorTuan();
 
 // The "layar_daftar" notice: the display list and the chosen index `pilih`.
 nlohmann::json teksDaftarLayar(const std::vector<MonitorRemote>& daftar, std::int32_t pilih);

@@ -360,8 +360,8 @@ Hasil<std::shared_ptr<Penonton>> sambungPenonton(const std::string& kode,
   auto s = sambungTamu({"lihat"}, info, atur.sambung);
   if (!s) {
     if (adalahTolak(s.error())) return gagal(s.error());
-    return gagal(fmtGo("Tidak bisa tersambung ke server Kavra. Periksa internet. (%s)",
-                       potongKodeTitik(s.error().teks, 80)));
+    return gagal(susunTeks("Tidak bisa tersambung ke server Kavra. Periksa internet. (%s)",
+                           potongKodeTitik(s.error().teks, 80)));
   }
   return std::make_shared<Penonton>(std::move(*s), kode, atur);
 }

@@ -5,7 +5,7 @@
 #include "kodek/bingkai.h"
 #include "penonton/penonton.h"
 #include "penonton/rapi_kode.h"
-#include "platform/kejadian_mac.h"
+#include "platform/kejadian_tuan.h"
 #include "platform/papan_teks.h"
 
 namespace kavra {
@@ -29,14 +29,14 @@ void Penonton::teks(std::string_view isi) {
     std::string salinan = bersihkanTeksPapan(t->isi + t->teks);
     if (salinan.empty()) return;
     if (salinan.size() > atur_.batasTeksPapan) {
-      peringatkan(fmtGo(kTeksPapanBesar, teksUkuran(salinan.size())));
+      peringatkan(susunTeks(kTeksPapanBesar, teksUkuran(salinan.size())));
       return;
     }
     catatf("penonton: teks disalin di komputer itu (%d huruf) -> clipboard komputer ini",
            jumlahKodeTitik(salinan));
     papan(salinan);
   } else if (t->jenis == "papan_besar") {
-    peringatkan(fmtGo(kTeksPapanBesar, t->ukuran ? teksUkuran(*t->ukuran) : std::string("?")));
+    peringatkan(susunTeks(kTeksPapanBesar, t->ukuran ? teksUkuran(*t->ukuran) : std::string("?")));
   } else if (t->jenis == "kursor") {
     {
       std::lock_guard k(mu);

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dasar/log.h"
-#include "platform/kejadian_mac.h"
+#include "platform/kejadian_tuan.h"
 #include "platform/papan_teks.h"
 #include "platform/platform.h"
 #include "platform/suntik.h"
@@ -38,7 +38,7 @@ TandaTempel::~TandaTempel() { gTempelBerjalan.fetch_sub(1); }
 std::uint64_t generasiTempel() { return gGenerasiTempel.load(); }
 bool tempelBerjalan() { return gTempelBerjalan.load() > 0; }
 
-void suntikTerurai(const KejadianMac& k, TeksAtom* tempelTerakhir) {
+void suntikTerurai(const KejadianTuan& k, TeksAtom* tempelTerakhir) {
   if (k.T == "tempel") {
     // The viewer cleaned the text before sending; a peer that did not is cleaned here.
     const std::string teks = bersihkanTeksPapan(k.Teks);
@@ -68,16 +68,16 @@ void suntikTerurai(const KejadianMac& k, TeksAtom* tempelTerakhir) {
   }
 }
 
-Hasil<KejadianMac> uraiKejadian(std::string_view json) {
+Hasil<KejadianTuan> uraiKejadian(std::string_view json) {
   if (json.size() > kPanjangKejadianMaks) {
     catatf("masukan: kejadian %d B melewati batas %d B, dibuang", json.size(),
            kPanjangKejadianMaks);
     return gagal("kejadian melewati batas panjang");
   }
-  return bacaKejadianMac(json);
+  return bacaKejadianTuan(json);
 }
 
-AkibatKejadian golongkanKejadian(const KejadianMac& k) {
+AkibatKejadian golongkanKejadian(const KejadianTuan& k) {
   if (k.T.size() > 4 && k.T.starts_with("file_")) {
     return {AkibatKejadian::Jenis::TolakFile, k.ID, 0};
   }

@@ -7,7 +7,7 @@
 
 #include "dasar/atom.h"
 #include "dasar/galat.h"
-#include "platform/kejadian_mac.h"
+#include "platform/kejadian_tuan.h"
 
 namespace kavra {
 
@@ -37,9 +37,9 @@ AkibatKejadian suntikKejadian(std::string_view json, TeksAtom* tempelTerakhir = 
 // injection. uraiKejadian decodes (a text over the length limit is refused with a log line);
 // golongkanKejadian says what a decoded event asks for, without injecting (Disuntik: inject it
 // with suntikTerurai).
-Hasil<KejadianMac> uraiKejadian(std::string_view json);
-AkibatKejadian golongkanKejadian(const KejadianMac& k);
-void suntikTerurai(const KejadianMac& k, TeksAtom* tempelTerakhir = nullptr);
+Hasil<KejadianTuan> uraiKejadian(std::string_view json);
+AkibatKejadian golongkanKejadian(const KejadianTuan& k);
+void suntikTerurai(const KejadianTuan& k, TeksAtom* tempelTerakhir = nullptr);
 
 // A paste of viewer text in progress, process-wide, so the host's clipboard watch can tell the
 // text it replaces from a copy made by the host's user: while one runs, or when one started

@@ -7,7 +7,7 @@
 
 #include "bantu/platform_terpasang_uji.h"
 #include "dasar/log.h"
-#include "platform/kejadian_mac.h"
+#include "platform/kejadian_tuan.h"
 #include "platform/masukan.h"
 
 namespace kavra {
@@ -15,8 +15,8 @@ namespace {
 
 using Jenis = AkibatKejadian::Jenis;
 
-TEST(KejadianMac, MembacaSetiapKolom) {
-  auto k = bacaKejadianMac(
+TEST(KejadianTuan, MembacaSetiapKolom) {
+  auto k = bacaKejadianTuan(
       R"({"t":"k","x":-3,"y":4,"b":2,"d":-240,"k":67,"u":true,"id":9,"teks":"é","lain":[1,{}]})");
   ASSERT_TRUE(k.has_value());
   EXPECT_EQ(k->T, "k");
@@ -29,13 +29,13 @@ TEST(KejadianMac, MembacaSetiapKolom) {
   EXPECT_EQ(k->ID, 9);
   EXPECT_EQ(k->Teks, "é");
 
-  auto kosong = bacaKejadianMac(R"({"x":null,"u":null,"t":null})");
+  auto kosong = bacaKejadianTuan(R"({"x":null,"u":null,"t":null})");
   ASSERT_TRUE(kosong.has_value());
   EXPECT_EQ(kosong->T, "");
   EXPECT_EQ(kosong->X, 0);
   EXPECT_FALSE(kosong->U);
-  EXPECT_EQ(bacaKejadianMac(R"({"x":9223372036854775807})")->X, LLONG_MAX);
-  EXPECT_EQ(bacaKejadianMac(R"({"x":-9223372036854775808})")->X, LLONG_MIN);
+  EXPECT_EQ(bacaKejadianTuan(R"({"x":9223372036854775807})")->X, LLONG_MAX);
+  EXPECT_EQ(bacaKejadianTuan(R"({"x":-9223372036854775808})")->X, LLONG_MIN);
 }
 
 TEST_F(PlatformTerpasangUji, KejadianCacatDibuangTanpaAkibat) {
@@ -136,7 +136,7 @@ TEST_F(PlatformTerpasangUji, KejadianDalamAtauRaksasaDitolakSebelumSuntikan) {
   EXPECT_EQ(log(), (std::vector<std::string>{"gerak 101,52"}));
   // A text over the length limit is refused unread, with a log line.
   const std::string besar = R"({"t":"k","k":65,"z":")" + std::string(10 << 20, 'a') + "\"}";
-  EXPECT_FALSE(bacaKejadianMac(besar));
+  EXPECT_FALSE(bacaKejadianTuan(besar));
   const auto jalur = std::filesystem::temp_directory_path() /
                      ("kavra_masukan_" + std::to_string(::getpid()) + ".log");
   ASSERT_TRUE(logBuka(jalur.string()));

@@ -23,10 +23,10 @@ Galat galatZlib(int r, const z_stream& z, std::size_t dibaca) {
     if (m == "incorrect data check" || m == "incorrect length check") {
       return Galat("gzip: invalid checksum");
     }
-    return Galat(fmtGo("flate: corrupt input before offset %d", dibaca));
+    return Galat(susunTeks("flate: corrupt input before offset %d", dibaca));
   }
   if (r == Z_BUF_ERROR) return Galat("unexpected EOF");
-  return Galat(fmtGo("gzip: %s", z.msg ? z.msg : "galat zlib"));
+  return Galat(susunTeks("gzip: %s", z.msg ? z.msg : "galat zlib"));
 }
 
 }  // namespace

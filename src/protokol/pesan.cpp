@@ -32,9 +32,9 @@ bool samaTanpaKapital(std::string_view a, std::string_view b) {
   return true;
 }
 
-Galat salahJenis(const nlohmann::json& v, const char* kunci, const char* jenisGo) {
-  return Galat(fmtGo("json: cannot unmarshal %s into Go struct field Pesan.%s of type %s",
-                     v.type_name(), kunci, jenisGo));
+Galat salahJenis(const nlohmann::json& v, const char* kunci, const char* jenisTujuan) {
+  return Galat(susunTeks("json: cannot unmarshal %s into Go struct field Pesan.%s of type %s",
+                         v.type_name(), kunci, jenisTujuan));
 }
 
 Hasil<void> isiTeks(const nlohmann::json& v, const char* kunci, std::string& ke) {
@@ -106,13 +106,13 @@ Hasil<Pesan> uraiJson(std::string_view teks) {
     masuk >> j;  // reads the first JSON value only
   } catch (const nlohmann::json::parse_error& e) {
     if (e.byte >= teks.size()) return gagal("unexpected end of JSON input");
-    return gagal(fmtGo("json: %s", e.what()));
+    return gagal(susunTeks("json: %s", e.what()));
   } catch (const std::exception& e) {
-    return gagal(fmtGo("json: %s", e.what()));
+    return gagal(susunTeks("json: %s", e.what()));
   }
   if (!j.is_object()) {
     return gagal(
-        fmtGo("json: cannot unmarshal %s into Go value of type protokol.Pesan", j.type_name()));
+        susunTeks("json: cannot unmarshal %s into Go value of type protokol.Pesan", j.type_name()));
   }
   Pesan p;
   for (const auto& [k, v] : j.items()) {

@@ -41,7 +41,7 @@ Hasil<std::uint16_t> angkaPort(std::string_view port, std::string_view alamat) {
   unsigned v = 0;
   auto [ujung, ec] = std::from_chars(port.data(), port.data() + port.size(), v);
   if (port.empty() || ec != std::errc() || ujung != port.data() + port.size() || v > 65535) {
-    return gagal(fmtGo("dial tcp: alamat %s: port tidak valid", alamat));
+    return gagal(susunTeks("dial tcp: alamat %s: port tidak valid", alamat));
   }
   return static_cast<std::uint16_t>(v);
 }
@@ -58,21 +58,21 @@ Hasil<HostPort> pisahHostPort(std::string_view a) {
   if (!a.empty() && a.front() == '[') {
     auto tutup = a.find(']');
     if (tutup == std::string_view::npos) {
-      return gagal(fmtGo("dial tcp: alamat %s: kurung ] tidak ada", a));
+      return gagal(susunTeks("dial tcp: alamat %s: kurung ] tidak ada", a));
     }
     if (tutup + 1 >= a.size() || a[tutup + 1] != ':') {
-      return gagal(fmtGo("dial tcp: alamat %s: port tidak ada", a));
+      return gagal(susunTeks("dial tcp: alamat %s: port tidak ada", a));
     }
     hp.host = a.substr(1, tutup - 1);
     port = a.substr(tutup + 2);
   } else {
     auto titikDua = a.rfind(':');
     if (titikDua == std::string_view::npos) {
-      return gagal(fmtGo("dial tcp: alamat %s: port tidak ada", a));
+      return gagal(susunTeks("dial tcp: alamat %s: port tidak ada", a));
     }
     hp.host = a.substr(0, titikDua);
     if (hp.host.find(':') != std::string::npos) {
-      return gagal(fmtGo("dial tcp: alamat %s: terlalu banyak titik dua", a));
+      return gagal(susunTeks("dial tcp: alamat %s: terlalu banyak titik dua", a));
     }
     port = a.substr(titikDua + 1);
   }
@@ -114,10 +114,10 @@ Hasil<void> periksaPolos(const HostPort& hp, std::string_view alamat) {
   if (hostLoopback(hp.host)) return {};
   if (env("REMOTE_KAVRA_RELAY_POLOS") != "1") {
     return gagal(
-        fmtGo("relay tanpa enkripsi %q ditolak: tcp:// hanya untuk komputer ini "
-              "(localhost, 127.0.0.1, ::1); REMOTE_KAVRA_RELAY_POLOS=1 mengizinkan "
-              "host lain",
-              alamat));
+        susunTeks("relay tanpa enkripsi %q ditolak: tcp:// hanya untuk komputer ini "
+                  "(localhost, 127.0.0.1, ::1); REMOTE_KAVRA_RELAY_POLOS=1 mengizinkan "
+                  "host lain",
+                  alamat));
   }
   catatf("peringatan: relay %q tanpa enkripsi di luar komputer ini (REMOTE_KAVRA_RELAY_POLOS=1)",
          alamat);
@@ -165,17 +165,17 @@ Hasil<std::shared_ptr<Koneksi>> sambungNumpang(const std::shared_ptr<KoneksiTcp>
   mentah->aturBatas(Jam::now() + p.batasJabat);
   BersihkanBatas bersih{*mentah};
   auto tls = KoneksiTls::jabat(mentah, konfigurasiTLS(url.namaHost, p));
-  if (!tls) return gagal(fmtGo("TLS: %v", tls.error().teks), tls.error().jenis);
+  if (!tls) return gagal(susunTeks("TLS: %v", tls.error().teks), tls.error().jenis);
   std::string minta = permintaanUpgrade(url);
   auto tulis =
       (*tls)->tulis(std::span(reinterpret_cast<const std::uint8_t*>(minta.data()), minta.size()));
   if (!tulis) return gagal(tulis.error());
   auto jawab = bacaJawabanHttp(**tls, kMaksKepala, kBufferJawaban);
   if (!jawab) {
-    return gagal(fmtGo("jawaban upgrade: %v", jawab.error().teks), jawab.error().jenis);
+    return gagal(susunTeks("jawaban upgrade: %v", jawab.error().teks), jawab.error().jenis);
   }
   if (jawab->jawaban.kode != 101) {
-    return gagal(fmtGo("upgrade ditolak: %s", jawab->jawaban.status));
+    return gagal(susunTeks("upgrade ditolak: %s", jawab->jawaban.status));
   }
   return std::make_shared<SambunganBaca>(*tls, std::move(jawab->sisa));
 }
@@ -186,7 +186,8 @@ Hasil<RelayTerbuka> bukaRelay(std::string_view masukan, const PengaturanSambung&
   if (polos) alamat.remove_prefix(6);
   if (awalanKecil(alamat, "https://")) {
     auto url = uraiUrlRelay(alamat);
-    if (!url || url->namaHost.empty()) return gagal(fmtGo("alamat relay %q tidak valid", alamat));
+    if (!url || url->namaHost.empty())
+      return gagal(susunTeks("alamat relay %q tidak valid", alamat));
     HostPort hp{url->namaHost, 443};
     if (!url->port.empty()) {
       auto port = angkaPort(url->port, url->host);
@@ -215,7 +216,7 @@ Hasil<RelayTerbuka> bukaRelay(std::string_view masukan, const PengaturanSambung&
   (*mentah)->aturBatas(tanpaBatas);
   if (!tls) {
     (*mentah)->tutup();
-    return gagal(fmtGo("TLS: %v", tls.error().teks), tls.error().jenis);
+    return gagal(susunTeks("TLS: %v", tls.error().teks), tls.error().jenis);
   }
   return RelayTerbuka{std::move(*tls), std::move(*mentah)};
 }

@@ -183,10 +183,10 @@ TEST_F(BukaRelayUji, TcpPolosHanyaKeKomputerIni) {
     if (k.ditolak) {
       ASSERT_FALSE(r);
       EXPECT_EQ(r.error().teks,
-                fmtGo("relay tanpa enkripsi %q ditolak: tcp:// hanya untuk komputer ini "
-                      "(localhost, 127.0.0.1, ::1); REMOTE_KAVRA_RELAY_POLOS=1 mengizinkan "
-                      "host lain",
-                      k.alamat));
+                susunTeks("relay tanpa enkripsi %q ditolak: tcp:// hanya untuk komputer ini "
+                          "(localhost, 127.0.0.1, ::1); REMOTE_KAVRA_RELAY_POLOS=1 mengizinkan "
+                          "host lain",
+                          k.alamat));
       EXPECT_LT(Jam::now() - mulai, 250ms) << "refused before any dial (which waits 300 ms)";
     } else if (r) {
       pastikanGema(*r->pesan, k.alamat);
@@ -210,7 +210,7 @@ TEST_F(BukaRelayUji, AlamatTidakValid) {
                         "https://[::1/x", "https://h/%zz"}) {
     auto r = bukaRelay(a, p_);
     ASSERT_FALSE(r) << a;
-    EXPECT_EQ(r.error().teks, fmtGo("alamat relay %q tidak valid", a));
+    EXPECT_EQ(r.error().teks, susunTeks("alamat relay %q tidak valid", a));
   }
   for (const char* a : {"", "localhost", "localhost:99999", "[::1]2100", "a:b:c"}) {
     auto r = bukaRelay(a, p_);

@@ -40,7 +40,7 @@ std::string teksGalatVerifikasi(int kode, const std::string& nama) {
       return "x509: sertifikat belum berlaku";
     case X509_V_ERR_HOSTNAME_MISMATCH:
     case X509_V_ERR_IP_ADDRESS_MISMATCH:
-      return fmtGo("x509: sertifikat bukan untuk %s", nama);
+      return susunTeks("x509: sertifikat bukan untuk %s", nama);
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
@@ -48,7 +48,7 @@ std::string teksGalatVerifikasi(int kode, const std::string& nama) {
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
       return "x509: sertifikat ditandatangani oleh otoritas yang tidak dikenal";
     default:
-      return fmtGo("x509: %s", X509_verify_cert_error_string(kode));
+      return susunTeks("x509: %s", X509_verify_cert_error_string(kode));
   }
 }
 
@@ -64,7 +64,7 @@ Hasil<void> verifikasi(X509* daun, STACK_OF(X509) * perantara, X509_STORE* akar,
   X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
   int ok = literalIp(nama) ? X509_VERIFY_PARAM_set1_ip_asc(param, nama.c_str())
                            : X509_VERIFY_PARAM_set1_host(param, nama.c_str(), nama.size());
-  if (ok != 1) return gagal(fmtGo("x509: nama server %q tidak valid", nama));
+  if (ok != 1) return gagal(susunTeks("x509: nama server %q tidak valid", nama));
   if (X509_verify_cert(ctx.get()) == 1) return {};
   return gagal(teksGalatVerifikasi(X509_STORE_CTX_get_error(ctx.get()), nama));
 }

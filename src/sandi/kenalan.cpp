@@ -113,7 +113,7 @@ Hasil<void> DaftarKenal::ingat(const Kenalan& k) {
   try {
     isi = j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
   } catch (const std::exception& e) {
-    return gagal(fmtGo("daftar kenalan tidak bisa disimpan: %s", e.what()));
+    return gagal(susunTeks("daftar kenalan tidak bisa disimpan: %s", e.what()));
   }
   return tulisGanti(jalur_, isi);
 }

@@ -133,12 +133,12 @@ Hasil<HasilIdentitas> muatKunciIdentitas(const std::filesystem::path& folder) {
 
   HasilIdentitas h;
   if (b.hilang) {
-    h.catatan = fmtGo("kunci identitas baru dibuat di %s", jalur.string());
+    h.catatan = susunTeks("kunci identitas baru dibuat di %s", jalur.string());
   } else if (b.modeTerbuka) {
-    h.catatan = fmtGo("kunci identitas terbuka untuk pengguna lain (mode %s), dibuat baru",
-                      oktal(*b.modeTerbuka));
+    h.catatan = susunTeks("kunci identitas terbuka untuk pengguna lain (mode %s), dibuat baru",
+                          oktal(*b.modeTerbuka));
   } else {
-    h.catatan = fmtGo("kunci identitas rusak (%s), dibuat baru", b.alasan);
+    h.catatan = susunTeks("kunci identitas rusak (%s), dibuat baru", b.alasan);
   }
   auto baru = buatPasanganKunci();
   if (!baru) return gagal(baru.error());
@@ -147,7 +147,7 @@ Hasil<HasilIdentitas> muatKunciIdentitas(const std::filesystem::path& folder) {
   hapusRahasia(std::span(reinterpret_cast<std::uint8_t*>(isi.data()), isi.size()));
   if (!tulis) {
     hapusRahasia(baru->rahasia);
-    return gagal(fmtGo("kunci identitas tidak bisa disimpan: %s", tulis.error().teks));
+    return gagal(susunTeks("kunci identitas tidak bisa disimpan: %s", tulis.error().teks));
   }
   h.kunci = *baru;
   hapusRahasia(baru->rahasia);

@@ -15,13 +15,13 @@ namespace {
 Hasil<std::shared_ptr<KoneksiTcp>> hubungiAlamat(const std::string& alamat,
                                                  std::chrono::milliseconds batas) {
   auto titik = alamat.rfind(':');
-  if (titik == std::string::npos) return gagal(fmtGo("alamat %q tidak valid", alamat));
+  if (titik == std::string::npos) return gagal(susunTeks("alamat %q tidak valid", alamat));
   unsigned port = 0;
   const char* awal = alamat.data() + titik + 1;
   const char* akhir = alamat.data() + alamat.size();
   auto [p, ec] = std::from_chars(awal, akhir, port);
   if (ec != std::errc() || p != akhir || port == 0 || port > 65535) {
-    return gagal(fmtGo("alamat %q tidak valid", alamat));
+    return gagal(susunTeks("alamat %q tidak valid", alamat));
   }
   return KoneksiTcp::hubungi(alamat.substr(0, titik), static_cast<std::uint16_t>(port), batas);
 }

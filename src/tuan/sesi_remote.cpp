@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "dasar/log.h"
-#include "platform/kejadian_mac.h"
+#include "platform/kejadian_tuan.h"
 #include "tuan/izin.h"
 #include "tuan/jabat_tuan.h"
 #include "tuan/tampilan_tuan.h"

@@ -79,11 +79,11 @@ std::string teksMenuMonitor(const std::vector<MonitorRemote>& daftar, int pilih)
   std::string t;
   for (const MonitorRemote& m : daftar) {
     const bool centang = pilih == m.No || (pilih == -2 && m.Utama);
-    t += fmtGo("Monitor %d  %d×%d", m.No + 1, m.W, m.H);
+    t += susunTeks("Monitor %d  %d×%d", m.No + 1, m.W, m.H);
     if (m.Utama) t += " (utama)";
-    t += fmtGo("|%d|%s\n", m.No, centang ? "1" : "0");
+    t += susunTeks("|%d|%s\n", m.No, centang ? "1" : "0");
   }
-  if (daftar.size() > 1) t += fmtGo("Semua monitor|-1|%s\n", pilih == -1 ? "1" : "0");
+  if (daftar.size() > 1) t += susunTeks("Semua monitor|-1|%s\n", pilih == -1 ? "1" : "0");
   return t;
 }
 
@@ -121,8 +121,8 @@ void segarkan(RekamLayar& r) {
   if (!p.osTujuan.empty()) info.info += " · " + p.osTujuan;
   isiSandi(info, c);
   if (c.dapat) {
-    info.info += fmtGo(" · %d×%d", c.lebar, c.tinggi);
-    if (!habis) info.info += " · " + ukuranKB(c.kbps) + fmtGo(" · %d fps", c.fps);
+    info.info += susunTeks(" · %d×%d", c.lebar, c.tinggi);
+    if (!habis) info.info += " · " + ukuranKB(c.kbps) + susunTeks(" · %d fps", c.fps);
   }
   if (habis) {
     info.status = 2;
@@ -199,7 +199,7 @@ void segarkanLayar(int n) {
 bool adaLayar(int n) { return layarDari(n) != nullptr; }
 
 std::string ukuranKB(int kbps) {
-  if (kbps < 1024) return fmtGo("%d KB/s", kbps);
+  if (kbps < 1024) return susunTeks("%d KB/s", kbps);
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f MB/s", kbps / 1024.0);
   return buf;
@@ -232,7 +232,7 @@ void goLayarTempel(int n, const std::string& teks) {
   const std::string bersih = bersihkanTeksPapan(teks);
   if (bersih.empty()) return;
   if (bersih.size() > r->p->pengaturan().batasTeksPapan) {
-    r->p->peringatkan(fmtGo(kTeksTempelBesar, teksUkuran(bersih.size())));
+    r->p->peringatkan(susunTeks(kTeksTempelBesar, teksUkuran(bersih.size())));
     return;
   }
   r->p->kirim({{"t", "tempel"}, {"teks", bersih}});

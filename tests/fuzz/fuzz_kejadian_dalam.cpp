@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/kejadian_mac.h"
+#include "platform/kejadian_tuan.h"
 #include "platform/masukan.h"
 #include "platform/platform.h"
 #include "platform/suntik.h"

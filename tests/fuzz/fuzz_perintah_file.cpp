@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "berkas/nama_file.h"
-#include "berkas/perintah_file_mac.h"
-#include "berkas/urus_file_mac.h"
+#include "berkas/perintah_file_tuan.h"
+#include "berkas/urus_file_tuan.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t n) {
 
   fs::create_directories(akar());
   {
-    kavra::UrusFileMac u(std::make_shared<kavra::Penulis>(std::make_shared<Buang>()), 1, atur(),
-                         nullptr);
+    kavra::UrusFileTuan u(std::make_shared<kavra::Penulis>(std::make_shared<Buang>()), 1, atur(),
+                          nullptr);
     std::size_t awal = 0;
     while (awal <= teks.size()) {
       std::size_t akhir = teks.find('\n', awal);

@@ -191,7 +191,7 @@ TEST_F(PenontonSesiUji, SambungDenganKodeDanPenolakan) {
   std::string salah = kode_ == "000000" ? "000001" : "000000";
   auto tolak = sambungPenonton(salah, atur_);
   ASSERT_FALSE(tolak);
-  EXPECT_EQ(tolak.error().teks, fmtGo(kTolakTakDikenal, salah));
+  EXPECT_EQ(tolak.error().teks, susunTeks(kTolakTakDikenal, salah));
   EXPECT_TRUE(adalahTolak(tolak.error()));
 
   auto p = sambungPenonton(kode_, atur_);

@@ -53,8 +53,8 @@ class SuntikX11Uji : public ::testing::Test {
     if (!kena) {
       std::string s;
       for (auto& e : k) {
-        s += fmtGo(" [%d %d,%d b%d ks%x st%x]", static_cast<int>(e.jenis), e.x, e.y, e.tombol,
-                   e.keysym, e.keadaan);
+        s += susunTeks(" [%d %d,%d b%d ks%x st%x]", static_cast<int>(e.jenis), e.x, e.y, e.tombol,
+                       e.keysym, e.keadaan);
       }
       ADD_FAILURE() << "event did not arrive; seen:" << s;
     }
@@ -79,8 +79,8 @@ TEST_F(SuntikX11Uji, GerakKlikKlikGandaDanSeretTibaDiTempatTujuan) {
   // Left, right (wire 2) and middle (wire 1) through the event record.
   const struct { int wire, tombolX; } kasus[] = {{0, 1}, {2, 3}, {1, 2}};
   for (auto [wire, tombolX] : kasus) {
-    suntikKejadian(fmtGo(R"({"t":"d","x":300,"y":200,"b":%d})", wire));
-    suntikKejadian(fmtGo(R"({"t":"u","x":300,"y":200,"b":%d})", wire));
+    suntikKejadian(susunTeks(R"({"t":"d","x":300,"y":200,"b":%d})", wire));
+    suntikKejadian(susunTeks(R"({"t":"u","x":300,"y":200,"b":%d})", wire));
     k = tanpaGerak(sampai([](auto& e) { return e.jenis == J::Lepas; }));
     ASSERT_EQ(k.size(), 2u);
     EXPECT_EQ(k[0].jenis, J::Tekan);
@@ -158,12 +158,12 @@ TEST_F(SuntikX11Uji, KunciPengubahMengaturKeadaanKunciDanKlikBerikutnya) {
     std::uint16_t mask;
   } kasus[] = {{16, kShift}, {17, kControl}, {18, kAlt}, {91, kSuper}, {92, kSuper}};
   for (auto [wire, mask] : kasus) {
-    suntikKejadian(fmtGo(R"({"t":"k","k":%d,"u":false})", wire));
+    suntikKejadian(susunTeks(R"({"t":"k","k":%d,"u":false})", wire));
     suntikKejadian(R"({"t":"k","k":67,"u":false})");
     suntikKejadian(R"({"t":"k","k":67,"u":true})");
     kv_mouse(1, 40, 40, 0);
     kv_mouse(2, 40, 40, 0);
-    suntikKejadian(fmtGo(R"({"t":"k","k":%d,"u":true})", wire));
+    suntikKejadian(susunTeks(R"({"t":"k","k":%d,"u":true})", wire));
     auto k = sampai([](auto& e) { return e.jenis == J::Lepas; });
     const auto c = std::find_if(k.begin(), k.end(), [](auto& e) { return e.keysym == 'c'; });
     ASSERT_NE(c, k.end()) << wire;

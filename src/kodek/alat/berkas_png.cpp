@@ -21,10 +21,10 @@ struct Citra {
 Hasil<GambarBerkas> bacaPng(const std::string& jalur) {
   Citra c;
   if (png_image_begin_read_from_file(&c.img, jalur.c_str()) == 0) {
-    return gagal(fmtGo("%s: bukan PNG yang bisa dibaca (%s)", jalur, c.img.message));
+    return gagal(susunTeks("%s: bukan PNG yang bisa dibaca (%s)", jalur, c.img.message));
   }
   if (c.img.width < 1 || c.img.height < 1 || c.img.width > 16384 || c.img.height > 16384) {
-    return gagal(fmtGo("%s: ukuran %dx%d di luar 1..16384", jalur, c.img.width, c.img.height));
+    return gagal(susunTeks("%s: ukuran %dx%d di luar 1..16384", jalur, c.img.width, c.img.height));
   }
   c.img.format = PNG_FORMAT_BGRA;
   GambarBerkas g;
@@ -32,7 +32,7 @@ Hasil<GambarBerkas> bacaPng(const std::string& jalur) {
   g.tinggi = static_cast<int>(c.img.height);
   g.piksel.resize(PNG_IMAGE_SIZE(c.img));
   if (png_image_finish_read(&c.img, nullptr, g.piksel.data(), 0, nullptr) == 0) {
-    return gagal(fmtGo("%s: PNG rusak (%s)", jalur, c.img.message));
+    return gagal(susunTeks("%s: PNG rusak (%s)", jalur, c.img.message));
   }
   for (std::size_t i = 3; i < g.piksel.size(); i += 4) g.piksel[i] = 255;
   return g;
@@ -51,7 +51,7 @@ Hasil<void> tulisPng(const std::string& jalur, int lebar, int tinggi,
   c.img.height = static_cast<png_uint_32>(tinggi);
   c.img.format = PNG_FORMAT_RGB;
   if (png_image_write_to_file(&c.img, jalur.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
-    return gagal(fmtGo("%s: gagal menulis PNG (%s)", jalur, c.img.message));
+    return gagal(susunTeks("%s: gagal menulis PNG (%s)", jalur, c.img.message));
   }
   return {};
 }

@@ -53,16 +53,16 @@ Hasil<OpsiKodekan> bacaOpsiKodekan(const std::vector<std::string>& arg) {
     }
     const bool bernilai = a == "--tingkat" || a == "--sebelum" || a == "--kursor";
     if (!bernilai) {
-      if (a.starts_with("--")) return gagal(fmtGo("opsi tidak dikenal %q", a));
+      if (a.starts_with("--")) return gagal(susunTeks("opsi tidak dikenal %q", a));
       posisi.push_back(a);
       continue;
     }
-    if (i + 1 >= arg.size()) return gagal(fmtGo("%s perlu nilai", a));
+    if (i + 1 >= arg.size()) return gagal(susunTeks("%s perlu nilai", a));
     const std::string& v = arg[++i];
     if (a == "--tingkat") {
       const auto n = angka(v);
       if (!n || *n < 0 || *n >= kJumlahTingkat)
-        return gagal(fmtGo("tingkat %q bukan 0 sampai 4", v));
+        return gagal(susunTeks("tingkat %q bukan 0 sampai 4", v));
       o.tingkat = *n;
     } else if (a == "--sebelum") {
       o.sebelum = v;
@@ -71,7 +71,7 @@ Hasil<OpsiKodekan> bacaOpsiKodekan(const std::vector<std::string>& arg) {
       const auto x = angka(std::string_view(v).substr(0, koma));
       const auto y =
           koma == std::string::npos ? std::nullopt : angka(std::string_view(v).substr(koma + 1));
-      if (!x || !y) return gagal(fmtGo("kursor %q bukan X,Y", v));
+      if (!x || !y) return gagal(susunTeks("kursor %q bukan X,Y", v));
       o.kursorX = *x;
       o.kursorY = *y;
     }
@@ -86,16 +86,16 @@ Hasil<void> tulisBerkas(const std::string& jalur, const std::vector<std::uint8_t
   std::ofstream f(jalur, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(isi.data()), static_cast<std::streamsize>(isi.size()));
   f.close();
-  if (!f) return gagal(fmtGo("%s: gagal menulis", jalur));
+  if (!f) return gagal(susunTeks("%s: gagal menulis", jalur));
   return {};
 }
 
 Hasil<std::vector<std::uint8_t>> bacaBerkas(const std::string& jalur) {
   std::ifstream f(jalur, std::ios::binary);
-  if (!f) return gagal(fmtGo("%s: tidak bisa dibuka", jalur));
+  if (!f) return gagal(susunTeks("%s: tidak bisa dibuka", jalur));
   std::vector<std::uint8_t> isi((std::istreambuf_iterator<char>(f)),
                                 std::istreambuf_iterator<char>());
-  if (f.bad()) return gagal(fmtGo("%s: gagal dibaca", jalur));
+  if (f.bad()) return gagal(susunTeks("%s: gagal dibaca", jalur));
   return isi;
 }
 
@@ -164,14 +164,14 @@ int perintahKodekan(const std::vector<std::string>& arg, std::ostream& keluar,
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - mulai).count();
   std::vector<std::string> berkas;
   for (std::size_t i = 0; i < h.pesan.size(); ++i) {
-    berkas.push_back(fmtGo("%s.%d.bin", o->keluar, i));
+    berkas.push_back(susunTeks("%s.%d.bin", o->keluar, i));
     if (auto t = tulisBerkas(berkas.back(), h.pesan[i]); !t) {
       return galat << "kavra-kodek: " << t.error().teks << "\n", 1;
     }
   }
   // A second message left by an earlier run would be applied by mistake.
   std::error_code ec;
-  if (h.pesan.size() < 2) std::filesystem::remove(fmtGo("%s.1.bin", o->keluar), ec);
+  if (h.pesan.size() < 2) std::filesystem::remove(susunTeks("%s.1.bin", o->keluar), ec);
   keluar << ringkasan(*o, *g, petaAwal, h, berkas, ms).dump(2) << "\n";
   return 0;
 }

@@ -593,13 +593,13 @@ Hasil<std::unique_ptr<AliranPipeWire>> AliranPipeWire::buka(int fd, std::uint32_
     return gagal(*alasan);
   }
   if (!format) {
-    return gagal(fmtGo("aliran layar PipeWire tidak menyepakati format dalam %d ms",
-                       static_cast<long long>(atur.batasFormat.count())));
+    return gagal(susunTeks("aliran layar PipeWire tidak menyepakati format dalam %d ms",
+                           static_cast<long long>(atur.batasFormat.count())));
   }
   if (!buffer) {
     // Buffer negotiation fails on the daemon's side without telling the stream.
-    return gagal(fmtGo("%s: tidak ada buffer dalam %d ms", kTeksDmaBuf,
-                       static_cast<long long>(atur.batasFormat.count())));
+    return gagal(susunTeks("%s: tidak ada buffer dalam %d ms", kTeksDmaBuf,
+                           static_cast<long long>(atur.batasFormat.count())));
   }
   return std::unique_ptr<AliranPipeWire>(new AliranPipeWire(std::move(isi)));
 }

@@ -260,7 +260,7 @@ struct SesiPortal::Isi {
     };
     if (r.type() != QDBusMessage::ReplyMessage) {
       lepas();
-      return gagal(fmtGo("portal desktop menolak %s: %s", s(metode), s(r.errorMessage())));
+      return gagal(susunTeks("portal desktop menolak %s: %s", s(metode), s(r.errorMessage())));
     }
     PenerimaPortal::Jawaban j;
     {

@@ -16,11 +16,11 @@ Hasil<TampilanX11> bukaTampilanX11(const char* nama) {
   int nomor = 0;
   SambunganXcb c(xcb_connect(n.c_str(), &nomor));
   if (!c || xcb_connection_has_error(c.get())) {
-    return gagal(fmtGo("tampilan X %q tidak bisa dibuka", n));
+    return gagal(susunTeks("tampilan X %q tidak bisa dibuka", n));
   }
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
   for (int i = 0; i < nomor && it.rem; ++i) xcb_screen_next(&it);
-  if (!it.rem || !it.data) return gagal(fmtGo("tampilan X %q tidak punya layar", n));
+  if (!it.rem || !it.data) return gagal(susunTeks("tampilan X %q tidak punya layar", n));
   TampilanX11 t;
   t.layar = it.data;
   t.c = std::move(c);

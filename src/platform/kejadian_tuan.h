@@ -11,7 +11,7 @@ namespace kavra {
 
 // Every key is optional (a missing key or null reads as zero, empty or false); other keys are
 // ignored.
-struct KejadianMac {
+struct KejadianTuan {
   std::string T;        // "t": kind
   std::int64_t X = 0;   // "x": position, or the display index of "layar"
   std::int64_t Y = 0;   // "y"
@@ -37,10 +37,10 @@ inline constexpr std::size_t kDalamKejadianMaks = 8;
 // longer than kPanjangKejadianMaks, nests deeper than kDalamKejadianMaks, is not a JSON object
 // (null reads as an empty event), or a listed key has the wrong type (a fraction or an
 // out-of-range number in an integer field, a number for "u", ...).
-Hasil<KejadianMac> bacaKejadianMac(std::string_view json);
+Hasil<KejadianTuan> bacaKejadianTuan(std::string_view json);
 
 // The same with only "t" and "id" read and type-checked (the other fields stay empty): enough to
 // route an event without judging the fields its handler reads.
-Hasil<KejadianMac> bacaKepalaKejadian(std::string_view json);
+Hasil<KejadianTuan> bacaKepalaKejadian(std::string_view json);
 
 }  // namespace kavra

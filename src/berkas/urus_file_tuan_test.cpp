@@ -1,6 +1,6 @@
 // The host file service over a real byte stream: uploads with their limits and faults, pastes,
 // fetches with their window, cancels and the session's end.
-#include "berkas/urus_file_mac.h"
+#include "berkas/urus_file_tuan.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include "bantu/tunggu_uji.h"
 #include "berkas/fd_lokal.h"
 #include "berkas/pekerja_file.h"
-#include "berkas/perintah_file_mac.h"
+#include "berkas/perintah_file_tuan.h"
 #include "berkas/potongan_file.h"
 #include "berkas/teks_file.h"
 #include "berkas/zip_folder.h"
@@ -43,7 +43,7 @@ class UrusFileUji : public ::testing::Test {
     // The test's folder stands for what the host's clipboard offered.
     bagi_->catat(f_.string());
     penulis_ = std::make_shared<Penulis>(s.a);
-    u_ = std::make_unique<UrusFileMac>(penulis_, 42, atur_, bagi_);
+    u_ = std::make_unique<UrusFileTuan>(penulis_, 42, atur_, bagi_);
   }
   void TearDown() override {
     u_.reset();
@@ -64,8 +64,8 @@ class UrusFileUji : public ::testing::Test {
     EXPECT_EQ(p.Jenis, "remote_teks");
     return p.Jenis == "remote_teks" ? Json::parse(p.Teks) : Json();
   }
-  Json kirimFileMac(std::int64_t id, const std::string& nama, const std::string& isi,
-                    bool tempel = false) {
+  Json kirimFileTuan(std::int64_t id, const std::string& nama, const std::string& isi,
+                     bool tempel = false) {
     perintah({{"t", "file_kirim"},
               {"id", id},
               {"nama", nama},
@@ -95,7 +95,7 @@ class UrusFileUji : public ::testing::Test {
   std::unique_ptr<Pembaca> baca_;
   std::shared_ptr<BagiPapan> bagi_ = std::make_shared<BagiPapan>();
   std::shared_ptr<Penulis> penulis_;
-  std::unique_ptr<UrusFileMac> u_;
+  std::unique_ptr<UrusFileTuan> u_;
 };
 
 TEST_F(UrusFileUji, UnggahanMendaratDiDesktopTanpaMenggantiApaPun) {
@@ -103,16 +103,16 @@ TEST_F(UrusFileUji, UnggahanMendaratDiDesktopTanpaMenggantiApaPun) {
   uji::tulisFile(meja / "a.txt", "lama");
   std::string isi(500000, 'x');
   for (std::size_t i = 0; i < isi.size(); ++i) isi[i] = static_cast<char>(i % 251);
-  EXPECT_EQ(kirimFileMac(1, "../../a.txt", isi), (Json{{"jenis", "file_tersimpan"},
-                                                       {"id", 1},
-                                                       {"path", (meja / "a (1).txt").string()},
-                                                       {"ukuran", 500000},
-                                                       {"tempel", false}}));
-  EXPECT_EQ(kirimFileMac(2, "..\\a.txt", "").value("path", ""), (meja / "a (2).txt").string());
+  EXPECT_EQ(kirimFileTuan(1, "../../a.txt", isi), (Json{{"jenis", "file_tersimpan"},
+                                                        {"id", 1},
+                                                        {"path", (meja / "a (1).txt").string()},
+                                                        {"ukuran", 500000},
+                                                        {"tempel", false}}));
+  EXPECT_EQ(kirimFileTuan(2, "..\\a.txt", "").value("path", ""), (meja / "a (2).txt").string());
   EXPECT_EQ(baca(meja / "a.txt"), "lama");
   EXPECT_EQ(baca(meja / "a (1).txt"), isi);
   EXPECT_EQ(baca(meja / "a (2).txt"), "");
-  EXPECT_EQ(kirimFileMac(3, "", "z").value("path", ""), (meja / "file").string());
+  EXPECT_EQ(kirimFileTuan(3, "", "z").value("path", ""), (meja / "file").string());
 
   perintah({{"t", "file_desktop"}});
   EXPECT_EQ(jawab(), (Json{{"jenis", "file_desktop"}, {"path", meja.string()}}));
@@ -216,9 +216,9 @@ TEST_F(UrusFileUji, TempelHanyaMengambilUnggahanYangDiingat) {
   s.jedaTempel = 0us;
   aturPengaturanSuntik(s);
 
-  const Json a = kirimFileMac(4, "sama.txt", "satu", false);
-  const Json b = kirimFileMac(5, "sama.txt", "dua", true);
-  const Json c = kirimFileMac(6, "sama.txt", "tiga", true);
+  const Json a = kirimFileTuan(4, "sama.txt", "satu", false);
+  const Json b = kirimFileTuan(5, "sama.txt", "dua", true);
+  const Json c = kirimFileTuan(6, "sama.txt", "tiga", true);
   EXPECT_EQ(fs::path(b.value("path", "")).filename(), "sama.txt");
   EXPECT_EQ(fs::path(c.value("path", "")).filename(), "sama.txt");
   EXPECT_NE(fs::path(b.value("path", "")).parent_path(),
@@ -384,7 +384,7 @@ TEST_F(UrusFileUji, AmbilHanyaYangDibagikan) {
                                  {{{"path", (f_ / "dibagi").string()}, {"nama", "dibagi.zip"}},
                                   {{"path", (f_ / "satu.txt").string()}}}}}
                                .dump());
-  u_ = std::make_unique<UrusFileMac>(penulis_, 42, atur_, bagi);
+  u_ = std::make_unique<UrusFileTuan>(penulis_, 42, atur_, bagi);
   const std::pair<std::string, const char*> tolak[] = {
       {(f_ / "rahasia.txt").string(), kTidakDitawarkan},
       {(f_ / "dibagi" / ".." / "rahasia.txt").string(), kTidakDitawarkan},
@@ -443,7 +443,7 @@ TEST_F(UrusFileUji, FifoDanPerangkatDitolakTanpaMenunggu) {
 // Uploads open and fetches sent at once are capped per session.
 TEST_F(UrusFileUji, TransferSekaligusDibatasi) {
   atur_.maksTransfer = 2;
-  u_ = std::make_unique<UrusFileMac>(penulis_, 42, atur_, bagi_);
+  u_ = std::make_unique<UrusFileTuan>(penulis_, 42, atur_, bagi_);
   uji::tulisFile(f_ / "besar.bin", std::string(6 * kUkuranPotong, 'b'));
   perintah({{"t", "file_kirim"}, {"id", 1}, {"nama", "a"}, {"ukuran", 1}});
   EXPECT_EQ(jawab().value("jenis", ""), "file_ok");
@@ -466,7 +466,7 @@ TEST_F(UrusFileUji, UnggahanFolderBomDitolak) {
   uji::buatZip(f_ / "bom.zip", {{"bom/", "", ""}, {"bom/nol.bin", std::string(4 << 20, '\0'), ""}});
   atur_.bukaRasioDari = 1 << 20;
   atur_.bukaMaksRasio = 100;
-  u_ = std::make_unique<UrusFileMac>(penulis_, 42, atur_, bagi_);
+  u_ = std::make_unique<UrusFileTuan>(penulis_, 42, atur_, bagi_);
   const std::string bom = baca(f_ / "bom.zip");
   ASSERT_LT(bom.size(), 40000u);
   perintah({{"t", "file_kirim"},
@@ -530,7 +530,7 @@ TEST_F(UrusFileUji, PekerjaTidakMenahanPembacaDanAkhirTidakMenunggu) {
   PengaturanSuntik s;
   s.jedaTempel = 1500ms;  // a paste that takes long on the worker
   aturPengaturanSuntik(s);
-  kirimFileMac(1, "a.txt", "a", true);
+  kirimFileTuan(1, "a.txt", "a", true);
   u_.reset();
   auto w = std::make_unique<PekerjaFile>(penulis_, 42, atur_, bagi_);
   // The worker's own service has no upload 1 yet; make one there, then paste it.

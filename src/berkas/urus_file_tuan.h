@@ -1,5 +1,5 @@
 #pragma once
-// UrusFileMac: the host's file service for one session. It stores uploads (on the Desktop, or in
+// UrusFileTuan: the host's file service for one session. It stores uploads (on the Desktop, or in
 // the paste area for a later paste), pastes finished uploads into the active window, and sends
 // requested files and folders (packed as ZIP while they are sent) back as file chunks.
 #include <atomic>
@@ -17,22 +17,22 @@
 #include "berkas/bagi_papan.h"
 #include "berkas/fd_lokal.h"
 #include "berkas/pengaturan_berkas.h"
-#include "berkas/perintah_file_mac.h"
+#include "berkas/perintah_file_tuan.h"
 #include "dasar/antrian.h"
 #include "protokol/penulis.h"
 
 namespace kavra {
 
-class UrusFileMac {
+class UrusFileTuan {
  public:
   // Replies go to `ke` as "remote_teks", chunks as binary "remote_layar", both with `idSesi`.
   // Only what `bagi` allows is fetched (nothing when it is null).
-  UrusFileMac(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur,
-              std::shared_ptr<const BagiPapan> bagi);
+  UrusFileTuan(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur,
+               std::shared_ptr<const BagiPapan> bagi);
   // Ends every transfer (tutup()).
-  ~UrusFileMac();
-  UrusFileMac(const UrusFileMac&) = delete;
-  UrusFileMac& operator=(const UrusFileMac&) = delete;
+  ~UrusFileTuan();
+  UrusFileTuan(const UrusFileTuan&) = delete;
+  UrusFileTuan& operator=(const UrusFileTuan&) = delete;
 
   // Handles one file command's JSON text and returns after its reply is written (a fetch goes on
   // in a task of its own). False, doing nothing, when the text is not a command record or its
@@ -70,16 +70,16 @@ class UrusFileMac {
   void balas(const nlohmann::json& j);
   // Uploads open plus fetches being sent.
   int transferJalan();
-  void kirim(const PerintahFileMac& p);
-  void isi(const PerintahFileMac& p);
-  void akhir(const PerintahFileMac& p);
+  void kirim(const PerintahFileTuan& p);
+  void isi(const PerintahFileTuan& p);
+  void akhir(const PerintahFileTuan& p);
   void batal(std::int64_t id);
-  void tempel(const PerintahFileMac& p);
-  void ambil(const PerintahFileMac& p);
+  void tempel(const PerintahFileTuan& p);
+  void ambil(const PerintahFileTuan& p);
   void ack(std::int64_t id);
   void buang(std::int64_t id);  // closes and deletes an open upload
   // Fetch sender task body.
-  void kirimFileMac(std::int64_t id, std::filesystem::path path, std::shared_ptr<AntrianAck> q);
+  void kirimFileTuan(std::int64_t id, std::filesystem::path path, std::shared_ptr<AntrianAck> q);
 
   const std::shared_ptr<Penulis> ke_;
   const std::uint64_t idSesi_;

@@ -1,5 +1,5 @@
 // The file command reader and the chunk head: good records, every kind of damage, Base64 rules.
-#include "berkas/perintah_file_mac.h"
+#include "berkas/perintah_file_tuan.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace kavra {
 namespace {
 
-TEST(PerintahFileMac, MembacaSetiapKunciDanMengabaikanLainnya) {
+TEST(PerintahFileTuan, MembacaSetiapKunciDanMengabaikanLainnya) {
   auto p = uraiPerintahFile(
       R"({"t":"file_kirim","id":7,"nama":"a b.txt","ukuran":1073741824,"tempel":true,)"
       R"("folder":true,"isi":"aGFsbw==","ids":[1,2.0,3],"path":"/x","lain":[{}]})");
@@ -30,7 +30,7 @@ TEST(PerintahFileMac, MembacaSetiapKunciDanMengabaikanLainnya) {
   EXPECT_TRUE(kosong->Data.empty());
 }
 
-TEST(PerintahFileMac, MenolakCatatanRusak) {
+TEST(PerintahFileTuan, MenolakCatatanRusak) {
   const char* rusak[] = {
       "",
       "bukan json",
@@ -55,7 +55,7 @@ TEST(PerintahFileMac, MenolakCatatanRusak) {
   for (const char* t : rusak) EXPECT_FALSE(uraiPerintahFile(t)) << t;
 }
 
-TEST(PerintahFileMac, Base64PulangPergiDiSetiapPanjang) {
+TEST(PerintahFileTuan, Base64PulangPergiDiSetiapPanjang) {
   std::vector<std::uint8_t> b;
   for (int n = 0; n < 70; ++n) {
     auto t = keBase64(b);
@@ -67,7 +67,7 @@ TEST(PerintahFileMac, Base64PulangPergiDiSetiapPanjang) {
   }
 }
 
-TEST(PerintahFileMac, JenisUntukLayananFile) {
+TEST(PerintahFileTuan, JenisUntukLayananFile) {
   EXPECT_TRUE(jenisPerintahFile("file_x"));
   EXPECT_TRUE(jenisPerintahFile("folder_cek"));
   EXPECT_TRUE(jenisPerintahFile("file_"));

@@ -1,4 +1,4 @@
-#include "platform/kejadian_mac.h"
+#include "platform/kejadian_tuan.h"
 
 #include <limits>
 #include <type_traits>
@@ -39,7 +39,7 @@ class SaxKejadian {
     return salah("kejadian bukan JSON");
   }
 
-  KejadianMac k;
+  KejadianTuan k;
   std::string galat;
 
  private:
@@ -111,7 +111,7 @@ class SaxKejadian {
   std::string kunci_;
 };
 
-Hasil<KejadianMac> baca(std::string_view json, bool hanyaKepala) {
+Hasil<KejadianTuan> baca(std::string_view json, bool hanyaKepala) {
   if (json.size() > kPanjangKejadianMaks) return gagal("kejadian melewati batas panjang");
   SaxKejadian sax(hanyaKepala);
   try {
@@ -126,8 +126,8 @@ Hasil<KejadianMac> baca(std::string_view json, bool hanyaKepala) {
 
 }  // namespace
 
-Hasil<KejadianMac> bacaKejadianMac(std::string_view json) { return baca(json, false); }
+Hasil<KejadianTuan> bacaKejadianTuan(std::string_view json) { return baca(json, false); }
 
-Hasil<KejadianMac> bacaKepalaKejadian(std::string_view json) { return baca(json, true); }
+Hasil<KejadianTuan> bacaKepalaKejadian(std::string_view json) { return baca(json, true); }
 
 }  // namespace kavra

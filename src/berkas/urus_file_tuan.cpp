@@ -1,5 +1,5 @@
 // The host file service's commands.
-#include "berkas/urus_file_mac.h"
+#include "berkas/urus_file_tuan.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,17 +35,17 @@ Hasil<std::pair<int, fs::path>> buatUnik(const fs::path& folder, const std::stri
 
 }  // namespace
 
-UrusFileMac::UrusFileMac(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur,
-                         std::shared_ptr<const BagiPapan> bagi)
+UrusFileTuan::UrusFileTuan(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur,
+                           std::shared_ptr<const BagiPapan> bagi)
     : ke_(std::move(ke)), idSesi_(idSesi), atur_(std::move(atur)), bagi_(std::move(bagi)) {}
 
-UrusFileMac::~UrusFileMac() { tutup(); }
+UrusFileTuan::~UrusFileTuan() { tutup(); }
 
-std::string UrusFileMac::teksJawab(const Json& j) {
+std::string UrusFileTuan::teksJawab(const Json& j) {
   return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void UrusFileMac::balas(const Json& j) {
+void UrusFileTuan::balas(const Json& j) {
   Pesan p;
   p.Jenis = "remote_teks";
   p.ID = idSesi_;
@@ -53,12 +53,12 @@ void UrusFileMac::balas(const Json& j) {
   abaikan(ke_->Tulis(p));  // a broken link ends the session elsewhere
 }
 
-void UrusFileMac::galat(std::int64_t id, const std::string& pesan) {
+void UrusFileTuan::galat(std::int64_t id, const std::string& pesan) {
   catatf("file %d: %s", id, pesan);
   balas({{"jenis", "file_galat"}, {"id", id}, {"pesan", pesan}});
 }
 
-bool UrusFileMac::tangani(std::string_view teks) {
+bool UrusFileTuan::tangani(std::string_view teks) {
   auto p = uraiPerintahFile(teks);
   if (!p) {
     // A chunk that cannot be decoded ends its own upload; anything else is the caller's.
@@ -98,12 +98,12 @@ bool UrusFileMac::tangani(std::string_view teks) {
   return true;
 }
 
-int UrusFileMac::transferJalan() {
+int UrusFileTuan::transferJalan() {
   std::erase_if(pengirim_, [](Pengirim& s) { return s.selesai->load(); });
   return static_cast<int>(masuk_.size() + pengirim_.size());
 }
 
-void UrusFileMac::kirim(const PerintahFileMac& p) {
+void UrusFileTuan::kirim(const PerintahFileTuan& p) {
   if (p.Ukuran > kMaksUnggah) return galat(p.ID, kFileTerlaluBesar);
   if (p.Ukuran < 0) return galat(p.ID, kUkuranTidakSah);
   if (!masuk_.contains(p.ID) && transferJalan() >= atur_.maksTransfer) {
@@ -113,12 +113,12 @@ void UrusFileMac::kirim(const PerintahFileMac& p) {
   if (p.Tempel) {
     auto area = siapkanAreaTempel(atur_);
     if (!area) return galat(p.ID, kGagalBuatFolder + area.error().teks);
-    folder = *area / fmtGo("%d-%d", nanoUnix(), p.ID);
+    folder = *area / susunTeks("%d-%d", nanoUnix(), p.ID);
   } else {
     folder = folderDesktop(atur_);
   }
   if (auto r = buatFolder(folder); !r) return galat(p.ID, kGagalBuatFolder + r.error().teks);
-  auto f = buatUnik(folder, namaAmanMac(p.Nama));
+  auto f = buatUnik(folder, namaAmanTuan(p.Nama));
   if (!f) return galat(p.ID, kGagalBuatFile + f.error().teks);
   buang(p.ID);  // an earlier upload under the same id is replaced
   masuk_[p.ID] = Masuk{FdLokal(f->first), f->second, 0, p.Ukuran, p.Tempel, p.Folder};
@@ -127,7 +127,7 @@ void UrusFileMac::kirim(const PerintahFileMac& p) {
   balas({{"jenis", "file_ok"}, {"id", p.ID}, {"terima", 0}, {"path", f->second.string()}});
 }
 
-void UrusFileMac::isi(const PerintahFileMac& p) {
+void UrusFileTuan::isi(const PerintahFileTuan& p) {
   auto it = masuk_.find(p.ID);
   if (it == masuk_.end()) return galat(p.ID, kKirimTakDikenal);
   Masuk& m = it->second;
@@ -144,7 +144,7 @@ void UrusFileMac::isi(const PerintahFileMac& p) {
   balas({{"jenis", "file_ok"}, {"id", p.ID}, {"terima", m.diterima}});
 }
 
-void UrusFileMac::akhir(const PerintahFileMac& p) {
+void UrusFileTuan::akhir(const PerintahFileTuan& p) {
   auto it = masuk_.find(p.ID);
   if (it == masuk_.end()) return;
   Masuk m = std::move(it->second);
@@ -173,7 +173,7 @@ void UrusFileMac::akhir(const PerintahFileMac& p) {
          {"tempel", m.tempel}});
 }
 
-void UrusFileMac::buang(std::int64_t id) {
+void UrusFileTuan::buang(std::int64_t id) {
   auto it = masuk_.find(id);
   if (it == masuk_.end()) return;
   abaikan(it->second.f.tutup());  // the file is deleted either way
@@ -183,7 +183,7 @@ void UrusFileMac::buang(std::int64_t id) {
   masuk_.erase(it);
 }
 
-void UrusFileMac::batal(std::int64_t id) {
+void UrusFileTuan::batal(std::int64_t id) {
   buang(id);
   std::lock_guard k(mu_);
   if (auto it = ack_.find(id); it != ack_.end()) {
@@ -192,7 +192,7 @@ void UrusFileMac::batal(std::int64_t id) {
   }
 }
 
-void UrusFileMac::tempel(const PerintahFileMac& p) {
+void UrusFileTuan::tempel(const PerintahFileTuan& p) {
   std::vector<fs::path> daftar;
   for (auto id : p.IDs) {
     auto it = tempel_.find(id);
@@ -207,7 +207,7 @@ void UrusFileMac::tempel(const PerintahFileMac& p) {
   balas({{"jenis", "file_ditempel"}, {"id", p.ID}});
 }
 
-void UrusFileMac::ambil(const PerintahFileMac& p) {
+void UrusFileTuan::ambil(const PerintahFileTuan& p) {
   // Tasks of fetches that are over are joined here, so they do not pile up.
   if (transferJalan() >= atur_.maksTransfer) return galat(p.ID, kTerlaluBanyakTransfer);
   auto q = std::make_shared<AntrianAck>(kJendelaAmbil);
@@ -219,24 +219,24 @@ void UrusFileMac::ambil(const PerintahFileMac& p) {
   auto selesai = std::make_shared<std::atomic<bool>>(false);
   pengirim_.push_back(
       Pengirim{selesai, std::jthread([this, id = p.ID, path = fs::path(p.Path), q, selesai] {
-                 kirimFileMac(id, path, q);
+                 kirimFileTuan(id, path, q);
                  selesai->store(true);
                })});
 }
 
-void UrusFileMac::ack(std::int64_t id) {
+void UrusFileTuan::ack(std::int64_t id) {
   std::lock_guard k(mu_);
   if (auto it = ack_.find(id); it != ack_.end()) (void)it->second->taruh(1);
 }
 
-void UrusFileMac::hentikanAmbil() {
+void UrusFileTuan::hentikanAmbil() {
   std::lock_guard k(mu_);
   berhenti_ = true;
   for (auto& [id, q] : ack_) q->tutup();
   ack_.clear();
 }
 
-void UrusFileMac::tutup() {
+void UrusFileTuan::tutup() {
   while (!masuk_.empty()) buang(masuk_.begin()->first);
   tempel_.clear();
   hentikanAmbil();

@@ -1,4 +1,4 @@
-#include "berkas/perintah_file_mac.h"
+#include "berkas/perintah_file_tuan.h"
 
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -26,7 +26,7 @@ Hasil<std::int64_t> bilangan(const Json& v, const char* kunci) {
   return gagal(std::string(kunci) + ": not an integer");
 }
 
-Hasil<void> isiRekaman(const Json& j, PerintahFileMac& p) {
+Hasil<void> isiRekaman(const Json& j, PerintahFileTuan& p) {
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& k = it.key();
     const Json& v = it.value();
@@ -61,10 +61,10 @@ Hasil<void> isiRekaman(const Json& j, PerintahFileMac& p) {
 
 }  // namespace
 
-Hasil<PerintahFileMac> uraiPerintahFile(std::string_view teks) {
+Hasil<PerintahFileTuan> uraiPerintahFile(std::string_view teks) {
   Json j = Json::parse(teks, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return gagal("not a JSON object");
-  PerintahFileMac p;
+  PerintahFileTuan p;
   try {
     if (auto r = isiRekaman(j, p); !r) return gagal(r.error());
   } catch (const std::exception& e) {

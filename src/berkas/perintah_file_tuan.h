@@ -13,7 +13,7 @@
 
 namespace kavra {
 
-struct PerintahFileMac {
+struct PerintahFileTuan {
   std::string T;                  // "t": the command kind
   std::int64_t ID = 0;            // "id": transfer id
   std::string Nama;               // "nama": file name of an upload
@@ -28,7 +28,7 @@ struct PerintahFileMac {
 // Decodes one command from JSON text. Fails (with a short English reason for the log) on text
 // that is not a JSON object, on a key of the wrong type, on a number out of range and on "isi"
 // that is not strict Base64. Never throws.
-Hasil<PerintahFileMac> uraiPerintahFile(std::string_view teks);
+Hasil<PerintahFileTuan> uraiPerintahFile(std::string_view teks);
 
 // True for a kind the broker hands to the file service: longer than four characters and
 // beginning with "file_", or exactly "folder_cek".
