@@ -1,7 +1,6 @@
 #include "berkas/pekerja_file.h"
 
 #include <exception>
-#include <thread>
 
 #include "berkas/teks_file.h"
 #include "berkas/urus_file_tuan.h"
@@ -23,7 +22,8 @@ struct PekerjaFile::Inti {
   std::atomic<bool> selesai{false};
 
   // The worker's task: commands in order until the end, then the clean-up.
-  void jalan() {
+  void jalan(std::stop_token st) {
+    std::stop_callback berhenti(st, [this] { hentikan(); });
     while (auto p = q.ambil()) {
       if (henti.load()) break;
       try {
@@ -39,16 +39,29 @@ struct PekerjaFile::Inti {
     }
     selesai.store(true);
   }
+
+  // Drops queued commands and tells running fetches to stop. Returns false when already done.
+  bool hentikan() {
+    if (henti.exchange(true)) return false;
+    q.tutup();
+    u->hentikanAmbil();
+    return true;
+  }
 };
 
 PekerjaFile::PekerjaFile(std::shared_ptr<Penulis> ke, std::uint64_t idSesi, PengaturanBerkas atur,
-                         std::shared_ptr<const BagiPapan> bagi) {
+                         std::shared_ptr<const BagiPapan> bagi, const LuncurTugas& luncur) {
   const std::size_t kapasitas = std::max<std::size_t>(atur.antrianPerintah, 1);
   inti_ = std::make_shared<Inti>(
       kapasitas,
       std::make_shared<UrusFileTuan>(std::move(ke), idSesi, std::move(atur), std::move(bagi)));
-  // The task owns what it works on; nobody joins it, so a blocked file call holds up no one.
-  std::thread([inti = inti_] { inti->jalan(); }).detach();
+  // The task owns what it works on, so ending the session never waits for a blocked file call.
+  auto kerja = [inti = inti_](std::stop_token st) { inti->jalan(st); };
+  if (luncur) {
+    luncur(kerja);
+  } else {
+    sendiri_ = std::jthread(kerja);
+  }
 }
 
 PekerjaFile::~PekerjaFile() { henti(); }
@@ -62,11 +75,7 @@ bool PekerjaFile::serahkan(std::string teks, std::int64_t id) {
   return true;
 }
 
-void PekerjaFile::henti() {
-  if (inti_->henti.exchange(true)) return;
-  inti_->q.tutup();
-  inti_->u->hentikanAmbil();
-}
+void PekerjaFile::henti() { inti_->hentikan(); }
 
 bool PekerjaFile::selesai() const { return inti_->selesai.load(); }
 

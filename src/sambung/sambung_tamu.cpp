@@ -46,15 +46,24 @@ Pesan pesanHaloTamu(const std::vector<std::string>& fitur,
 Hasil<SambunganRelay> sambungTamuKe(const std::vector<std::string>& alamat,
                                     const std::vector<std::string>& fitur,
                                     const std::map<std::string, std::string>& info,
-                                    const PengaturanSambung& p) {
+                                    const PengaturanSambung& p, std::stop_token henti) {
   Galat terakhir("alamat server kosong");
   for (const auto& a : alamat) {
+    if (henti.stop_requested()) return gagal("dihentikan");
     auto relay = bukaRelay(a, p);
     if (!relay) {
       terakhir = relay.error();
       continue;
     }
-    auto s = salam(*relay, pesanHaloTamu(fitur, info), p);
+    Hasil<SambunganRelay> s;
+    {
+      std::stop_callback tutup(henti, [m = relay->mentah] { m->tutup(); });
+      s = salam(*relay, pesanHaloTamu(fitur, info), p);
+    }
+    if (henti.stop_requested()) {
+      relay->mentah->tutup();
+      return gagal("dihentikan");
+    }
     if (s) return s;
     relay->mentah->tutup();
     if (adalahTolak(s.error())) return gagal(s.error());
@@ -65,8 +74,8 @@ Hasil<SambunganRelay> sambungTamuKe(const std::vector<std::string>& alamat,
 
 Hasil<SambunganRelay> sambungTamu(const std::vector<std::string>& fitur,
                                   const std::map<std::string, std::string>& info,
-                                  const PengaturanSambung& p) {
-  return sambungTamuKe(daftarRelay(), fitur, info, p);
+                                  const PengaturanSambung& p, std::stop_token henti) {
+  return sambungTamuKe(daftarRelay(), fitur, info, p, henti);
 }
 
 }  // namespace kavra

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -34,15 +35,16 @@ Pesan pesanHaloTamu(const std::vector<std::string>& fitur,
 
 // Greets the relay at each address of daftarRelay() in turn. Returns the link of the first
 // "siap"; a refusal (galatTolak) at once; otherwise the last address's error, or "alamat server
-// kosong" for an empty list. Runs in the calling task; may run in several tasks at once.
+// kosong" for an empty list. Raising `henti` closes the connection being greeted and ends the
+// attempt ("dihentikan"). Runs in the calling task; may run in several tasks at once.
 Hasil<SambunganRelay> sambungTamu(const std::vector<std::string>& fitur,
                                   const std::map<std::string, std::string>& info,
-                                  const PengaturanSambung& p = {});
+                                  const PengaturanSambung& p = {}, std::stop_token henti = {});
 
 // The same over an explicit address list.
 Hasil<SambunganRelay> sambungTamuKe(const std::vector<std::string>& alamat,
                                     const std::vector<std::string>& fitur,
                                     const std::map<std::string, std::string>& info,
-                                    const PengaturanSambung& p = {});
+                                    const PengaturanSambung& p = {}, std::stop_token henti = {});
 
 }  // namespace kavra

@@ -1,5 +1,6 @@
 // The host file service's entry points for a session; the work is the session's PekerjaFile.
 #include "berkas/pekerja_file.h"
+#include "tuan/agen_tuan.h"
 #include "tuan/sesi_remote.h"
 
 namespace kavra {
@@ -7,7 +8,11 @@ namespace kavra {
 bool SesiRemote::fileSebagaiPengguna(std::string_view peristiwa, std::int64_t idPerintah) {
   std::lock_guard k(fileMu_);
   if (fileSelesai_) return true;  // the session is ending; the command has nothing to act on
-  if (!file_) file_ = std::make_shared<PekerjaFile>(keRelay, id, pengaturanBerkas(), bagi_);
+  if (!file_) {
+    file_ = std::make_shared<PekerjaFile>(
+        keRelay, id, pengaturanBerkas(), bagi_,
+        [this](std::function<void(std::stop_token)> f) { agen_.mulaiTugas(std::move(f)); });
+  }
   (void)file_->serahkan(std::string(peristiwa), idPerintah);
   return true;
 }
@@ -19,7 +24,7 @@ void SesiRemote::fileTutup() {
     fileSelesai_ = true;
     f = std::move(file_);
   }
-  if (f) f->henti();  // never waits: the worker cleans up on its own task
+  if (f) f->henti();  // never waits: the worker cleans up on its task, which the agent joins
 }
 
 void SesiRemote::fileCatatPapan(std::string_view teks) { bagi_->catatPemberitahuan(teks); }

@@ -1,69 +1,69 @@
+// The host agent's access request.
 #include "tuan/izin.h"
 
-#include "dasar/jembatan_ui.h"
 #include "dasar/lingkungan.h"
 #include "dasar/log.h"
-#include "tuan/tampilan_tuan.h"
+#include "tuan/agen_tuan.h"
 
 namespace kavra {
 namespace {
-
-using Jawab = std::shared_ptr<Antrian<bool>>;
-
-// Takes the pending answer slot and clears the pending fields; null when nothing is pending.
-// Call with the lock held.
-Jawab ambilTertunda(TampilanTuan& t) {
-  Jawab q = std::move(t.izinJawab);
-  t.izinJawab.reset();
-  t.isi.izinNama.clear();
-  t.isi.izinPeriksa.clear();
-  t.isi.izinPeringatan.clear();
-  return q;
-}
-
-void jawabDengan(bool izinkan, bool catatBaris) {
-  if (catatBaris) catatf("izin dijawab: %v", izinkan);
-  auto& t = tampilanTuan();
-  Jawab q;
-  {
-    std::lock_guard kunci(t.mu);
-    q = ambilTertunda(t);
-  }
-  // Only the caller that found the slot puts into it, so there is room.
-  if (q) q->taruh(izinkan);
-  panggilKaitUI();
-}
 
 bool diberiOtomatis() { return modeUji() && env("REMOTE_KAVRA_UJI_IZIN") == "1"; }
 
 }  // namespace
 
-JawabanIzin tanyaIzin(const std::string& nama, std::uint64_t id, std::chrono::milliseconds batas,
-                      const KeteranganIzin& ket) {
-  auto q = std::make_shared<Antrian<bool>>(1);
-  auto& t = tampilanTuan();
+std::shared_ptr<Antrian<bool>> AgenTuan::ambilTertunda() {
+  auto q = std::move(izinJawab_);
+  izinJawab_.reset();
+  tampilan_.izinNama.clear();
+  tampilan_.izinPeriksa.clear();
+  tampilan_.izinPeringatan.clear();
+  return q;
+}
+
+void AgenTuan::jawabDengan(bool izinkan, bool catatBaris) {
+  if (catatBaris) catatf("izin dijawab: %v", izinkan);
+  std::shared_ptr<Antrian<bool>> q;
   {
-    std::lock_guard kunci(t.mu);
-    if (!t.isi.izinNama.empty() || t.izinJawab || !t.isi.remoteNama.empty()) {
+    std::lock_guard kunci(tampilanMu_);
+    q = ambilTertunda();
+  }
+  // Only the caller that found the slot puts into it, so there is room.
+  if (q) q->taruh(izinkan);
+  kabari();
+}
+
+JawabanIzin AgenTuan::tanyaIzin(const std::string& nama, std::uint64_t id,
+                                std::chrono::milliseconds batas, const KeteranganIzin& ket,
+                                std::stop_token henti) {
+  auto q = std::make_shared<Antrian<bool>>(1);
+  {
+    std::lock_guard kunci(tampilanMu_);
+    if (!tampilan_.izinNama.empty() || izinJawab_ || !tampilan_.remoteNama.empty()) {
       return JawabanIzin::Sibuk;
     }
     if (ket.otomatisBoleh && diberiOtomatis()) return JawabanIzin::Diizinkan;
-    t.isi.izinNama = nama;
-    t.isi.izinPeriksa = ket.periksa;
-    t.isi.izinPeringatan = ket.peringatan;
-    t.isi.izinID = id;
-    t.izinJawab = q;
-    t.isi.izinBatas = Jam::now() + batas;
+    tampilan_.izinNama = nama;
+    tampilan_.izinPeriksa = ket.periksa;
+    tampilan_.izinPeringatan = ket.peringatan;
+    tampilan_.izinID = id;
+    izinJawab_ = q;
+    tampilan_.izinBatas = Jam::now() + batas;
   }
-  panggilKaitUI();
-  kv_utama_depan(1);
+  kabari();
+  perhatian(true);
 
-  std::optional<bool> jawab = q->ambil(batas);
+  std::optional<bool> jawab;
+  {
+    // Registered once the request is up: a stop raised before runs it at once.
+    std::stop_callback batal(henti, [this, id] { batalIzinUntuk(id); });
+    jawab = q->ambil(batas);
+  }
   bool diambilLain = false;
   {
-    std::lock_guard kunci(t.mu);
-    if (t.izinJawab == q) {
-      ambilTertunda(t);
+    std::lock_guard kunci(tampilanMu_);
+    if (izinJawab_ == q) {
+      ambilTertunda();
     } else {
       diambilLain = true;
     }
@@ -71,8 +71,8 @@ JawabanIzin tanyaIzin(const std::string& nama, std::uint64_t id, std::chrono::mi
   // An answer that took the slot just as the time ran out is on its way: it is put right after
   // the slot is taken, so it arrives at once.
   if (!jawab && diambilLain) jawab = q->ambil(std::chrono::seconds(1));
-  panggilKaitUI();
-  kv_utama_depan(0);
+  kabari();
+  perhatian(false);
 
   if (!jawab) return JawabanIzin::TanpaJawaban;
   return *jawab ? JawabanIzin::Diizinkan : JawabanIzin::Ditolak;
@@ -92,20 +92,19 @@ std::string teksJawabanIzin(JawabanIzin j) {
   return kIzinDitolak;
 }
 
-void jawabIzin(bool izinkan) { jawabDengan(izinkan, true); }
+void AgenTuan::jawabIzin(bool izinkan) { jawabDengan(izinkan, true); }
 
-void batalIzin() { jawabDengan(false, false); }
+void AgenTuan::batalIzin() { jawabDengan(false, false); }
 
-bool batalIzinUntuk(std::uint64_t id) {
-  auto& t = tampilanTuan();
-  Jawab q;
+bool AgenTuan::batalIzinUntuk(std::uint64_t id) {
+  std::shared_ptr<Antrian<bool>> q;
   {
-    std::lock_guard kunci(t.mu);
-    if (!t.izinJawab || t.isi.izinID != id) return false;
-    q = ambilTertunda(t);
+    std::lock_guard kunci(tampilanMu_);
+    if (!izinJawab_ || tampilan_.izinID != id) return false;
+    q = ambilTertunda();
   }
   q->taruh(false);
-  panggilKaitUI();
+  kabari();
   return true;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
-// The access request prompt: the local user allows or refuses a viewer. The pending request
-// lives in the host display state; one request at a time, none while a session is served.
-#include <chrono>
-#include <cstdint>
+// The access request prompt: the local user allows or refuses a viewer. The host agent keeps
+// the pending request (AgenTuan::tanyaIzin); one request at a time, none while a session is
+// served.
 #include <string>
 
 namespace kavra {
@@ -28,23 +27,4 @@ struct KeteranganIzin {
 
 // The text told to the viewer for `j`: one of the three above, or empty for Diizinkan.
 std::string teksJawabanIzin(JawabanIzin j);
-
-// Asks the local user whether `nama` (session `id`) may watch this computer, showing `ket`.
-// Blocks the calling task until the answer, a cancellation or `batas`. In test mode with
-// REMOTE_KAVRA_UJI_IZIN exactly "1" it grants at once without showing anything, unless
-// `ket.otomatisBoleh` is false.
-[[nodiscard]] JawabanIzin tanyaIzin(const std::string& nama, std::uint64_t id,
-                                    std::chrono::milliseconds batas = std::chrono::seconds(60),
-                                    const KeteranganIzin& ket = {});
-
-// The user's answer to the pending request; without one it only refreshes the UI. Any thread.
-void jawabIzin(bool izinkan);
-
-// Cancels the pending request as a denial (no log line); never waits. Any thread.
-void batalIzin();
-
-// Cancels the pending request only when it is the one for session `id`, in one step under the
-// lock. Returns whether it did.
-bool batalIzinUntuk(std::uint64_t id);
-
 }  // namespace kavra

@@ -21,9 +21,11 @@ constexpr const char* kDihentikan = "dihentikan yang meremote";
 
 enum class Keadaan { Menunggu, Jabat, Siap, Tanpa, Gagal };
 
-struct Entri {
+}  // namespace
+
+struct EntriJabat {
   std::mutex mu;
-  std::condition_variable cv;
+  std::condition_variable_any cv;
   Keadaan keadaan = Keadaan::Menunggu;
   bool dihentikan = false;  // the viewer withdrew ("remote_henti")
   std::uint64_t id = 0;
@@ -34,22 +36,9 @@ struct Entri {
   HasilJabat hasil;
 };
 
-struct TabelJabat {
-  std::mutex mu;
-  std::map<std::uint64_t, std::shared_ptr<Entri>> isi;
-};
+namespace {
 
-TabelJabat& tabel() {
-  static TabelJabat* t = new TabelJabat;  // outlives tasks still running at process exit
-  return *t;
-}
-
-std::shared_ptr<Entri> cari(std::uint64_t id) {
-  auto& t = tabel();
-  std::lock_guard k(t.mu);
-  auto it = t.isi.find(id);
-  return it == t.isi.end() ? nullptr : it->second;
-}
+using Entri = EntriJabat;
 
 // Marks the entry failed with `galat`. Call with e.mu held.
 void gagalkan(Entri& e, const std::string& galat) {
@@ -105,45 +94,55 @@ void terimaTerakhir(Entri& e, std::span<const std::uint8_t> m) {
 
 }  // namespace
 
-void daftarJabat(std::uint64_t id, std::shared_ptr<Penulis> keRelay) {
+TabelJabat::TabelJabat() = default;
+TabelJabat::~TabelJabat() = default;
+
+std::shared_ptr<EntriJabat> TabelJabat::cari(std::uint64_t id) {
+  std::lock_guard k(mu_);
+  auto it = isi_.find(id);
+  return it == isi_.end() ? nullptr : it->second;
+}
+
+void TabelJabat::daftar(std::uint64_t id, std::shared_ptr<Penulis> keRelay) {
   auto e = std::make_shared<Entri>();
   e->id = id;
   e->keRelay = keRelay;
   e->hasil.ke = std::move(keRelay);
-  auto& t = tabel();
-  std::lock_guard k(t.mu);
-  t.isi[id] = std::move(e);
+  std::lock_guard k(mu_);
+  isi_[id] = std::move(e);
 }
 
-void lupakanJabat(std::uint64_t id) {
-  auto& t = tabel();
-  std::lock_guard k(t.mu);
-  t.isi.erase(id);
+void TabelJabat::lupakan(std::uint64_t id) {
+  std::lock_guard k(mu_);
+  isi_.erase(id);
 }
 
-HasilJabat tungguJabat(std::uint64_t id, std::chrono::milliseconds tawaran,
-                       std::chrono::milliseconds batas) {
+HasilJabat TabelJabat::tunggu(std::uint64_t id, std::chrono::milliseconds tawaran,
+                              std::chrono::milliseconds batas, std::stop_token henti) {
   auto e = cari(id);
   if (!e) return {};
   std::unique_lock k(e->mu);
   auto pergi = [&] {
     return HasilJabat{.jenis = HasilJabat::Jenis::Gagal, .ke = e->keRelay, .galat = kDihentikan};
   };
-  if (!e->cv.wait_for(k, tawaran,
+  if (!e->cv.wait_for(k, henti, tawaran,
                       [&] { return e->keadaan != Keadaan::Menunggu || e->dihentikan; })) {
+    if (henti.stop_requested()) return pergi();
     e->keadaan = Keadaan::Tanpa;
     catatf("remote %d: penonton tidak menawarkan enkripsi ujung ke ujung", id);
     return e->hasil;
   }
   if (e->dihentikan) return pergi();
-  if (!e->cv.wait_for(k, batas, [&] { return e->keadaan != Keadaan::Jabat || e->dihentikan; })) {
+  if (!e->cv.wait_for(k, henti, batas,
+                      [&] { return e->keadaan != Keadaan::Jabat || e->dihentikan; })) {
+    if (henti.stop_requested()) return pergi();
     gagalkan(*e, kGalatJabatHabis);
   }
   if (e->dihentikan) return pergi();
   return e->hasil;
 }
 
-std::string galatJabat(std::uint64_t id) {
+std::string TabelJabat::galat(std::uint64_t id) {
   auto e = cari(id);
   if (!e) return {};
   std::lock_guard k(e->mu);
@@ -151,7 +150,7 @@ std::string galatJabat(std::uint64_t id) {
   return e->dihentikan ? kDihentikan : std::string();
 }
 
-Hasil<bool> saringJabat(Pesan& p) {
+Hasil<bool> TabelJabat::saring(Pesan& p) {
   auto e = cari(p.ID);
   if (!e) return true;
   std::lock_guard k(e->mu);

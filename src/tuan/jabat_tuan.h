@@ -5,7 +5,10 @@
 // for the outcome and then writes through the session's writer.
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
 
 #include "dasar/galat.h"
@@ -29,24 +32,42 @@ struct HasilJabat {
   std::string galat;
 };
 
-// Opens the entry for request `id` on `keRelay` (relay reading task, before the request's start
-// task runs, so no handshake message can come first).
-void daftarJabat(std::uint64_t id, std::shared_ptr<Penulis> keRelay);
-// Drops it (the start task, when it ends).
-void lupakanJabat(std::uint64_t id);
+struct EntriJabat;
 
-// Start task: waits up to `tawaran` for the viewer's offer (none: Tanpa, and later offers are
-// ignored), then up to `batas` for the handshake to complete. A viewer that withdrew meanwhile
-// gives Gagal with "dihentikan yang meremote".
-HasilJabat tungguJabat(std::uint64_t id, std::chrono::milliseconds tawaran,
-                       std::chrono::milliseconds batas);
-// The failure that ended the entry, if any (an encrypted message that did not open while the
-// request was waiting for the local user, or the viewer's withdrawal). Any task.
-std::string galatJabat(std::uint64_t id);
+// The handshake entries, one per session request by its ID.
+class TabelJabat {
+ public:
+  TabelJabat();
+  ~TabelJabat();
+  TabelJabat(const TabelJabat&) = delete;
+  TabelJabat& operator=(const TabelJabat&) = delete;
 
-// Relay reading task, for every message of a session (by its ID): takes the handshake messages
-// (returns false: nothing more to do) and opens encrypted messages in place (true: route `p` as
-// usual). An error means the session must end with its text; the entry then stays failed.
-Hasil<bool> saringJabat(Pesan& p);
+  // Opens the entry for request `id` on `keRelay` (relay reading task, before the request's
+  // start task runs, so no handshake message can come first).
+  void daftar(std::uint64_t id, std::shared_ptr<Penulis> keRelay);
+  // Drops it (the start task, when it ends).
+  void lupakan(std::uint64_t id);
+
+  // Start task: waits up to `tawaran` for the viewer's offer (none: Tanpa, and later offers
+  // are ignored), then up to `batas` for the handshake to complete. A viewer that withdrew
+  // meanwhile, or `henti` raised, gives Gagal with "dihentikan yang meremote".
+  HasilJabat tunggu(std::uint64_t id, std::chrono::milliseconds tawaran,
+                    std::chrono::milliseconds batas, std::stop_token henti = {});
+  // The failure that ended the entry, if any (an encrypted message that did not open while
+  // the request was waiting for the local user, or the viewer's withdrawal). Any task.
+  std::string galat(std::uint64_t id);
+
+  // Relay reading task, for every message of a session (by its ID): takes the handshake
+  // messages (returns false: nothing more to do) and opens encrypted messages in place (true:
+  // route `p` as usual). An error means the session must end with its text; the entry then
+  // stays failed.
+  Hasil<bool> saring(Pesan& p);
+
+ private:
+  std::shared_ptr<EntriJabat> cari(std::uint64_t id);
+
+  std::mutex mu_;
+  std::map<std::uint64_t, std::shared_ptr<EntriJabat>> isi_;
+};
 
 }  // namespace kavra

@@ -7,7 +7,7 @@
 #include "jaringan/koneksi_tcp.h"
 #include "layar/layar.h"
 #include "platform/platform.h"
-#include "tuan/tugas_tuan.h"
+#include "tuan/agen_tuan.h"
 
 namespace kavra {
 namespace {
@@ -28,7 +28,8 @@ Hasil<std::shared_ptr<KoneksiTcp>> hubungiAlamat(const std::string& alamat,
 
 }  // namespace
 
-Hasil<void> jalankanPembantuLayar(const MulaiLayar& mulai, const PengaturanTuan& atur) {
+Hasil<void> jalankanPembantuLayar(AgenTuan& agen, const MulaiLayar& mulai) {
+  const PengaturanTuan& atur = agen.pengaturan();
   if (kv_izin_layar() == 0) return gagal(teksPlatform().izinLayarBelum);
   FungsiLayananLayar layani = atur.layanan;
   if (!layani) {
@@ -36,13 +37,15 @@ Hasil<void> jalankanPembantuLayar(const MulaiLayar& mulai, const PengaturanTuan&
       return layarLayani(std::move(link), kunci, opsi);
     };
   }
-  mulaiTugasTuan([alamat = mulai.alamat, kunci = mulai.kunci, opsi = mulai.opsi,
-                  batas = atur.batasHubungLayar, layani = std::move(layani)] {
+  agen.mulaiTugas([alamat = mulai.alamat, kunci = mulai.kunci, opsi = mulai.opsi,
+                   batas = atur.batasHubungLayar,
+                   layani = std::move(layani)](std::stop_token henti) {
     auto conn = hubungiAlamat(alamat, batas);
     if (!conn) {
       catatf("pembantu layar: %v", conn.error().teks);
       return;
     }
+    std::stop_callback tutup(henti, [c = *conn] { c->tutup(); });
     Hasil<void> akhir;
     try {
       akhir = layani(*conn, kunci, opsi);

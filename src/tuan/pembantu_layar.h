@@ -7,6 +7,8 @@
 
 namespace kavra {
 
+class AgenTuan;
+
 // What the broker gives the screen service of one session.
 struct MulaiLayar {
   std::string program;      // path of this program; the service runs in-process and ignores it
@@ -16,10 +18,11 @@ struct MulaiLayar {
   std::string namaPeminta;  // the requester's name the local user allowed
 };
 
-// Starts the screen service for `mulai`. Returns at once: the platform's screen-recording text
-// when capture is not permitted, otherwise success. The service's task dials `mulai.alamat`
-// within atur.batasHubungLayar, runs the service, logs "pembantu layar: %v" on an abnormal end
-// and closes its connection.
-Hasil<void> jalankanPembantuLayar(const MulaiLayar& mulai, const PengaturanTuan& atur = {});
+// Starts the screen service for `mulai` in a task of `agen`. Returns at once: the platform's
+// screen-recording text when capture is not permitted, otherwise success. The service's task
+// dials `mulai.alamat` within the agent's batasHubungLayar, runs the service (its connection is
+// closed when the agent stops), logs "pembantu layar: %v" on an abnormal end and closes its
+// connection.
+Hasil<void> jalankanPembantuLayar(AgenTuan& agen, const MulaiLayar& mulai);
 
 }  // namespace kavra

@@ -6,27 +6,14 @@
 
 #include "dasar/log.h"
 #include "platform/kejadian_tuan.h"
-#include "tuan/izin.h"
-#include "tuan/jabat_tuan.h"
-#include "tuan/tampilan_tuan.h"
+#include "tuan/agen_tuan.h"
 
 namespace kavra {
 namespace {
 
-struct TabelSesi {
-  std::mutex mu;
-  std::map<std::uint64_t, std::shared_ptr<SesiRemote>> isi;
-  std::uint64_t versi = 0;  // counts every change, to order the remoteNama updates
-};
-
-TabelSesi& tabel() {
-  static TabelSesi* t = new TabelSesi;  // outlives tasks still running at process exit
-  return *t;
-}
-
 // The name to show after a change: some running session's, or empty. Call under the mutex.
-std::string namaTersisa(const TabelSesi& t) {
-  return t.isi.empty() ? std::string() : t.isi.begin()->second->nama;
+std::string namaTersisa(const std::map<std::uint64_t, std::shared_ptr<SesiRemote>>& isi) {
+  return isi.empty() ? std::string() : isi.begin()->second->nama;
 }
 
 // The event's "id" when `teks` is a file command (an object whose "t" starts with "file_" or is
@@ -75,20 +62,7 @@ void teruskanInput(SesiRemote& s, const Pesan& p) {
 
 void SesiRemote::henti(const std::string& alasan) {
   std::call_once(sekali_, [&] {
-    auto& t = tabel();
-    bool dihapus = false;
-    std::uint64_t versi = 0;
-    std::string sisa;
-    {
-      std::lock_guard kunci(t.mu);
-      auto it = t.isi.find(id);
-      if (it != t.isi.end() && it->second.get() == this) {
-        t.isi.erase(it);
-        dihapus = true;
-        versi = ++t.versi;
-        sisa = namaTersisa(t);
-      }
-    }
+    const auto lepas = agen_.lepasSesi(*this);
     conn->tutup();
     fileTutup();
     catatf("remote %d selesai: %s", id, alasan);
@@ -97,43 +71,48 @@ void SesiRemote::henti(const std::string& alasan) {
     p.ID = id;
     p.Teks = alasan;
     abaikan(keRelay->Tulis(p));  // a broken relay link is noticed by its reader
-    if (dihapus) terapkanRemoteNama(versi, sisa);
+    if (lepas) agen_.terapkanRemoteNama(lepas->first, lepas->second);
   });
 }
 
-void daftarkanSesi(std::shared_ptr<SesiRemote> s) {
-  auto& t = tabel();
+std::optional<std::pair<std::uint64_t, std::string>> AgenTuan::lepasSesi(const SesiRemote& s) {
+  std::lock_guard kunci(sesiMu_);
+  auto it = sesi_.find(s.id);
+  if (it == sesi_.end() || it->second.get() != &s) return std::nullopt;
+  sesi_.erase(it);
+  return std::pair{++versiSesi_, namaTersisa(sesi_)};
+}
+
+void AgenTuan::daftarkanSesi(std::shared_ptr<SesiRemote> s) {
   std::uint64_t versi = 0;
   std::string nama = s->nama;
   {
-    std::lock_guard kunci(t.mu);
-    t.isi[s->id] = std::move(s);
-    versi = ++t.versi;
+    std::lock_guard kunci(sesiMu_);
+    sesi_[s->id] = std::move(s);
+    versi = ++versiSesi_;
   }
   terapkanRemoteNama(versi, nama);
 }
 
-std::shared_ptr<SesiRemote> cariSesi(std::uint64_t id) {
-  auto& t = tabel();
-  std::lock_guard kunci(t.mu);
-  auto it = t.isi.find(id);
-  return it == t.isi.end() ? nullptr : it->second;
+std::shared_ptr<SesiRemote> AgenTuan::cariSesi(std::uint64_t id) const {
+  std::lock_guard kunci(sesiMu_);
+  auto it = sesi_.find(id);
+  return it == sesi_.end() ? nullptr : it->second;
 }
 
-std::vector<std::shared_ptr<SesiRemote>> semuaSesi() {
-  auto& t = tabel();
-  std::lock_guard kunci(t.mu);
+std::vector<std::shared_ptr<SesiRemote>> AgenTuan::semuaSesi() const {
+  std::lock_guard kunci(sesiMu_);
   std::vector<std::shared_ptr<SesiRemote>> v;
-  for (auto& [id, s] : t.isi) v.push_back(s);
+  for (auto& [id, s] : sesi_) v.push_back(s);
   return v;
 }
 
-void remoteHentiSemua(const std::string& alasan) {
+void AgenTuan::hentiSemua(const std::string& alasan) {
   for (auto& s : semuaSesi()) s->henti(alasan);
 }
 
-void terimaRemote(Pesan p) {
-  auto saring = saringJabat(p);
+void AgenTuan::terimaRemote(Pesan p) {
+  auto saring = jabat_.saring(p);
   if (!saring) {
     if (auto s = cariSesi(p.ID)) {
       s->henti(saring.error().teks);

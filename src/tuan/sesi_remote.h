@@ -1,12 +1,10 @@
 #pragma once
-// A running remote session of the host and the process-wide session table. The table has its own
-// mutex (the sessions mutex), held only to look up, insert, remove or copy entries.
+// A running remote session of the host. The host agent keeps the table of them.
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "berkas/bagi_papan.h"
 #include "berkas/teks_file.h"
@@ -16,17 +14,21 @@
 
 namespace kavra {
 
+class AgenTuan;
 class PekerjaFile;
 
 class SesiRemote {
  public:
-  SesiRemote(std::uint64_t id_, std::string nama_, std::shared_ptr<Penulis> ke_,
+  // `agen` holds the table the session is in and runs its file worker; it outlives the session's
+  // use (its tasks are joined before it goes).
+  SesiRemote(AgenTuan& agen, std::uint64_t id_, std::string nama_, std::shared_ptr<Penulis> ke_,
              std::shared_ptr<Koneksi> conn_, std::shared_ptr<Penulis> keRelay_)
       : id(id_),
         nama(std::move(nama_)),
         ke(std::move(ke_)),
         conn(std::move(conn_)),
-        keRelay(std::move(keRelay_)) {}
+        keRelay(std::move(keRelay_)),
+        agen_(agen) {}
 
   // Ends the session: removes it from the table, closes the link to the screen service, ends
   // file transfers, logs, and sends the viewer "remote_selesai" with `alasan`. Only the first
@@ -52,6 +54,7 @@ class SesiRemote {
   const std::shared_ptr<Penulis> keRelay;
 
  private:
+  AgenTuan& agen_;
   std::once_flag sekali_;
   // The session's file lock: every file command and the end of file transfer run under it.
   std::mutex fileMu_;
@@ -60,26 +63,6 @@ class SesiRemote {
   // What the clipboard watch announced in this session; read by the file worker.
   const std::shared_ptr<BagiPapan> bagi_ = std::make_shared<BagiPapan>();
 };
-
-// Puts `s` into the table under its ID (replacing an entry with the same ID) and shows its name
-// as the computer being served.
-void daftarkanSesi(std::shared_ptr<SesiRemote> s);
-
-// The running session with this ID, or null.
-std::shared_ptr<SesiRemote> cariSesi(std::uint64_t id);
-
-// Every running session.
-std::vector<std::shared_ptr<SesiRemote>> semuaSesi();
-
-// Ends every running session with `alasan`. Any thread.
-void remoteHentiSemua(const std::string& alasan);
-
-// Routes one "remote_ack", "remote_opsi", "remote_henti" or "remote_input" from the relay to its
-// session (called in the relay reading task). Handshake messages go to the session's
-// end-to-end entry and encrypted ones are opened first; one that does not open ends the session
-// (or its pending request) with the reason. A "remote_henti" for a request still waiting for
-// the local user cancels that request. Other kinds and unknown IDs are ignored.
-void terimaRemote(Pesan p);
 
 inline constexpr const char* kFileBelum = kFileBelumTersedia;
 

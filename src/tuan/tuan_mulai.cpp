@@ -14,8 +14,7 @@
 #include "protokol/sambungan.h"
 #include "sandi/kenalan.h"
 #include "sandi/saluran_sandi.h"
-#include "tuan/izin.h"
-#include "tuan/jabat_tuan.h"
+#include "tuan/agen_tuan.h"
 #include "tuan/pembantu_layar.h"
 #include "tuan/sesi_remote.h"
 
@@ -100,10 +99,12 @@ void ingatPartner(const HasilJabat& e2e, const std::string& nama) {
 }
 
 // Steps of one session start; a failure before the session runs is sent as "remote_selesai".
-void mulaiSesi(const std::shared_ptr<Penulis>& keRelay, const Pesan& minta,
-               const PengaturanTuan& atur) {
+void mulaiSesi(AgenTuan& agen, const std::shared_ptr<Penulis>& keRelay, const Pesan& minta,
+               std::stop_token henti) {
+  const PengaturanTuan& atur = agen.pengaturan();
   const std::uint64_t id = minta.ID;
-  const HasilJabat e2e = tungguJabat(id, atur.tungguTawaranSandi, atur.batasJabat);
+  const HasilJabat e2e = agen.jabat().tunggu(id, atur.tungguTawaranSandi, atur.batasJabat, henti);
+  if (henti.stop_requested()) return kirim(*keRelay, "remote_selesai", id, kAlasanDitutup);
   if (e2e.jenis == HasilJabat::Jenis::Gagal) {
     return kirim(*keRelay, "remote_selesai", id, e2e.galat);
   }
@@ -116,15 +117,19 @@ void mulaiSesi(const std::shared_ptr<Penulis>& keRelay, const Pesan& minta,
   std::string nama = rapikanSpasi(minta.Nama);
   if (nama.empty()) nama = "Komputer lain";
   kirim(*keSesi, "remote_info", id, "Menunggu izin dari pengguna komputer itu…");
-  if (std::string g = galatJabat(id); !g.empty()) return selesai(g);  // the viewer left
-  const JawabanIzin jawab = tanyaIzin(nama, id, atur.batasIzin, keteranganIzin(e2e));
-  if (std::string g = galatJabat(id); !g.empty()) return selesai(g);
+  // the viewer left
+  if (std::string g = agen.jabat().galat(id); !g.empty()) return selesai(g);
+  const JawabanIzin jawab = agen.tanyaIzin(nama, id, atur.batasIzin, keteranganIzin(e2e), henti);
+  if (std::string g = agen.jabat().galat(id); !g.empty()) return selesai(g);
+  if (henti.stop_requested()) return selesai(kAlasanDitutup);
   if (jawab != JawabanIzin::Diizinkan) return selesai(teksJawabanIzin(jawab));
   if (e2e.jenis == HasilJabat::Jenis::Siap) ingatPartner(e2e, nama);
-  remoteHentiSemua("diganti sesi remote baru");
+  agen.hentiSemua("diganti sesi remote baru");
 
   auto dengar = PendengarTcp::dengar("127.0.0.1", 0);
   if (!dengar) return selesai("tidak bisa membuka port lokal: " + dengar.error().teks);
+  // A stop closes the listener, and then the service's connection: every wait below ends.
+  std::stop_callback tutupDengar(henti, [&] { (*dengar)->tutup(); });
   const std::string kunci = acakHeks(16);
   std::error_code ec;
   auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -134,11 +139,12 @@ void mulaiSesi(const std::shared_ptr<Penulis>& keRelay, const Pesan& minta,
                          .kunci = kunci,
                          .opsi = minta.Teks.empty() ? "otomatis" : minta.Teks,
                          .namaPeminta = nama};
-  if (auto ok = jalankanPembantuLayar(mulai, atur); !ok) {
+  if (auto ok = jalankanPembantuLayar(agen, mulai); !ok) {
     return selesai(ok.error().teks);
   }
   auto conn = (*dengar)->terima(Jam::now() + atur.batasTerima);
   if (!conn) return selesai("pembantu layar tidak tersambung dalam 20 detik");
+  std::stop_callback tutupConn(henti, [c = *conn] { c->tutup(); });
 
   auto baca = std::make_unique<Pembaca>(*conn, 65536);
   (*conn)->aturBatasBaca(Jam::now() + atur.batasHalo);
@@ -151,8 +157,8 @@ void mulaiSesi(const std::shared_ptr<Penulis>& keRelay, const Pesan& minta,
   // Writes towards the service have a time limit, so a stalled service cannot hold the relay
   // reading task for ever.
   auto ke = std::make_shared<Penulis>(std::make_shared<Sambungan>(*conn, atur.sambung.batas));
-  auto sesi = std::make_shared<SesiRemote>(id, nama, ke, *conn, keSesi);
-  daftarkanSesi(sesi);
+  auto sesi = std::make_shared<SesiRemote>(agen, id, nama, ke, *conn, keSesi);
+  agen.daftarkanSesi(sesi);
 
   catatf("remote %d dimulai oleh %s (%s)%s", id, nama, halo->Teks,
          e2e.jenis == HasilJabat::Jenis::Siap ? ", terenkripsi ujung ke ujung" : "");
@@ -172,13 +178,15 @@ bool samaWaktuTetap(std::string_view a, std::string_view b) {
   return beda == 0;
 }
 
-void tuanMulai(std::shared_ptr<Penulis> keRelay, Pesan permintaan, const PengaturanTuan& atur) {
+void tuanMulai(AgenTuan& agen, std::shared_ptr<Penulis> keRelay, Pesan permintaan,
+               std::stop_token henti) {
   struct Lupakan {
+    TabelJabat& jabat;
     std::uint64_t id;
-    ~Lupakan() { lupakanJabat(id); }
-  } lupakan{permintaan.ID};
+    ~Lupakan() { jabat.lupakan(id); }
+  } lupakan{agen.jabat(), permintaan.ID};
   try {
-    mulaiSesi(keRelay, permintaan, atur);
+    mulaiSesi(agen, keRelay, permintaan, henti);
   } catch (const std::exception& e) {
     catatf("PANIK remote: %v", e.what());
     kirim(*keRelay, "remote_selesai", permintaan.ID, std::string("galat: ") + e.what());

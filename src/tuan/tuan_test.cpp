@@ -1,6 +1,6 @@
 // The registration loop against a scripted relay on loopback: refusal texts and their waits, an
 // unreachable relay, the code from "siap", ping and unknown kinds, and "kode_lama" after a drop.
-#include "tuan/tuan.h"
+#include "tuan/agen_tuan.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,7 +11,6 @@
 #include "jaringan/pendengar_tcp.h"
 #include "protokol/pembaca.h"
 #include "protokol/penulis.h"
-#include "tuan/tampilan_tuan.h"
 
 namespace kavra {
 namespace {
@@ -38,16 +37,16 @@ class PutaranTuanUji : public ::testing::Test {
     atur_.tungguGagal = atur_.tungguPutus = 20ms;
     atur_.tungguTolak = 300ms;
     atur_.tungguDimatikan = 10s;
-    aturTuan("menyambung", "");
   }
-  void TearDown() override { tuan_ = {}; }
+  void TearDown() override { agen_.reset(); }
 
-  static bool tungguStatus(const std::string& status) {
-    return tungguSampai([&] { return cuplikanTuan().status == status; }, 5s, 1ms);
+  bool tungguStatus(const std::string& status) {
+    return tungguSampai([&] { return agen_->cuplikan().status == status; }, 5s, 1ms);
   }
 
   void mulai() {
-    tuan_ = std::jthread([a = atur_](std::stop_token st) { jalankanTuan(st, a); });
+    agen_ = std::make_unique<AgenTuan>(atur_);
+    agen_->mulai();
   }
 
   // Accepts the next greeting, within `batas`.
@@ -73,7 +72,7 @@ class PutaranTuanUji : public ::testing::Test {
 
   PengaturanTuan atur_;
   std::unique_ptr<PendengarTcp> dengar_;
-  std::jthread tuan_;
+  std::unique_ptr<AgenTuan> agen_;
 };
 
 TEST_F(PutaranTuanUji, PenolakanMenampilkanTeksTerpotongDanMenungguLebihLamaSaatDimatikan) {
@@ -89,22 +88,19 @@ TEST_F(PutaranTuanUji, PenolakanMenampilkanTeksTerpotongDanMenungguLebihLamaSaat
   };
   for (const auto& k : kasus) {
     SCOPED_TRACE(k.alasan);
-    aturTuan("menyambung", "");
     mulai();
     auto s = terima();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->info.value("kode_lama", "?"), "");
     jawab(*s, "tolak", k.alasan);
     ASSERT_TRUE(tungguStatus("gagal"));
-    EXPECT_EQ(cuplikanTuan().pesan, k.pesan);
+    EXPECT_EQ(agen_->cuplikan().pesan, k.pesan);
     auto ulang = terima(k.lama ? 1s : 5s);
     EXPECT_EQ(ulang.has_value(), !k.lama) << "the next attempt comes only after the long wait";
     if (ulang) {
       EXPECT_EQ(ulang->info.value("kode_lama", "?"), "") << "still empty after a failure";
     }
-    tuan_.request_stop();  // cuts the wait short
-    ulang.reset();         // ends a greeting in progress
-    tuan_ = {};            // a stop cuts the wait short
+    agen_.reset();  // a stop cuts the wait, or a greeting in progress, short
   }
 }
 
@@ -113,7 +109,7 @@ TEST_F(PutaranTuanUji, RelayTakTerjangkauMencobaLagiDenganTeksnya) {
   atur_.tungguGagal = 300ms;
   mulai();
   ASSERT_TRUE(tungguStatus("gagal"));
-  EXPECT_EQ(cuplikanTuan().pesan,
+  EXPECT_EQ(agen_->cuplikan().pesan,
             "Belum tersambung ke server Kavra. Periksa internet. Mencoba lagi…");
 }
 
@@ -130,7 +126,7 @@ TEST_F(PutaranTuanUji, TautanTerdaftarMenjawabPingMengabaikanYangTakDikenalDanMe
     EXPECT_EQ(p->Jenis, "pong");
     EXPECT_EQ(p->Teks, "");
   }
-  auto c = cuplikanTuan();
+  auto c = agen_->cuplikan();
   EXPECT_EQ(c.status, "siap");
   EXPECT_EQ(c.pesan, "Tersambung ke server Kavra");
   EXPECT_EQ(c.kode, "123456");
@@ -139,9 +135,21 @@ TEST_F(PutaranTuanUji, TautanTerdaftarMenjawabPingMengabaikanYangTakDikenalDanMe
   auto ulang = terima();
   ASSERT_TRUE(ulang);
   EXPECT_EQ(ulang->info.value("kode_lama", ""), "123456");
-  c = cuplikanTuan();
+  c = agen_->cuplikan();
   EXPECT_EQ(c.kode, "") << "cleared while not registered";
   EXPECT_EQ(c.status, "menyambung");
+}
+
+TEST_F(PutaranTuanUji, BerhentiMemotongSalamYangTakDijawab) {
+  // The relay takes the greeting and never answers: the read would wait the link's 20 s limit.
+  mulai();
+  auto s = terima();
+  ASSERT_TRUE(s);
+  const auto awal = Jam::now();
+  agen_.reset();
+  EXPECT_LT(Jam::now() - awal, 5s) << "the stop closes the link being greeted";
+  auto sisa = s->baca->Baca();
+  EXPECT_FALSE(sisa) << "the agent's side of the link is closed";
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#include "dasar/kelompok_tugas.h"
+
+#include <exception>
+
+#include "dasar/log.h"
+
+namespace kavra {
+
+KelompokTugas::~KelompokTugas() { henti(); }
+
+void KelompokTugas::mulai(std::function<void()> f) {
+  mulai([f = std::move(f)](std::stop_token) { f(); });
+}
+
+void KelompokTugas::mulai(std::function<void(std::stop_token)> f) {
+  std::list<Satu> selesai;  // finished threads, joined after the lock is released
+  std::lock_guard k(mu_);
+  for (auto it = daftar_.begin(); it != daftar_.end();) {
+    auto lanjut = std::next(it);
+    if (it->selesai->load()) selesai.splice(selesai.end(), daftar_, it);
+    it = lanjut;
+  }
+  auto tanda = std::make_shared<std::atomic<bool>>(false);
+  daftar_.push_back({std::jthread([f = std::move(f), tanda](std::stop_token st) mutable {
+                       try {
+                         f(st);
+                       } catch (const std::exception& e) {
+                         catatf("tugas: galat: %s", e.what());
+                       } catch (...) {
+                         catat("tugas: galat tak dikenal");
+                       }
+                       f = nullptr;  // what the task held goes before it counts as finished
+                       tanda->store(true);
+                     }),
+                     tanda});
+  if (berhenti_) daftar_.back().t.request_stop();
+}
+
+void KelompokTugas::tunggu() {
+  for (;;) {
+    std::jthread t;
+    {
+      std::lock_guard k(mu_);
+      if (daftar_.empty()) return;
+      t = std::move(daftar_.front().t);
+      daftar_.pop_front();
+    }
+    if (t.joinable()) t.join();
+  }
+}
+
+void KelompokTugas::mintaHenti() {
+  std::lock_guard k(mu_);
+  berhenti_ = true;
+  for (auto& s : daftar_) s.t.request_stop();
+}
+
+void KelompokTugas::henti() {
+  mintaHenti();
+  tunggu();
+}
+
+}  // namespace kavra
