@@ -1,14 +1,10 @@
 // vevize-kavra: host and viewer in one program.
-#include <pthread.h>
-
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -19,7 +15,7 @@
 #include "dasar/folder_data.h"
 #include "dasar/log.h"
 #include "dasar/versi.h"
-#include "tuan/tuan.h"
+#include "tuan/agen_tuan.h"
 #if KAVRA_X11
 #include "dasar/lingkungan.h"
 #include "platform/pilih_linux.h"
@@ -30,43 +26,145 @@
 #include "platform/wayland/platform_wayland.h"
 #endif
 #if KAVRA_QT
+#include "ui/layar.h"
+#include "ui/qt/aksi_layar.h"
 #include "ui/qt/aplikasi.h"
 #include "ui/utama.h"
 #endif
 
+namespace kavra {
 namespace {
-
-// The host loop's stop signal and its "ended" flag, shared with the detached loop thread.
-struct HentiTuan {
-  std::stop_source sumber;
-  std::mutex mu;
-  std::condition_variable cv;
-  bool selesai = false;
-};
-
-// Stops the host loop and waits for it: sessions end with their notice to the viewer; a loop
-// stuck in a greeting is not waited for longer than the grace period, and the process then ends
-// without unwinding under it.
-int hentikanTuan(HentiTuan& henti, int kode) {
-  henti.sumber.request_stop();
-  std::unique_lock kunci(henti.mu);
-  if (!henti.cv.wait_for(kunci, std::chrono::seconds(2), [&] { return henti.selesai; })) {
-    std::_Exit(kode);
-  }
-  return kode;
-}
 
 // Without windows the program is the host alone; the user hears why once.
 void tanpaJendela(const std::string& sebab) {
-  kavra::catatf("tanpa jendela (%s): Vevize Kavra berjalan sebagai host saja", sebab);
-  std::string log = (std::filesystem::path(kavra::folderData()) / "remote-kavra.log").string();
+  catatf("tanpa jendela (%s): Vevize Kavra berjalan sebagai host saja", sebab);
+  std::string log = (std::filesystem::path(folderData()) / "remote-kavra.log").string();
   std::fprintf(stderr,
                "Vevize Kavra: tidak ada layar untuk jendela (%s). Program tetap berjalan tanpa "
                "jendela, sebagai host saja; kode komputer ini tertulis di %s\n",
                sebab.c_str(), log.c_str());
 }
 
+// The running program: owns the host agent, the main-view controller and the thread that waits
+// for the stop signals. Made in main; jalan() returns once every one of them has stopped and
+// been joined, and the log is flushed.
+class Aplikasi {
+ public:
+  Aplikasi(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+  ~Aplikasi() { berhenti(); }
+  Aplikasi(const Aplikasi&) = delete;
+  Aplikasi& operator=(const Aplikasi&) = delete;
+
+  int jalan() {
+    siapkanProgram();
+    pilihPlatform();
+    agen_ = std::make_unique<AgenTuan>();
+    int kode = 0;
+#if KAVRA_QT
+    // A viewer session's end clears the connect message, while the controller is there. The
+    // slot is filled before the controller can start a connect.
+    auto slot = std::make_shared<std::weak_ptr<PengendaliUtama>>();
+    auto bersihkan = [slot] {
+      if (auto u = slot->lock()) u->aturPesanKanan("", true, false);
+    };
+    utama_ = std::make_shared<PengendaliUtama>(
+        *agen_, [bersihkan](std::shared_ptr<Penonton> p) { bukaLayar(std::move(p), bersihkan); });
+    *slot = utama_;
+    agen_->mulai();
+    std::string sebab;
+    if (bisaJendela(xTerjangkau_, sebabX_, sebab)) {
+      // A signal ends the event loop; the loop's end ends the signal wait.
+      sinyal_ = std::jthread([this](std::stop_token st) {
+        if (tungguSinyal(st)) hentiApp_.henti();
+      });
+      BagianApp bagian;
+      bagian.utama = aksiUtama(*utama_);
+      bagian.layar = aksiLayarAsli();
+      bagian.siap = [this] { utama_->siap(); };
+      bagian.tik = [this] { utama_->tik(); };
+      bagian.tutup = [this] { utama_->keluar(); };
+      kode = kv_app_jalan(argc_, argv_, std::move(bagian), hentiApp_);
+    } else {
+      tanpaJendela(sebab);
+      tungguSinyal();
+    }
+#else
+    agen_->mulai();
+    tanpaJendela(sebabX_);
+    tungguSinyal();
+#endif
+    berhenti();
+    return kode;
+  }
+
+ private:
+  // The real desktop when DISPLAY names a reachable X server (or a Wayland session); without one
+  // the program still runs and the host answers session requests with the permission text.
+  void pilihPlatform() {
+#if KAVRA_X11
+    const auto pilih = pilihBackendLinux(env("REMOTE_KAVRA_PLATFORM"), env("XDG_SESSION_TYPE"),
+                                         env("WAYLAND_DISPLAY"));
+#if KAVRA_WAYLAND
+    if (pilih.backend == BackendLinux::Wayland) {
+      catatf("platform: wayland (%v)", pilih.alasan);
+      // The windows of a Wayland session are Wayland windows too, where Qt can make them.
+      setenv("QT_QPA_PLATFORM", "wayland;xcb", 0);
+      if (auto p = bukaPlatformWayland()) {
+        pasangPlatform(*p);
+        xTerjangkau_ = true;
+      } else {
+        sebabX_ = p.error().teks;
+        catatf("platform Wayland tidak dipakai: %s", sebabX_);
+      }
+      return;
+    }
+#endif
+    catatf("platform: x11 (%v)", pilih.alasan);
+    if (auto p = bukaPlatformX11()) {
+      pasangPlatform(*p);
+      xTerjangkau_ = true;
+    } else {
+      sebabX_ = p.error().teks;
+      catatf("platform X11 tidak dipakai: %s", sebabX_);
+    }
+#endif
+  }
+
+  // Tells the viewers, stops the host and the window logic, joins every thread, and flushes the
+  // log. Later calls do nothing.
+  void berhenti() {
+    if (selesai_) return;
+    selesai_ = true;
+    if (sinyal_.joinable()) {
+      sinyal_.request_stop();
+      sinyal_.join();
+    }
+    if (agen_) agen_->henti();
+#if KAVRA_QT
+    utama_.reset();
+#endif
+    agen_.reset();
+    catatf("%s selesai", kVersi);  // written after every thread the program owns is joined
+    logTutup();
+  }
+
+  int& argc_;
+  char** argv_;
+  bool xTerjangkau_ = false;
+  std::string sebabX_ = "DISPLAY tidak diatur";
+  bool selesai_ = false;
+#if KAVRA_QT
+  HentiApp hentiApp_;  // outlives the controller's tasks and the signal thread that use it
+#endif
+  std::unique_ptr<AgenTuan> agen_;
+#if KAVRA_QT
+  std::shared_ptr<PengendaliUtama> utama_;  // after the agent: goes first
+#endif
+  std::jthread sinyal_;
+};
+
 }  // namespace
+}  // namespace kavra
 
 int main(int argc, char** argv) {
   const std::vector<std::string> argumen(argv + 1, argv + argc);
@@ -84,81 +182,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n", kavra::kVersi);
     return 0;
   }
-  // Block the stop signals before any thread starts, so every thread inherits the mask and only
-  // the thread that waits for them receives them.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-
-  auto henti = std::make_shared<HentiTuan>();
-  bool xTerjangkau = false;
-  std::string sebabX = "DISPLAY tidak diatur";
-  kavra::LangkahMulai langkah;
-#if KAVRA_X11
-  // The real desktop when DISPLAY names a reachable X server; without one the program still
-  // runs and the host answers session requests with the permission text.
-  langkah.siapkan = [&] {
-    const auto pilih =
-        kavra::pilihBackendLinux(kavra::env("REMOTE_KAVRA_PLATFORM"),
-                                 kavra::env("XDG_SESSION_TYPE"), kavra::env("WAYLAND_DISPLAY"));
-#if KAVRA_WAYLAND
-    if (pilih.backend == kavra::BackendLinux::Wayland) {
-      kavra::catatf("platform: wayland (%v)", pilih.alasan);
-      // The windows of a Wayland session are Wayland windows too, where Qt can make them.
-      setenv("QT_QPA_PLATFORM", "wayland;xcb", 0);
-      if (auto p = kavra::bukaPlatformWayland()) {
-        kavra::pasangPlatform(*p);
-        xTerjangkau = true;
-      } else {
-        sebabX = p.error().teks;
-        kavra::catatf("platform Wayland tidak dipakai: %s", sebabX);
-      }
-      return;
-    }
-#endif
-    kavra::catatf("platform: x11 (%v)", pilih.alasan);
-    if (auto p = kavra::bukaPlatformX11()) {
-      kavra::pasangPlatform(*p);
-      xTerjangkau = true;
-    } else {
-      sebabX = p.error().teks;
-      kavra::catatf("platform X11 tidak dipakai: %s", sebabX);
-    }
-  };
-#endif
-#if KAVRA_QT
-  langkah.kirimUtama = kavra::kirimUtama;
-#endif
-  langkah.jalankanTuan = [henti] {
-    kavra::jalankanTuan(henti->sumber.get_token());
-    std::lock_guard kunci(henti->mu);
-    henti->selesai = true;
-    henti->cv.notify_all();
-  };
-  langkah.jalankanLoop = [&]() -> int {
-#if KAVRA_QT
-    std::string sebab;
-    if (kavra::bisaJendela(xTerjangkau, sebabX, sebab)) {
-      // The signals end the event loop; the waiting thread stays blocked in sigwait until the
-      // process ends.
-      std::thread([] {
-        kavra::tungguSinyal();
-        kavra::kv_app_henti();
-      }).detach();
-      int kode = hentikanTuan(*henti, kavra::kv_app_jalan(argc, argv));
-      // Tasks the windows started (viewer sessions, connect attempts) may still run: the process
-      // ends without unwinding under them. The log writes straight to its file.
-      std::fflush(nullptr);
-      std::_Exit(kode);
-    }
-    tanpaJendela(sebab);
-#else
-    tanpaJendela(sebabX);
-#endif
-    return hentikanTuan(*henti, kavra::tungguSinyal());
-  };
-  return kavra::mulaiProgram(langkah);
+  kavra::tahanSinyal();
+  std::signal(SIGPIPE, SIG_IGN);
+  kavra::Aplikasi app(argc, argv);
+  return app.jalan();
 }

@@ -1,26 +1,21 @@
 #pragma once
-// Start-up of vevize-kavra: data folder, log, start line, UI hook, host loop, then the main
-// thread's event loop.
-#include <functional>
+// Start-up and the stop signals of vevize-kavra.
+#include <chrono>
+#include <stop_token>
 
 namespace kavra {
 
-struct LangkahMulai {
-  // Runs once the log is open and the start line written, before any background task (installs
-  // the desktop backend).
-  std::function<void()> siapkan;
-  // Started as a background task after the log is open (the host registration loop).
-  std::function<void()> jalankanTuan;
-  // Runs on the main thread until the application ends; returns the exit code.
-  std::function<int()> jalankanLoop;
-  // The hook the host agent calls when its displayed state changes.
-  std::function<void()> kirimUtama;
-};
+// Opens the log in the data folder, writes the start line, and keeps the application ID and the
+// identity key (made at the first start; a damaged key is reported and replaced now).
+void siapkanProgram();
 
-// Runs the start-up steps in order and returns the exit code of the event loop.
-int mulaiProgram(const LangkahMulai& langkah);
+// Blocks SIGINT and SIGTERM in the calling thread; call it before any other thread starts, so
+// every thread inherits the mask and only tungguSinyal receives them.
+void tahanSinyal();
 
-// The event loop used until the desktop shell exists: waits for SIGINT or SIGTERM, returns 0.
-int tungguSinyal();
+// Waits for SIGINT or SIGTERM, or until `henti` is raised (seen within `periksa`). Returns
+// whether a signal came.
+bool tungguSinyal(std::stop_token henti = {},
+                  std::chrono::milliseconds periksa = std::chrono::milliseconds(100));
 
 }  // namespace kavra

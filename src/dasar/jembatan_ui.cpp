@@ -7,9 +7,6 @@ namespace {
 
 std::atomic<std::shared_ptr<JembatanUI>> terpasang{std::make_shared<JembatanUI>()};
 
-using Kait = std::function<void()>;
-std::atomic<std::shared_ptr<const Kait>> kait{std::make_shared<const Kait>([] {})};
-
 }  // namespace
 
 void pasangJembatanUI(std::shared_ptr<JembatanUI> j) {
@@ -36,15 +33,5 @@ void kv_layar_kursor(int n, std::string_view nama) {
   jembatanUI()->layarKursor(n, std::string(nama));
 }
 void kv_layar_tutup(int n) { jembatanUI()->layarTutup(n); }
-
-void aturKaitUI(std::function<void()> f) {
-  if (!f) f = [] {};
-  kait.store(std::make_shared<const Kait>(std::move(f)));
-}
-
-void panggilKaitUI() {
-  auto f = kait.load();
-  (*f)();
-}
 
 }  // namespace kavra

@@ -10,8 +10,8 @@
 // implementation copies its arguments before returning and applies them on the UI thread later,
 // in call order. Operations for a window that does not exist (yet, or any more) do nothing.
 //
-// The other direction, the windows calling the logic, goes through the go* operations of
-// ui/utama.h and ui/layar.h, always on the UI thread.
+// The other direction, the windows calling the logic, goes through the controllers' operations
+// (ui/utama.h, ui/layar.h), always on the UI thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -116,11 +116,5 @@ void kv_layar_info(int n, const InfoLayar& info);
 void kv_layar_monitor(int n, std::string_view teks);
 void kv_layar_kursor(int n, std::string_view nama);
 void kv_layar_tutup(int n);
-
-// The UI-update hook: the host agent calls it after every change of what the main window shows
-// (start-up installs the main view model's push). Does nothing until installed; an empty
-// function restores that. Any thread.
-void aturKaitUI(std::function<void()> f);
-void panggilKaitUI();
 
 }  // namespace kavra

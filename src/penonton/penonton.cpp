@@ -353,11 +353,12 @@ std::vector<std::string> daftarUjiFile() {
 }
 
 Hasil<std::shared_ptr<Penonton>> sambungPenonton(const std::string& kode,
-                                                 const PengaturanPenonton& atur) {
+                                                 const PengaturanPenonton& atur,
+                                                 std::stop_token henti) {
   auto info = infoKomputer();
   info["kode"] = kode;
   info["opsi"] = "otomatis";
-  auto s = sambungTamu({"lihat"}, info, atur.sambung);
+  auto s = sambungTamu({"lihat"}, info, atur.sambung, henti);
   if (!s) {
     if (adalahTolak(s.error())) return gagal(s.error());
     return gagal(susunTeks("Tidak bisa tersambung ke server Kavra. Periksa internet. (%s)",

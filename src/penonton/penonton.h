@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -203,8 +204,10 @@ std::vector<std::string> daftarUjiFile();
 
 // Connects to the partner `kode` as viewer. A refusal keeps the relay's text (and its kind);
 // every other error reads "Tidak bisa tersambung ke server Kavra. Periksa internet. (%s)" with
-// the cause cut at 80 characters. Blocks; run it off the UI thread.
+// the cause cut at 80 characters. Blocks; run it off the UI thread. Raising `henti` cuts the
+// greeting short.
 Hasil<std::shared_ptr<Penonton>> sambungPenonton(const std::string& kode,
-                                                 const PengaturanPenonton& atur = {});
+                                                 const PengaturanPenonton& atur = {},
+                                                 std::stop_token henti = {});
 
 }  // namespace kavra

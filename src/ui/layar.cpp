@@ -16,7 +16,6 @@
 #include "sandi/saluran_sandi.h"
 #include "ui/pengaturan_ui.h"
 #include "ui/tugas_ui.h"
-#include "ui/utama.h"
 
 namespace kavra {
 namespace {
@@ -165,7 +164,7 @@ void kirimKe(int n, const nlohmann::json& kejadian) {
 
 }  // namespace
 
-int bukaLayar(std::shared_ptr<Penonton> p) {
+int bukaLayar(std::shared_ptr<Penonton> p, std::function<void()> sesiBerakhir) {
   auto r = std::make_shared<RekamLayar>();
   r->p = p;
   {
@@ -179,11 +178,12 @@ int bukaLayar(std::shared_ptr<Penonton> p) {
   // The callbacks find the window by number, so a closed window's late calls do nothing and
   // the session holds no reference to its window.
   p->ubah = [n] { segarkanLayar(n); };
-  p->akhir = [n, w = std::weak_ptr<Penonton>(p)](const std::string&) {
+  p->akhir = [n, w = std::weak_ptr<Penonton>(p),
+              sesiBerakhir = std::move(sesiBerakhir)](const std::string&) {
     segarkanLayar(n);
     auto sesi = w.lock();
     if (sesi && sesi->cuplikan().ditutup) tutupLayar(n);
-    aturPesanKanan("", true, false);
+    if (sesiBerakhir) sesiBerakhir();
   };
   p->kursorUbh = [n](const std::string& nama) { kv_layar_kursor(n, nama); };
   p->papan = [](const std::string& teks) { kv_papan_atur(teks); };

@@ -5,6 +5,7 @@
 // seam, and turns the user's actions in the window into the session's input events, option
 // changes and operations. No window code.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,8 +17,9 @@ namespace kavra {
 class Penonton;
 
 // Opens a window for a session the relay has just accepted and starts the session's message
-// loop in a task of its own. Returns the window number. Any thread.
-int bukaLayar(std::shared_ptr<Penonton> p);
+// loop in a task of its own; `sesiBerakhir` is called each time the session ends. Returns the
+// window number. Any thread.
+int bukaLayar(std::shared_ptr<Penonton> p, std::function<void()> sesiBerakhir = {});
 
 // Refreshes window n from its session now (no effect when absent). Any thread.
 void segarkanLayar(int n);

@@ -24,7 +24,8 @@ struct PengaturanUI {
   std::chrono::milliseconds lamaPeringatan{12000};
   // Settings of the viewer sessions the connect flow opens.
   PengaturanPenonton penonton;
-  // Ends the process once quitting has stopped the sessions (std::exit(0) by default).
+  // Ends the application once quitting has stopped the sessions (the shell's event loop; nothing
+  // by default).
   std::function<void()> keluar;
 };
 

@@ -1,9 +1,8 @@
 #include "ui/utama.h"
 
 #include <algorithm>
-#include <mutex>
+#include <condition_variable>
 #include <sstream>
-#include <thread>
 
 #include "dasar/lingkungan.h"
 #include "dasar/log.h"
@@ -11,12 +10,7 @@
 #include "penonton/penonton.h"
 #include "penonton/rapi_kode.h"
 #include "platform/platform.h"
-#include "tuan/izin.h"
-#include "tuan/sesi_remote.h"
-#include "tuan/tampilan_tuan.h"
-#include "ui/layar.h"
 #include "ui/pengaturan_ui.h"
-#include "ui/tugas_ui.h"
 
 namespace kavra {
 namespace {
@@ -24,24 +18,6 @@ namespace {
 constexpr const char* kSalahPanjang = "ID partner harus 6 angka.";
 constexpr const char* kKodeSendiri = "Itu ID komputer ini sendiri. Ketik ID komputer partner.";
 constexpr const char* kAlasanPutus = "Diputus oleh pengguna komputer itu";
-constexpr const char* kAlasanKeluar = "Vevize Kavra ditutup di komputer itu";
-
-// The connect message state, behind the connect message lock.
-struct PesanKanan {
-  std::mutex mu;
-  std::string teks;
-  bool ok = false;
-  bool sibuk = false;
-};
-PesanKanan& pesanKanan() {
-  static PesanKanan p;
-  return p;
-}
-
-TugasUI& tugas() {
-  static auto* t = new TugasUI;  // outlives the tasks still running when the process ends
-  return *t;
-}
 
 std::string versiPendek() {
   std::istringstream in(kVersi);
@@ -50,23 +26,29 @@ std::string versiPendek() {
   return "v" + ketiga;
 }
 
-// The connect flow's task: dial, then open the window or show the error.
-void hubungkan(const std::string& kode) {
-  auto p = sambungPenonton(kode, pengaturanUI().penonton);
-  if (!p) {
-    catatf("penonton: gagal tersambung ke %s: %s", kode, p.error().teks);
-    aturPesanKanan(p.error().teks, false, false);
-    return;
-  }
-  aturPesanKanan("Tersambung. Menunggu izin dari " + (*p)->nama + "…", true, false);
-  bukaLayar(std::move(*p));
+// Waits `lama` or until `henti` is raised. Returns false when it was raised.
+bool tidur(std::stop_token henti, std::chrono::milliseconds lama) {
+  std::mutex mu;
+  std::condition_variable_any cv;
+  std::unique_lock kunci(mu);
+  return !cv.wait_for(kunci, henti, lama, [] { return false; }) && !henti.stop_requested();
 }
 
 }  // namespace
 
-ModelUtama modelUtama() {
+PengendaliUtama::PengendaliUtama(AgenTuan& agen, BukaLayar bukaLayar)
+    : agen_(agen), bukaLayar_(std::move(bukaLayar)) {
+  agen_.aturPendengar(this);
+}
+
+PengendaliUtama::~PengendaliUtama() {
+  agen_.aturPendengar(nullptr);
+  tugas_.henti();
+}
+
+ModelUtama PengendaliUtama::model() const {
   ModelUtama m;
-  const CuplikanTuan t = cuplikanTuan();
+  const CuplikanTuan t = agen_.cuplikan();
   m.status = t.status;
   m.pesan = t.pesan;
   m.kode = t.kode;
@@ -79,11 +61,10 @@ ModelUtama modelUtama() {
   const auto bulat = static_cast<long long>(sisa + 0.5);
   m.izinSisa = static_cast<int>(std::clamp<long long>(bulat, 0, 1 << 30));
   {
-    PesanKanan& k = pesanKanan();
-    std::lock_guard g(k.mu);
-    m.pesanKanan = k.teks;
-    m.pesanKananOK = k.ok ? 1 : 0;
-    m.sibuk = k.sibuk ? 1 : 0;
+    std::lock_guard g(mu_);
+    m.pesanKanan = teks_;
+    m.pesanKananOK = ok_ ? 1 : 0;
+    m.sibuk = sibuk_ ? 1 : 0;
   }
   m.versi = versiPendek();
   m.izinLayar = kv_izin_layar() ? 1 : 0;
@@ -92,94 +73,105 @@ ModelUtama modelUtama() {
   return m;
 }
 
-void kirimUtama() { kv_utama_ubah(modelUtama()); }
+void PengendaliUtama::kirim() const { kv_utama_ubah(model()); }
 
-void aturPesanKanan(const std::string& teks, bool ok, bool sibuk) {
+void PengendaliUtama::aturPesanKanan(const std::string& teks, bool ok, bool sibuk) {
   {
-    PesanKanan& k = pesanKanan();
-    std::lock_guard g(k.mu);
-    k.teks = teks;
-    k.ok = ok;
-    k.sibuk = sibuk;
+    std::lock_guard g(mu_);
+    teks_ = teks;
+    ok_ = ok;
+    sibuk_ = sibuk;
   }
-  kirimUtama();
+  kirim();
 }
 
-void goSiap() {
-  kirimUtama();
+void PengendaliUtama::tuanBerubah() { kirim(); }
+
+void PengendaliUtama::mintaPerhatian(bool depan) { kv_utama_depan(depan ? 1 : 0); }
+
+// The connect flow's task: dial, then open the window or show the error.
+void PengendaliUtama::sambung(const std::string& kode, std::stop_token henti) {
+  auto p = sambungPenonton(kode, pengaturanUI().penonton, henti);
+  if (!p) {
+    catatf("penonton: gagal tersambung ke %s: %s", kode, p.error().teks);
+    aturPesanKanan(p.error().teks, false, false);
+    return;
+  }
+  aturPesanKanan("Tersambung. Menunggu izin dari " + (*p)->nama + "…", true, false);
+  if (bukaLayar_) bukaLayar_(std::move(*p));
+}
+
+void PengendaliUtama::siap() {
+  kirim();
   const std::string kode = env("REMOTE_KAVRA_UJI_HUBUNG");
   if (kode.empty()) return;
   const auto tunda = pengaturanUI().tundaUjiHubung;
-  tugas().mulai([kode, tunda] {
-    std::this_thread::sleep_for(tunda);
-    goHubungkan(kode);
+  tugas_.mulai([this, kode, tunda](std::stop_token henti) {
+    if (tidur(henti, tunda)) hubungkan(kode);
   });
 }
 
-void goTik() { kirimUtama(); }
+void PengendaliUtama::tik() { kirim(); }
 
-void goPesanKananHapus() {
+void PengendaliUtama::hapusPesanKanan() {
   bool hapus = false;
   {
-    PesanKanan& k = pesanKanan();
-    std::lock_guard g(k.mu);
-    if (!k.teks.empty() && !k.sibuk) {
-      k.teks.clear();
+    std::lock_guard g(mu_);
+    if (!teks_.empty() && !sibuk_) {
+      teks_.clear();
       hapus = true;
     }
   }
-  if (hapus) kirimUtama();
+  if (hapus) kirim();
 }
 
-void goJawabIzin(int izinkan) {
-  tugas().mulai([izinkan] { jawabIzin(izinkan != 0); });
+void PengendaliUtama::jawabIzin(bool izinkan) {
+  tugas_.mulai([this, izinkan] { agen_.jawabIzin(izinkan); });
 }
 
-void goPutuskan() {
-  tugas().mulai([] { remoteHentiSemua(kAlasanPutus); });
+void PengendaliUtama::putuskan() {
+  tugas_.mulai([this] { agen_.hentiSemua(kAlasanPutus); });
 }
 
-void goSalinID() { kv_salin_teks(cuplikanTuan().kode); }
+void PengendaliUtama::salinID() { kv_salin_teks(agen_.cuplikan().kode); }
 
-void goKeluar() {
+void PengendaliUtama::keluar() {
   const PengaturanUI atur = pengaturanUI();
-  tugas().mulai([atur] {
+  tugas_.mulai([this, atur](std::stop_token henti) {
     catat("ui: jendela utama ditutup, keluar");
-    remoteHentiSemua(kAlasanKeluar);
-    std::this_thread::sleep_for(atur.tundaKeluar);
-    atur.keluar();
+    agen_.hentiSemua(kAlasanDitutup);
+    // The pause lets the notices reach the viewers; a stop means the end is under way anyway.
+    if (tidur(henti, atur.tundaKeluar) && atur.keluar) atur.keluar();
   });
 }
 
-void goHubungkan(const std::string& teks) {
+void PengendaliUtama::hubungkan(const std::string& teks) {
   {
-    PesanKanan& k = pesanKanan();
-    std::lock_guard g(k.mu);
-    if (k.sibuk) return;
+    std::lock_guard g(mu_);
+    if (sibuk_) return;
   }
   const std::string kode = rapiKode(teks);
   if (kode.size() != 6) {
     aturPesanKanan(kSalahPanjang, false, false);
     return;
   }
-  const std::string sendiri = cuplikanTuan().kode;
+  const std::string sendiri = agen_.cuplikan().kode;
   if (sendiri.size() == 6 && sendiri == kode) {
     aturPesanKanan(kKodeSendiri, false, false);
     return;
   }
   {
     // Marks the attempt busy in the same step that checks no other one started meanwhile.
-    PesanKanan& k = pesanKanan();
-    std::lock_guard g(k.mu);
-    if (k.sibuk) return;
-    k.teks = "Menghubungkan ke " + kode.substr(0, 3) + " " + kode.substr(3) + "…";
-    k.ok = true;
-    k.sibuk = true;
+    std::lock_guard g(mu_);
+    if (sibuk_) return;
+    teks_ = "Menghubungkan ke " + kode.substr(0, 3) + " " + kode.substr(3) + "…";
+    ok_ = true;
+    sibuk_ = true;
   }
-  kirimUtama();
-  tugas().mulai([kode] { hubungkan(kode); });
+  kirim();
+  tugas_.mulai([this, kode](std::stop_token henti) { sambung(kode, henti); });
 }
 
-void tungguTugasUtama() { tugas().tunggu(); }
+void PengendaliUtama::tungguTugas() { tugas_.tunggu(); }
 
 }  // namespace kavra

@@ -1,38 +1,74 @@
 #pragma once
-// The main window's logic: the connect message state, the main view model push, the connect
-// flow that turns a typed partner code into a viewer session, and the operations the main
-// window calls when the user acts. No window code: the model reaches the window through the UI
-// seam (dasar/jembatan_ui.h).
+// PengendaliUtama: the main window's logic. It keeps the connect message state, pushes the main
+// view model, runs the connect flow that turns a typed partner code into a viewer session, and
+// carries out what the main window asks. No window code: the model reaches the window through
+// the UI seam (dasar/jembatan_ui.h). It listens to the host agent for changes to show.
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "dasar/jembatan_ui.h"
+#include "tuan/agen_tuan.h"
+#include "ui/tugas_ui.h"
 
 namespace kavra {
 
-// Builds the main view model from the host display state, the connect message state and the
-// permission answers at this moment. Any thread.
-ModelUtama modelUtama();
+class Penonton;
 
-// Pushes the current main view model to the main window (kv_utama_ubah). Any thread; holds no
-// lock while it calls the window side. Start-up installs it as the UI-update hook.
-void kirimUtama();
+class PengendaliUtama : public PendengarTuan {
+ public:
+  using BukaLayar = std::function<void(std::shared_ptr<Penonton>)>;
 
-// Sets the right-hand message in one step, then pushes the model. Any thread.
-void aturPesanKanan(const std::string& teks, bool ok, bool sibuk);
+  // Shows the state of `agen` (and becomes its listener); a connected viewer session is handed
+  // to `bukaLayar` to open its window. `agen` must outlive this object.
+  PengendaliUtama(AgenTuan& agen, BukaLayar bukaLayar);
+  // Stops listening to the agent, then stops and joins every task it started (a connect
+  // attempt under way is cut short).
+  ~PengendaliUtama() override;
+  PengendaliUtama(const PengendaliUtama&) = delete;
+  PengendaliUtama& operator=(const PengendaliUtama&) = delete;
 
-// Operations the window shell and the main view call, on the UI thread. None blocks: anything
-// that waits runs in a task of its own.
-void goSiap();                  // launch finished: push, then the REMOTE_KAVRA_UJI_HUBUNG test hook
-void goTik();                   // the one-second tick: push
-void goPesanKananHapus();       // the code field changed: clears a shown message unless busy
-void goJawabIzin(int izinkan);  // "Izinkan" (1) or "Tolak" (0)
-void goPutuskan();              // "Putuskan": stops every served session
-void goSalinID();               // "Salin ID": this computer's code on the clipboard
-void goKeluar();                // the main window closes: stop sessions, wait, end the process
-void goHubungkan(const std::string& teks);  // "Hubungkan" or Return in the code field
+  // The main view model from the agent's display state, the connect message state and the
+  // permission answers at this moment. Any thread.
+  ModelUtama model() const;
+  // Pushes the current model to the main window (kv_utama_ubah). Any thread; holds no lock while
+  // it calls the window side.
+  void kirim() const;
+  // Sets the right-hand message in one step, then pushes the model. Any thread.
+  void aturPesanKanan(const std::string& teks, bool ok, bool sibuk);
 
-// Waits until every task the operations above started has ended (tests). Any thread but the
-// tasks' own.
-void tungguTugasUtama();
+  // What the main window calls when the user acts, on the UI thread. None blocks: anything that
+  // waits runs in a task of this object.
+  void siap();             // launch finished: push, then the REMOTE_KAVRA_UJI_HUBUNG test hook
+  void tik();              // the one-second tick: push
+  void hapusPesanKanan();  // the code field changed: clears a shown message unless busy
+  void jawabIzin(bool izinkan);  // "Izinkan" or "Tolak"
+  void putuskan();               // "Putuskan": stops every served session
+  void salinID();                // "Salin ID": this computer's code on the clipboard
+  void keluar();                 // the main window closes: stop sessions, pause, then end
+  void hubungkan(const std::string& teks);  // "Hubungkan" or Return in the code field
+
+  // Waits until every task started so far has ended (tests). Not from one of those tasks.
+  void tungguTugas();
+
+  // The host agent's changes: the model is pushed; a request raises the main window.
+  void tuanBerubah() override;
+  void mintaPerhatian(bool depan) override;
+
+ private:
+  void sambung(const std::string& kode, std::stop_token henti);
+
+  AgenTuan& agen_;
+  const BukaLayar bukaLayar_;
+
+  // The connect message state, behind the connect message lock.
+  mutable std::mutex mu_;
+  std::string teks_;
+  bool ok_ = false;
+  bool sibuk_ = false;
+
+  TugasUI tugas_;  // last: its tasks stop and are joined before the rest goes
+};
 
 }  // namespace kavra

@@ -1,18 +1,20 @@
 // The main window's logic against the recording window side: the pushed model, the connect
-// flow's messages and busy rule, the copy, quit and the test hook.
+// flow's messages and busy rule, the copy, quit, the test hook, the agent's changes pushed and
+// a stop that cuts a connect short.
 #include "ui/utama.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <atomic>
+#include <future>
 
 #include "bantu/pelayan_uji.h"
 #include "bantu/rekam_ui.h"
 #include "dasar/lingkungan.h"
 #include "platform/platform.h"
 #include "platform/uji/platform_uji.h"
-#include "tuan/tampilan_tuan.h"
+#include "tuan/agen_tuan.h"
 #include "ui/pengaturan_ui.h"
 
 namespace kavra {
@@ -32,26 +34,20 @@ class UtamaUji : public ::testing::Test {
     a.tundaKeluar = 20ms;
     a.keluar = [this] { keluar_++; };
     aturPengaturanUI(a);
-    aturKode("");
-    aturPesanKanan("", true, false);
-    ui_->baca([](uji::RekamUI& r) {
-      r.utama.clear();
-      return 0;
-    });
+    utama_ =
+        std::make_unique<PengendaliUtama>(agen_, [this](std::shared_ptr<Penonton>) { dibuka_++; });
   }
   void TearDown() override {
-    tungguTugasUtama();
+    utama_.reset();
     aturPengaturanUI({});
     pasangJembatanUI(nullptr);
     pasangPlatform(nullptr);
-    aturKode("");
     ::unsetenv("REMOTE_KAVRA_UJI_HUBUNG");
     ::unsetenv("REMOTE_KAVRA_RELAY");
   }
 
-  static void aturKode(const std::string& kode) {
-    std::lock_guard k(tampilanTuan().mu);
-    tampilanTuan().isi.kode = kode;
+  void aturKode(const std::string& kode) {
+    agen_.ubahTampilan([&](CuplikanTuan& t) { t.kode = kode; });
   }
   ModelUtama terakhir() {
     return ui_->baca([](uji::RekamUI& r) { return r.utama.back(); });
@@ -59,32 +55,30 @@ class UtamaUji : public ::testing::Test {
 
   std::shared_ptr<uji::RekamUI> ui_ = std::make_shared<uji::RekamUI>();
   std::atomic<int> keluar_{0};
+  std::atomic<int> dibuka_{0};
+  AgenTuan agen_;  // never started: its display state is set by hand
+  std::unique_ptr<PengendaliUtama> utama_;
 };
 
 TEST_F(UtamaUji, KirimanMembawaDuaBelasNilaiDanMembulatkanHitungMundur) {
   auto plat = std::make_shared<PlatformUji>();
   plat->aturIzin(true, false);
   pasangPlatform(plat);
-  {
-    std::lock_guard k(tampilanTuan().mu);
-    auto& t = tampilanTuan().isi;
+  agen_.ubahTampilan([](CuplikanTuan& t) {
     t.status = "siap";
     t.pesan = "Tersambung ke server Kavra";
     t.kode = "123456";
     t.izinNama = "meja-budi";
     t.remoteNama = "laptop-ani";
-  }
-  aturPesanKanan("Menghubungkan ke 654 321…", true, true);
+  });
+  utama_->aturPesanKanan("Menghubungkan ke 654 321…", true, true);
   struct Kasus {
     std::chrono::milliseconds sisa;
     int detik;
   } kasus[] = {{59600ms, 60}, {45000ms, 45}, {400ms, 0}, {-5000ms, 0}};
   for (const auto& k : kasus) {
-    {
-      std::lock_guard g(tampilanTuan().mu);
-      tampilanTuan().isi.izinBatas = Jam::now() + k.sisa;
-    }
-    kirimUtama();
+    // The agent's change alone pushes the model.
+    agen_.ubahTampilan([&](CuplikanTuan& t) { t.izinBatas = Jam::now() + k.sisa; });
     EXPECT_EQ(terakhir().izinSisa, k.detik) << k.sisa.count();
   }
   ModelUtama m = terakhir();
@@ -99,12 +93,8 @@ TEST_F(UtamaUji, KirimanMembawaDuaBelasNilaiDanMembulatkanHitungMundur) {
   EXPECT_EQ(m.pesanKananOK, 1);
   EXPECT_EQ(m.sibuk, 1);
   EXPECT_EQ(m.versi, "v1.1");
-  {
-    std::lock_guard k(tampilanTuan().mu);
-    tampilanTuan().isi = CuplikanTuan{};
-  }
   // An unset deadline counts as long past.
-  kirimUtama();
+  agen_.ubahTampilan([](CuplikanTuan& t) { t = CuplikanTuan{}; });
   EXPECT_EQ(terakhir().izinSisa, 0);
   EXPECT_EQ(terakhir().status, "menyambung");
 }
@@ -122,14 +112,14 @@ TEST_F(UtamaUji, KodeKetikanYangTakBisaTersambungMenampilkanPesannyaMerah) {
       {"123 456", "Itu ID komputer ini sendiri. Ketik ID komputer partner."},
   };
   for (const auto& k : kasus) {
-    goHubungkan(k.ketik);
+    utama_->hubungkan(k.ketik);
     ModelUtama m = terakhir();
     EXPECT_EQ(m.pesanKanan, k.pesan) << k.ketik;
     EXPECT_EQ(m.pesanKananOK, 0) << k.ketik;
     EXPECT_EQ(m.sibuk, 0) << k.ketik;
   }
   // Editing the field clears a red message.
-  goPesanKananHapus();
+  utama_->hapusPesanKanan();
   EXPECT_EQ(terakhir().pesanKanan, "");
 }
 
@@ -137,13 +127,13 @@ TEST_F(UtamaUji, SambungMenampilkanKelompokLaluKegagalanDanMengabaikanTekananKed
   // A relay that accepts and never answers keeps the attempt under way until it goes.
   auto diam = std::make_unique<PelayanUji>(nullptr, [](std::shared_ptr<SisiUji> s) { s->diam(); });
   ::setenv("REMOTE_KAVRA_RELAY", ("tcp://" + diam->alamat()).c_str(), 1);
-  goHubungkan("12-34 56");
-  goHubungkan("654321");  // busy: ignored without a message
+  utama_->hubungkan("12-34 56");
+  utama_->hubungkan("654321");  // busy: ignored without a message
   ModelUtama m = ui_->baca([](uji::RekamUI& r) { return r.utama.at(0); });
   EXPECT_EQ(m.pesanKanan, "Menghubungkan ke 123 456…");
   EXPECT_EQ(m.sibuk, 1);
   diam.reset();
-  tungguTugasUtama();
+  utama_->tungguTugas();
   m = terakhir();
   EXPECT_EQ(m.sibuk, 0);
   EXPECT_EQ(m.pesanKananOK, 0);
@@ -159,39 +149,63 @@ TEST_F(UtamaUji, SambungMenampilkanKelompokLaluKegagalanDanMengabaikanTekananKed
 }
 
 TEST_F(UtamaUji, MengetikSelamaPercobaanMenyimpanPesanMenyambung) {
-  aturPesanKanan("Menghubungkan ke 123 456…", true, true);
-  goPesanKananHapus();
+  utama_->aturPesanKanan("Menghubungkan ke 123 456…", true, true);
+  utama_->hapusPesanKanan();
   EXPECT_EQ(terakhir().pesanKanan, "Menghubungkan ke 123 456…");
-  goHubungkan("654321");
+  utama_->hubungkan("654321");
   EXPECT_EQ(terakhir().pesanKanan, "Menghubungkan ke 123 456…");
-  aturPesanKanan("Tersambung. Menunggu izin dari meja…", true, false);
-  goPesanKananHapus();
+  utama_->aturPesanKanan("Tersambung. Menunggu izin dari meja…", true, false);
+  utama_->hapusPesanKanan();
   EXPECT_EQ(terakhir().pesanKanan, "");
 }
 
 TEST_F(UtamaUji, KaitUjiMenyambungDenganKodeSepertiDiketik) {
   ::setenv("REMOTE_KAVRA_UJI_HUBUNG", "123 456", 1);
-  goSiap();
-  ::unsetenv("REMOTE_KAVRA_UJI_HUBUNG");  // read once, when goSiap runs
+  utama_->siap();
+  ::unsetenv("REMOTE_KAVRA_UJI_HUBUNG");  // read once, when siap() runs
   EXPECT_TRUE(ui_->tunggu([](uji::RekamUI& r) {
     for (const auto& u : r.utama)
       if (u.pesanKanan == "Menghubungkan ke 123 456…") return true;
     return false;
   }));
-  tungguTugasUtama();
+  utama_->tungguTugas();
   EXPECT_EQ(terakhir().sibuk, 0);
 }
 
 TEST_F(UtamaUji, SalinMenaruhKodePolosDiPapanKlipDanKeluarMengakhiriProses) {
   aturKode("123456");
-  goSalinID();
+  utama_->salinID();
   aturKode("");
-  goSalinID();
+  utama_->salinID();
   EXPECT_EQ(ui_->baca([](uji::RekamUI& r) { return r.salin; }),
             (std::vector<std::string>{"123456", ""}));
-  goKeluar();
-  tungguTugasUtama();
+  utama_->keluar();
+  utama_->tungguTugas();
   EXPECT_EQ(keluar_.load(), 1);
+}
+
+TEST_F(UtamaUji, PermintaanAgenMenaikkanJendelaDanBerakhirMenurunkannya) {
+  // The agent's request for attention reaches the window through the controller.
+  auto f = std::async(std::launch::async, [&] { return agen_.tanyaIzin("meja-budi", 7, 10s); });
+  ASSERT_TRUE(ui_->tunggu(
+      [](uji::RekamUI& r) { return !r.utama.empty() && r.utama.back().izinNama == "meja-budi"; }));
+  utama_->jawabIzin(true);
+  EXPECT_EQ(f.get(), JawabanIzin::Diizinkan);
+  utama_->tungguTugas();
+  EXPECT_EQ(ui_->baca([](uji::RekamUI& r) { return r.depan; }), (std::vector<int>{1, 0}));
+  EXPECT_EQ(terakhir().izinNama, "");
+}
+
+TEST_F(UtamaUji, PengendaliBerakhirMemotongSambunganYangMenggantung) {
+  // A relay that accepts and never answers: the greeting would wait the link's 20 s limit.
+  PelayanUji diam(nullptr, [](std::shared_ptr<SisiUji> s) { s->diam(); });
+  ::setenv("REMOTE_KAVRA_RELAY", ("tcp://" + diam.alamat()).c_str(), 1);
+  utama_->hubungkan("123456");
+  EXPECT_EQ(terakhir().sibuk, 1);
+  const auto awal = Jam::now();
+  utama_.reset();
+  EXPECT_LT(Jam::now() - awal, 5s) << "the connect task is stopped and joined at once";
+  EXPECT_EQ(dibuka_.load(), 0);
 }
 
 }  // namespace

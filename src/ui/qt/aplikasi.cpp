@@ -15,23 +15,10 @@
 #include "ui/qt/jendela_utama.h"
 #include "ui/qt/lukis.h"
 #include "ui/qt/papan_qt.h"
-#include "ui/utama.h"
 
 namespace kavra {
 
 namespace {
-
-// Whether the loop runs, and a stop asked before it did. Never destroyed: a signal may come
-// while the process ends.
-struct KeadaanApp {
-  std::mutex mu;
-  bool jalan = false;
-  bool diminta = false;
-};
-KeadaanApp& keadaan() {
-  static auto* k = new KeadaanApp;
-  return *k;
-}
 
 void pusatkan(QWidget& w) {
   if (QScreen* s = w.screen()) {
@@ -43,11 +30,10 @@ void pusatkan(QWidget& w) {
 
 }  // namespace
 
-void kv_app_henti() {
-  KeadaanApp& k = keadaan();
-  std::lock_guard kunci(k.mu);
-  if (!k.jalan) {
-    k.diminta = true;
+void HentiApp::henti() {
+  std::lock_guard kunci(mu_);
+  if (!jalan_) {
+    diminta_ = true;
     return;
   }
   QMetaObject::invokeMethod(
@@ -63,12 +49,12 @@ bool bisaJendela(bool xTerjangkau, const std::string& sebabX, std::string& sebab
   return false;
 }
 
-int kv_app_jalan(int& argc, char** argv) {
+int kv_app_jalan(int& argc, char** argv, BagianApp bagian, HentiApp& henti) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vevize Kavra"));
   QApplication::setDesktopFileName(QStringLiteral("vevize-kavra"));
-  // Closing the main window ends the process through goKeluar, after its pause; viewer windows
-  // come and go without ending anything.
+  // Closing the main window ends the loop through `bagian.tutup`, after its pause; viewer
+  // windows come and go without ending anything.
   QApplication::setQuitOnLastWindowClosed(false);
   muatFontKV();
   QApplication::setFont(fontKV(13));
@@ -78,10 +64,10 @@ int kv_app_jalan(int& argc, char** argv) {
   auto papanQt = std::make_shared<PapanQt>();
   pasangPapan(papanQt);
   PengaturanUI atur = pengaturanUI();
-  atur.keluar = [] { kv_app_henti(); };
+  atur.keluar = [&henti] { henti.henti(); };
   aturPengaturanUI(atur);
 
-  JendelaUtama jendela(aksiUtamaAsli(), goKeluar, [] { QCoreApplication::exit(0); });
+  JendelaUtama jendela(std::move(bagian.utama), bagian.tutup, [] { QCoreApplication::exit(0); });
   QApplication::setWindowIcon(ikonKV());
   pasangUtama(jendela.utama());
   pusatkan(jendela);
@@ -92,27 +78,32 @@ int kv_app_jalan(int& argc, char** argv) {
   jendela.utama()->isian()->setFocus(Qt::OtherFocusReason);
 
   QTimer tik;
-  QObject::connect(&tik, &QTimer::timeout, [] { goTik(); });
-  QTimer::singleShot(0, &jendela, [&jendela, &tik] {
+  QObject::connect(&tik, &QTimer::timeout, [&bagian] {
+    if (bagian.tik) bagian.tik();
+  });
+  QTimer::singleShot(0, &jendela, [&jendela, &tik, &bagian] {
     jendela.activateWindow();
     tik.start(1000);
-    goSiap();
+    if (bagian.siap) bagian.siap();
   });
 
   bool jalan;
   {
-    std::lock_guard kunci(keadaan().mu);
-    jalan = keadaan().jalan = !keadaan().diminta;
+    std::lock_guard kunci(henti.mu_);
+    jalan = henti.jalan_ = !henti.diminta_;
   }
   int kode = jalan ? QApplication::exec() : 0;
   {
-    std::lock_guard kunci(keadaan().mu);
-    keadaan().jalan = false;
+    std::lock_guard kunci(henti.mu_);
+    henti.jalan_ = false;
   }
   tik.stop();
   pasangUtama(nullptr);
   pasangPapan(nullptr);
   pasangJembatanUI(nullptr);
+  // Tasks still running after the loop must not reach into the gone loop.
+  atur.keluar = nullptr;
+  aturPengaturanUI(atur);
   return kode;
 }
 

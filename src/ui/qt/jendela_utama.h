@@ -13,8 +13,8 @@ namespace kavra {
 class JendelaUtama : public QMainWindow {
   Q_OBJECT
  public:
-  // `tutup` runs when the user closes the window (the real one is goKeluar); `keluar` is the
-  // quit command of the menu.
+  // `tutup` runs when the user closes the window (the controller's orderly quit); `keluar` is
+  // the quit command of the menu.
   JendelaUtama(AksiUtama aksi, std::function<void()> tutup, std::function<void()> keluar);
 
   KVUtama* utama() const { return utama_; }

@@ -41,13 +41,13 @@ QPointer<KVUtama>& utamaSimpan() {
 
 }  // namespace
 
-AksiUtama aksiUtamaAsli() {
+AksiUtama aksiUtama(PengendaliUtama& u) {
   AksiUtama a;
-  a.jawabIzin = goJawabIzin;
-  a.putuskan = goPutuskan;
-  a.salinID = goSalinID;
-  a.hubungkan = goHubungkan;
-  a.pesanKananHapus = goPesanKananHapus;
+  a.jawabIzin = [&u](int izinkan) { u.jawabIzin(izinkan != 0); };
+  a.putuskan = [&u] { u.putuskan(); };
+  a.salinID = [&u] { u.salinID(); };
+  a.hubungkan = [&u](const std::string& teks) { u.hubungkan(teks); };
+  a.pesanKananHapus = [&u] { u.hapusPesanKanan(); };
   a.mintaIzin = kv_minta_izin;
   return a;
 }

@@ -19,8 +19,10 @@
 
 namespace kavra {
 
-// What the main view's buttons and field call. The defaults are the real operations; tests pass
-// recording functions.
+class PengendaliUtama;
+
+// What the main view's buttons and field call: the controller's operations (aksiUtama), or
+// recording functions in tests.
 struct AksiUtama {
   std::function<void(int)> jawabIzin;                 // "Izinkan" 1, "Tolak" 0
   std::function<void()> putuskan;                     // "Putuskan"
@@ -31,8 +33,8 @@ struct AksiUtama {
   // How long the link reads "ID tersalin ✓" after a copy.
   std::chrono::milliseconds lamaTersalin{2000};
 };
-// The real operations of the main window's logic.
-AksiUtama aksiUtamaAsli();
+// The operations of `u`, which must outlive the view; "Beri izin…" asks the platform.
+AksiUtama aksiUtama(PengendaliUtama& u);
 
 class KVUtama : public QWidget {
   Q_OBJECT
