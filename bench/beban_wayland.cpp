@@ -49,8 +49,7 @@
 #include "platform/wayland/platform_wayland.h"
 #include "platform/x11/platform_x11.h"
 #include "sambung/sambung_tamu.h"
-#include "tuan/tampilan_tuan.h"
-#include "tuan/tuan.h"
+#include "tuan/agen_tuan.h"
 
 extern char** environ;
 
@@ -319,11 +318,12 @@ int jalankanAnakTuan(int argc, char** argv) {
   }
   const auto wayland = std::dynamic_pointer_cast<PlatformWayland>(*p);
   pasangPlatform(*p);
-  std::jthread tuan([](std::stop_token st) { jalankanTuan(st); });
-  if (!tungguSampai([] { return cuplikanTuan().status == "siap"; }, std::chrono::minutes(2))) {
+  AgenTuan tuan;
+  tuan.mulai();
+  if (!tungguSampai([&] { return tuan.cuplikan().status == "siap"; }, std::chrono::minutes(2))) {
     return 1;
   }
-  std::printf("%s\n", cuplikanTuan().kode.c_str());
+  std::printf("%s\n", tuan.cuplikan().kode.c_str());
   std::fflush(stdout);
   std::string sisa;
   char buf[256];

@@ -40,8 +40,7 @@
 #include "platform/x11/platform_x11.h"
 #include "relay/server_relay.h"
 #include "sambung/sambung_tamu.h"
-#include "tuan/tampilan_tuan.h"
-#include "tuan/tuan.h"
+#include "tuan/agen_tuan.h"
 
 namespace kavra::beban {
 namespace {
@@ -64,11 +63,12 @@ int jalankanAnakTuan(const char* tampilan, const char* relay, const char* folder
     return 1;
   }
   pasangPlatform(*p);
-  std::jthread tuan([](std::stop_token st) { jalankanTuan(st); });
-  if (!tungguSampai([] { return cuplikanTuan().status == "siap"; }, std::chrono::minutes(2))) {
+  AgenTuan tuan;
+  tuan.mulai();
+  if (!tungguSampai([&] { return tuan.cuplikan().status == "siap"; }, std::chrono::minutes(2))) {
     return 1;
   }
-  std::printf("%s\n", cuplikanTuan().kode.c_str());
+  std::printf("%s\n", tuan.cuplikan().kode.c_str());
   std::fflush(stdout);
   // Ends with the parent: its pipe closes or it kills us.
   while (getppid() != 1) std::this_thread::sleep_for(200ms);

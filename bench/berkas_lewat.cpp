@@ -22,8 +22,7 @@
 #include "penonton/penonton.h"
 #include "platform/platform.h"
 #include "relay/server_relay.h"
-#include "tuan/tampilan_tuan.h"
-#include "tuan/tuan.h"
+#include "tuan/agen_tuan.h"
 
 namespace kavra {
 namespace {
@@ -78,7 +77,8 @@ class PlatformDiam : public PlatformKosongUji {
 struct Sistem {
   RelayLokalUji relay;
   fs::path f;
-  std::jthread tuan, loop;
+  std::unique_ptr<AgenTuan> tuan;
+  std::jthread loop;
   std::shared_ptr<Penonton> p;
 
   Sistem() {
@@ -90,9 +90,10 @@ struct Sistem {
     b.sementara = (f / "sementara").string();
     aturPengaturanBerkas(b);
     pasangPlatform(std::make_shared<PlatformDiam>());
-    tuan = std::jthread([](std::stop_token st) { jalankanTuan(st, {}); });
-    if (!tungguSampai([] { return cuplikanTuan().status == "siap"; })) std::abort();
-    auto s = sambungPenonton(cuplikanTuan().kode);
+    tuan = std::make_unique<AgenTuan>();
+    tuan->mulai();
+    if (!tungguSampai([this] { return tuan->cuplikan().status == "siap"; })) std::abort();
+    auto s = sambungPenonton(tuan->cuplikan().kode);
     if (!s) std::abort();
     p = *s;
     loop = std::jthread([v = p] { v->jalankan(); });

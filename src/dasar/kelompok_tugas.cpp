@@ -21,7 +21,7 @@ void KelompokTugas::mulai(std::function<void(std::stop_token)> f) {
     it = lanjut;
   }
   auto tanda = std::make_shared<std::atomic<bool>>(false);
-  daftar_.push_back({std::jthread([f = std::move(f), tanda](std::stop_token st) mutable {
+  daftar_.push_back({std::jthread([this, f = std::move(f), tanda](std::stop_token st) mutable {
                        try {
                          f(st);
                        } catch (const std::exception& e) {
@@ -30,7 +30,11 @@ void KelompokTugas::mulai(std::function<void(std::stop_token)> f) {
                          catat("tugas: galat tak dikenal");
                        }
                        f = nullptr;  // what the task held goes before it counts as finished
-                       tanda->store(true);
+                       {
+                         std::lock_guard g(mu_);
+                         tanda->store(true);
+                       }
+                       cv_.notify_all();
                      }),
                      tanda});
   if (berhenti_) daftar_.back().t.request_stop();
@@ -47,6 +51,16 @@ void KelompokTugas::tunggu() {
     }
     if (t.joinable()) t.join();
   }
+}
+
+bool KelompokTugas::tungguSelesai(std::chrono::milliseconds batas) {
+  std::unique_lock k(mu_);
+  return cv_.wait_for(k, batas, [&] {
+    for (const auto& s : daftar_) {
+      if (!s.selesai->load()) return false;
+    }
+    return true;
+  });
 }
 
 void KelompokTugas::mintaHenti() {

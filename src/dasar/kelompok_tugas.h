@@ -3,6 +3,8 @@
 // own and gets a stop token; finished threads are joined when the next task starts, and the
 // owner's destructor stops and joins every one, so no task outlives what it works on.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <memory>
@@ -30,6 +32,10 @@ class KelompokTugas {
   // task of the group.
   void tunggu();
 
+  // Waits until every task started so far has finished, or `batas` has passed; joins none.
+  // Returns whether they all finished.
+  bool tungguSelesai(std::chrono::milliseconds batas);
+
   // Raises the token of every running task and of every later one; never waits. Any thread.
   void mintaHenti();
 
@@ -43,6 +49,7 @@ class KelompokTugas {
   };
 
   std::mutex mu_;
+  std::condition_variable cv_;  // a task finished
   std::list<Satu> daftar_;
   bool berhenti_ = false;
 };

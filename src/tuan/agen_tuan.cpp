@@ -52,11 +52,12 @@ void AgenTuan::henti() {
   std::lock_guard k(hentiMu_);
   if (dihentikan_) return;
   dihentikan_ = true;
-  // Waiting tasks are cut short (a pending request is told why), and the viewers are told
-  // while the relay link still carries the notice.
+  // Waiting tasks are cut short and the viewers told, while the relay link still carries the
+  // notices; tasks get a short while to send theirs (a pending request's).
   tugas_.mintaHenti();
   hentiSemua(kAlasanDitutup);
-  // The loop's end closes the link, which cuts a greeting short.
+  tugas_.tungguSelesai(atur_.batasPamit);
+  // The loop's end closes the link, which cuts a greeting or a blocked write short.
   if (putaran_.joinable()) {
     putaran_.request_stop();
     putaran_.join();

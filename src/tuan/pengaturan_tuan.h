@@ -38,6 +38,10 @@ struct PengaturanTuan {
   std::chrono::milliseconds jendelaStatistik{30000};
   std::chrono::milliseconds jendelaStatistikUji{5000};
 
+  // The agent's stop: how long its tasks may take to tell their viewers before the relay link
+  // is closed under them.
+  std::chrono::milliseconds batasPamit{2000};
+
   PengaturanSambung sambung;   // relay link limits (greeting, reads, watchdog)
   FungsiLayananLayar layanan;  // empty: the real screen service
 };

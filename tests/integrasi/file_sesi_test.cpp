@@ -30,9 +30,8 @@
 #include "platform/uji/papan_uji.h"
 #include "platform/uji/platform_uji.h"
 #include "relay/server_relay.h"
+#include "tuan/agen_tuan.h"
 #include "tuan/sesi_remote.h"
-#include "tuan/tampilan_tuan.h"
-#include "tuan/tuan.h"
 
 namespace kavra {
 namespace {
@@ -115,16 +114,15 @@ class FileSesiUji : public ::testing::Test {
         std::this_thread::sleep_for(20ms);
       }
     });
-
-    aturTuan("menyambung", "");
     PengaturanTuan a;
     a.tungguGagal = a.tungguTolak = a.tungguDimatikan = a.tungguPutus = 50ms;
-    tuan_ = std::jthread([a](std::stop_token st) { jalankanTuan(st, a); });
-    ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().status == "siap"; }));
+    tuan_ = std::make_unique<AgenTuan>(a);
+    tuan_->mulai();
+    ASSERT_TRUE(tungguSampai([this] { return tuan_->cuplikan().status == "siap"; }));
 
     PengaturanPenonton pa;
     pa.tundaTutup = 100ms;
-    auto p = sambungPenonton(cuplikanTuan().kode, pa);
+    auto p = sambungPenonton(tuan_->cuplikan().kode, pa);
     ASSERT_TRUE(p) << p.error().teks;
     p_ = *p;
     p_->fileSiap = [this](const std::vector<fs::path>& v) { (void)siap_.taruh(v); };
@@ -158,7 +156,7 @@ class FileSesiUji : public ::testing::Test {
   void bagikan(const std::vector<fs::path>& jalur) {
     nlohmann::json d = nlohmann::json::array();
     for (const auto& p : jalur) d.push_back({{"path", p.string()}});
-    for (auto& s : semuaSesi()) {
+    for (auto& s : tuan_->semuaSesi()) {
       s->fileCatatPapan(nlohmann::json{{"jenis", "papan_file"}, {"daftar", d}}.dump());
     }
   }
@@ -168,7 +166,9 @@ class FileSesiUji : public ::testing::Test {
   PengaturanBerkas atur_;
   std::shared_ptr<PlatformUji> plat_;
   std::shared_ptr<PapanUji> papan_;
-  std::jthread pelukis_, tuan_, loop_;
+  std::jthread pelukis_;
+  std::unique_ptr<AgenTuan> tuan_;
+  std::jthread loop_;
   std::shared_ptr<Penonton> p_;
   Antrian<std::vector<fs::path>> siap_{8};  // each fetch batch's local paths
 };
@@ -461,7 +461,7 @@ TEST_F(FileSesiUji, FifoDanPerangkatDitolakSesiBerlanjut) {
   EXPECT_TRUE(isiFolder(f_ / "lokal").empty());
   auto r = u->ambilSatu((f_ / "tuan" / "biasa.txt").string(), f_ / "lokal");
   ASSERT_TRUE(r) << r.error().teks;
-  EXPECT_EQ(cuplikanTuan().status, "siap") << "the host is still on the relay";
+  EXPECT_EQ(tuan_->cuplikan().status, "siap") << "the host is still on the relay";
 }
 
 // The session's end returns at once while file work is still running (here a paste that takes
@@ -474,7 +474,7 @@ TEST_F(FileSesiUji, AkhirSesiTidakMenungguKerjaFile) {
   uji::tulisFile(lokal("a.txt"), "a");
   std::jthread kirim([&] { p_->kirimFiles({lokal("a.txt")}); });
   ASSERT_TRUE(tungguSampai([&] { return papan_->fileBaca().has_value(); })) << "pasting";
-  auto sesi = semuaSesi();
+  auto sesi = tuan_->semuaSesi();
   ASSERT_EQ(sesi.size(), 1u);
   const auto awal = Jam::now();
   sesi[0]->henti("Diputus oleh pengguna komputer itu");

@@ -30,9 +30,8 @@
 #include "sandi/jabat_xx.h"
 #include "sandi/kunci.h"
 #include "sandi/saluran_sandi.h"
+#include "tuan/agen_tuan.h"
 #include "tuan/izin.h"
-#include "tuan/tampilan_tuan.h"
-#include "tuan/tuan.h"
 
 namespace kavra {
 namespace {
@@ -150,14 +149,13 @@ class SandiSesiUji : public ::testing::Test {
         std::this_thread::sleep_for(10ms);
       }
     });
-
-    aturTuan("menyambung", "");
     PengaturanTuan t;
     t.tungguGagal = t.tungguTolak = t.tungguDimatikan = t.tungguPutus = 50ms;
     t.tungguTawaranSandi = 500ms;
-    tuan_ = std::jthread([t](std::stop_token st) { jalankanTuan(st, t); });
-    ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().status == "siap"; }));
-    kode_ = cuplikanTuan().kode;
+    tuan_ = std::make_unique<AgenTuan>(t);
+    tuan_->mulai();
+    ASSERT_TRUE(tungguSampai([this] { return tuan_->cuplikan().status == "siap"; }));
+    kode_ = tuan_->cuplikan().kode;
   }
 
   void TearDown() override {
@@ -193,8 +191,8 @@ class SandiSesiUji : public ::testing::Test {
 
   // The pending request as the main window shows it.
   CuplikanTuan tungguPrompt() {
-    EXPECT_TRUE(tungguSampai([] { return !cuplikanTuan().izinNama.empty(); }));
-    return cuplikanTuan();
+    EXPECT_TRUE(tungguSampai([this] { return !tuan_->cuplikan().izinNama.empty(); }));
+    return tuan_->cuplikan();
   }
 
   bool hidup(Penonton& p) {
@@ -210,7 +208,8 @@ class SandiSesiUji : public ::testing::Test {
   std::shared_ptr<PapanUji> papan_;
   std::mutex gambarMu_;
   GambarUji gambar_ = layarTuan(0xC03020);
-  std::jthread pelukis_, tuan_;
+  std::jthread pelukis_;
+  std::unique_ptr<AgenTuan> tuan_;
   std::string kode_;
   std::vector<std::pair<std::shared_ptr<Penonton>, std::thread>> penonton_;
   Antrian<std::string> akhir_{8};
@@ -249,7 +248,7 @@ TEST_P(SandiRekamUji, RelayHanyaMembawaIsiTersegel) {
     EXPECT_EQ(prompt.izinPeriksa, "");
     EXPECT_EQ(prompt.izinPeringatan, kTanpaSandi);
   }
-  jawabIzin(true);
+  tuan_->jawabIzin(true);
   ASSERT_TRUE(hidup(*p));
 
   const std::string ketik = "ketikan-rahasia-4417-tempel";
@@ -328,7 +327,7 @@ TEST_F(SandiSesiUji, PenyadapDiTengahTerlihatDariKodePemeriksaDanKunciBerubah) {
   EXPECT_EQ(prompt.izinPeringatan, "") << "first contact: nothing to compare with";
   EXPECT_FALSE(p->cuplikan().kunciBerubah);
   // Let in without comparing: the relay reads the session.
-  jawabIzin(true);
+  tuan_->jawabIzin(true);
   ASSERT_TRUE(hidup(*p));
   p->kirim({{"t", "tempel"}, {"teks", "dibaca-penyadap"}});
   ASSERT_TRUE(tungguSampai([&] { return papan_->baca() == "dibaca-penyadap"; }));
@@ -349,11 +348,11 @@ TEST_F(SandiSesiUji, PenyadapDiTengahTerlihatDariKodePemeriksaDanKunciBerubah) {
   ASSERT_TRUE(tungguSampai([&] { return jujur->cuplikan().sandi == 1; }));
   EXPECT_TRUE(jujur->cuplikan().kunciBerubah);
   EXPECT_EQ(prompt.izinPeriksa, jujur->cuplikan().periksa);
-  jawabIzin(true);
+  tuan_->jawabIzin(true);
   ASSERT_TRUE(hidup(*jujur));
   jujur->tutup();
   ASSERT_TRUE(akhir_.ambil(10s));
-  ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().remoteNama.empty(); }));
+  ASSERT_TRUE(tungguSampai([this] { return tuan_->cuplikan().remoteNama.empty(); }));
 
   // The relay in between again: the known partner's key changed on both sides; the automatic
   // grant does not apply and the local user refuses.
@@ -365,7 +364,7 @@ TEST_F(SandiSesiUji, PenyadapDiTengahTerlihatDariKodePemeriksaDanKunciBerubah) {
   ASSERT_TRUE(tungguSampai([&] { return q->cuplikan().sandi == 1; }));
   EXPECT_TRUE(q->cuplikan().kunciBerubah);
   EXPECT_NE(prompt.izinPeriksa, q->cuplikan().periksa);
-  jawabIzin(false);
+  tuan_->jawabIzin(false);
   EXPECT_EQ(akhir_.ambil(10s), "Ditolak oleh pengguna komputer itu");
 }
 
@@ -377,7 +376,7 @@ TEST_F(SandiSesiUji, TawaranYangDibuangRelayDitolakPenonton) {
   ASSERT_TRUE(hidup(*p));
   p->tutup();
   ASSERT_TRUE(akhir_.ambil(10s));
-  ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().remoteNama.empty(); }));
+  ASSERT_TRUE(tungguSampai([this] { return tuan_->cuplikan().remoteNama.empty(); }));
 
   perantara_.aturUbah([](int, ArahUji a, Pesan m) -> std::vector<Pesan> {
     if (a == ArahUji::KeRelay && m.Jenis == "remote_input" && bacaJabat(m.Teks, "t")) return {};
@@ -440,7 +439,7 @@ TEST_P(SandiRusakUji, PesanPenontonYangDiubahRelayMengakhiriSesi) {
   p->kirim({{"t", "tempel"}, {"teks", "tempel-satu"}});
   p->kirim({{"t", "tempel"}, {"teks", "tempel-dua"}});
   EXPECT_EQ(akhir_.ambil(10s), std::string(kGalatSandiRusak));
-  ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().remoteNama.empty(); }));
+  ASSERT_TRUE(tungguSampai([this] { return tuan_->cuplikan().remoteNama.empty(); }));
   EXPECT_NE(papan_->baca(), "tempel-dua");
   const auto catatan = plat_->catatanTeks();
   const auto tempel = std::ranges::count_if(

@@ -29,9 +29,8 @@
 #include "platform/uji/papan_uji.h"
 #include "platform/uji/platform_uji.h"
 #include "relay/server_relay.h"
+#include "tuan/agen_tuan.h"
 #include "tuan/sesi_remote.h"
-#include "tuan/tampilan_tuan.h"
-#include "tuan/tuan.h"
 
 namespace kavra {
 namespace {
@@ -102,10 +101,10 @@ class SesiPenuhUji : public ::testing::Test {
   }
 
   void mulaiTuan() {
-    aturTuan("menyambung", "");  // a state left by an earlier host loop must not count
-    tuan_ = std::jthread([a = atur_](std::stop_token st) { jalankanTuan(st, a); });
-    ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().status == "siap"; }));
-    kode_ = cuplikanTuan().kode;
+    tuan_ = std::make_unique<AgenTuan>(atur_);
+    tuan_->mulai();
+    ASSERT_TRUE(tungguSampai([this] { return tuan_->cuplikan().status == "siap"; }));
+    kode_ = tuan_->cuplikan().kode;
     ASSERT_EQ(kode_.size(), 6u) << kode_;
   }
 
@@ -194,7 +193,7 @@ class SesiPenuhUji : public ::testing::Test {
   std::mutex layarMu_;
   std::vector<GambarUji> layar_;  // the screen of each display, under layarMu_
   std::jthread pelukis_;
-  std::jthread tuan_;
+  std::unique_ptr<AgenTuan> tuan_;
   std::string kode_;
   std::shared_ptr<Penonton> p_;
   std::vector<std::pair<std::shared_ptr<Penonton>, std::jthread>> penonton_;
@@ -215,7 +214,7 @@ TEST_F(SesiPenuhUji, KanvasSamaDenganLayarTuanDanMengikutiPerubahan) {
               (std::vector<MonitorRemote>{{0, 1024, 640, true}, {1, 800, 480, false}}));
     EXPECT_EQ(p_->pilihLyr, -2);
   }
-  EXPECT_TRUE(tungguSampai([] { return !cuplikanTuan().remoteNama.empty(); }));
+  EXPECT_TRUE(tungguSampai([this] { return !tuan_->cuplikan().remoteNama.empty(); }));
 
   // A 400 x 300 region repaints, off the tile grid, twice.
   for (int benih = 1; benih <= 2; ++benih) {
@@ -353,7 +352,7 @@ TEST_F(SesiPenuhUji, GantiMutuMengirimSeluruhGambar) {
 TEST_F(SesiPenuhUji, PenontonMenutupTuanKembaliMenunggu) {
   ASSERT_TRUE(p_);
   ASSERT_TRUE(kanvasSama(*p_, 0));
-  ASSERT_TRUE(tungguSampai([] { return !cuplikanTuan().remoteNama.empty(); }));
+  ASSERT_TRUE(tungguSampai([this] { return !tuan_->cuplikan().remoteNama.empty(); }));
   p_->tutup();
   EXPECT_EQ(akhir_.ambil(20s), "");
   {
@@ -361,10 +360,10 @@ TEST_F(SesiPenuhUji, PenontonMenutupTuanKembaliMenunggu) {
     EXPECT_TRUE(p_->ditutup);
     EXPECT_EQ(p_->selesai, "");
   }
-  EXPECT_TRUE(tungguSampai([] { return cuplikanTuan().remoteNama.empty(); }));
-  EXPECT_TRUE(semuaSesi().empty());
+  EXPECT_TRUE(tungguSampai([this] { return tuan_->cuplikan().remoteNama.empty(); }));
+  EXPECT_TRUE(tuan_->semuaSesi().empty());
   EXPECT_TRUE(tungguSampai([&] { return !plat_->berjalan(); })) << "capture stopped";
-  auto c = cuplikanTuan();
+  auto c = tuan_->cuplikan();
   EXPECT_EQ(c.status, "siap");
   EXPECT_EQ(c.kode, kode_);
 
@@ -454,17 +453,17 @@ TEST_F(SesiPenuhUji, TeksPapanKlipDibersihkanDanYangBesarTidakMemutusSesi) {
 TEST_F(SesiPenuhUji, TuanMengakhiriSesi) {
   ASSERT_TRUE(p_);
   ASSERT_TRUE(kanvasSama(*p_, 0));
-  ASSERT_TRUE(tungguSampai([] { return !semuaSesi().empty(); }));
+  ASSERT_TRUE(tungguSampai([this] { return !tuan_->semuaSesi().empty(); }));
   const std::string alasan = "Diputus oleh pengguna komputer itu";
-  remoteHentiSemua(alasan);
+  tuan_->hentiSemua(alasan);
   EXPECT_EQ(akhir_.ambil(20s), alasan);
   {
     std::lock_guard k(p_->mu);
     EXPECT_EQ(p_->selesai, alasan);
   }
   EXPECT_FALSE(akhir_.ambil(50ms));
-  EXPECT_TRUE(tungguSampai([] { return cuplikanTuan().remoteNama.empty(); }));
-  EXPECT_EQ(cuplikanTuan().kode, kode_);
+  EXPECT_TRUE(tungguSampai([this] { return tuan_->cuplikan().remoteNama.empty(); }));
+  EXPECT_EQ(tuan_->cuplikan().kode, kode_);
 }
 
 }  // namespace

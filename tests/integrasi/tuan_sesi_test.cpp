@@ -21,10 +21,9 @@
 #include "protokol/penulis.h"
 #include "relay/server_relay.h"
 #include "sambung/sambung_tamu.h"
+#include "tuan/agen_tuan.h"
 #include "tuan/izin.h"
 #include "tuan/sesi_remote.h"
-#include "tuan/tampilan_tuan.h"
-#include "tuan/tuan.h"
 
 namespace kavra {
 namespace {
@@ -80,9 +79,10 @@ class TuanSesiUji : public ::testing::Test {
 
   // Starts the host agent and waits for its code.
   std::string mulaiTuan() {
-    tuan_ = std::jthread([a = atur_](std::stop_token st) { jalankanTuan(st, a); });
-    EXPECT_TRUE(tungguSampai([] { return cuplikanTuan().status == "siap"; }));
-    auto c = cuplikanTuan();
+    tuan_ = std::make_unique<AgenTuan>(atur_);
+    tuan_->mulai();
+    EXPECT_TRUE(tungguSampai([this] { return tuan_->cuplikan().status == "siap"; }));
+    auto c = tuan_->cuplikan();
     EXPECT_EQ(c.pesan, "Tersambung ke server Kavra");
     EXPECT_EQ(c.kode.size(), 6u) << c.kode;
     return c.kode;
@@ -131,7 +131,7 @@ class TuanSesiUji : public ::testing::Test {
   RelayLokalUji relay_;
   std::shared_ptr<PlatformUji> plat_;
   std::jthread pelukis_;
-  std::jthread tuan_;
+  std::unique_ptr<AgenTuan> tuan_;
 };
 
 TEST_F(TuanSesiUji, SesiDiizinkanMengalirkanBingkaiDanBerakhirSekali) {
@@ -148,7 +148,7 @@ TEST_F(TuanSesiUji, SesiDiizinkanMengalirkanBingkaiDanBerakhirSekali) {
   p = v->baca();
   ASSERT_TRUE(p);
   EXPECT_EQ(p->Teks, "tersambung: Linux");
-  EXPECT_TRUE(tungguSampai([] { return cuplikanTuan().remoteNama == "meja-penonton"; }));
+  EXPECT_TRUE(tungguSampai([this] { return tuan_->cuplikan().remoteNama == "meja-penonton"; }));
 
   // Without acknowledgements at most four frame messages come, however long the screen changes.
   int layar = 0;
@@ -188,8 +188,8 @@ TEST_F(TuanSesiUji, SesiDiizinkanMengalirkanBingkaiDanBerakhirSekali) {
     EXPECT_EQ(q->Teks, "dihentikan yang meremote");
   }
   EXPECT_EQ(selesai, 1);
-  EXPECT_TRUE(tungguSampai([] { return cuplikanTuan().remoteNama.empty(); }));
-  EXPECT_TRUE(semuaSesi().empty());
+  EXPECT_TRUE(tungguSampai([this] { return tuan_->cuplikan().remoteNama.empty(); }));
+  EXPECT_TRUE(tuan_->semuaSesi().empty());
 
   logTutup();
   std::ifstream f(log);
@@ -210,7 +210,7 @@ TEST_F(TuanSesiUji, HasilPermintaanSampaiKePenonton) {
     std::chrono::milliseconds batasIzin;
     std::string alasan;
   } kasus[] = {
-      {"tolak", [](Penonton&) { jawabIzin(false); }, 10s, kIzinDitolak},
+      {"tolak", [this](Penonton&) { tuan_->jawabIzin(false); }, 10s, kIzinDitolak},
       {"batal", [](Penonton& v) { v.kirim("remote_henti"); }, 10s, kIzinDitolak},
       {"habis", [](Penonton&) {}, 150ms, kIzinHabis},
   };
@@ -219,9 +219,9 @@ TEST_F(TuanSesiUji, HasilPermintaanSampaiKePenonton) {
     atur_.batasIzin = k.batasIzin;
     auto v = sambungPenonton(mulaiTuan());
     ASSERT_TRUE(v);
-    ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().izinNama == "meja-penonton"; }));
+    ASSERT_TRUE(tungguSampai([this] { return tuan_->cuplikan().izinNama == "meja-penonton"; }));
     k.lakukan(*v);
-    EXPECT_TRUE(tungguSampai([] { return cuplikanTuan().izinNama.empty(); }));
+    EXPECT_TRUE(tungguSampai([this] { return tuan_->cuplikan().izinNama.empty(); }));
     if (std::string(k.nama) != "batal") {
       auto p = v->bacaSampai("remote_selesai");
       ASSERT_TRUE(p);
@@ -231,6 +231,33 @@ TEST_F(TuanSesiUji, HasilPermintaanSampaiKePenonton) {
     v.reset();
     tuan_ = {};
   }
+}
+
+// The agent's stop tells the viewer why, whether its session runs or its request still waits
+// for the local user, and does not wait out the request's time.
+TEST_F(TuanSesiUji, AgenBerhentiMemberitahuPenontonSesiDanPermintaan) {
+  for (bool berjalan : {true, false}) {
+    SCOPED_TRACE(berjalan ? "sesi" : "permintaan");
+    if (berjalan) {
+      ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
+    } else {
+      ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
+    }
+    atur_.batasIzin = 60s;
+    auto v = sambungPenonton(mulaiTuan());
+    ASSERT_TRUE(v);
+    ASSERT_TRUE(tungguSampai([&] {
+      const auto c = tuan_->cuplikan();
+      return (berjalan ? c.remoteNama : c.izinNama) == "meja-penonton";
+    }));
+    const auto awal = Jam::now();
+    tuan_.reset();
+    EXPECT_LT(Jam::now() - awal, 5s);
+    auto p = v->bacaSampai("remote_selesai");
+    ASSERT_TRUE(p) << p.error().teks;
+    EXPECT_EQ(p->Teks, "Vevize Kavra ditutup di komputer itu");
+  }
+  ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
 }
 
 // A viewer that withdraws while the host still waits for its encryption offer is never put to
@@ -243,9 +270,9 @@ TEST_F(TuanSesiUji, PenontonYangPergiSebelumDitanyaTidakDitanyakan) {
   auto p = v->bacaSampai("remote_selesai");
   ASSERT_TRUE(p);
   EXPECT_EQ(p->Teks, "dihentikan yang meremote");
-  EXPECT_TRUE(cuplikanTuan().izinNama.empty());
+  EXPECT_TRUE(tuan_->cuplikan().izinNama.empty());
   std::this_thread::sleep_for(100ms);
-  EXPECT_TRUE(cuplikanTuan().izinNama.empty()) << "no prompt afterwards either";
+  EXPECT_TRUE(tuan_->cuplikan().izinNama.empty()) << "no prompt afterwards either";
 }
 
 TEST_F(TuanSesiUji, SalamLayananBurukAtauTanpaIzinTangkapMengakhiriPermintaan) {
@@ -276,8 +303,8 @@ TEST_F(TuanSesiUji, SalamLayananBurukAtauTanpaIzinTangkapMengakhiriPermintaan) {
     ASSERT_TRUE(p);
     EXPECT_EQ(p->Teks, "Linux itu belum memberi izin Perekaman Layar untuk Vevize Kavra");
   }
-  EXPECT_TRUE(semuaSesi().empty());
-  EXPECT_EQ(cuplikanTuan().remoteNama, "");
+  EXPECT_TRUE(tuan_->semuaSesi().empty());
+  EXPECT_EQ(tuan_->cuplikan().remoteNama, "");
 }
 
 TEST_F(TuanSesiUji, TombolYangDitahanPenontonDilepasSaatSesiBerakhir) {
@@ -313,7 +340,7 @@ TEST_F(TuanSesiUji, TombolYangDitahanPenontonDilepasSaatSesiBerakhir) {
               (std::vector<std::string>{"naik w16 h56 m100000", "naik w17 h55 m0",
                                         "lepas kanan 0,0 k1"}));
     EXPECT_EQ(keadaanSuntik().mask, 0u);
-    EXPECT_TRUE(tungguSampai([] { return semuaSesi().empty(); }));
+    EXPECT_TRUE(tungguSampai([this] { return tuan_->semuaSesi().empty(); }));
   }
 }
 
@@ -332,14 +359,14 @@ TEST_F(TuanSesiUji, KejadianDalamAtauRaksasaDibuangMurahDanBerikutnyaTetapJalan)
   v->kirim("remote_input", R"({"t":"m","x":3,"y":4})");
   ASSERT_TRUE(plat_->tungguCatatan(1, 10s));
   // Too long for any relay of ours, handed to the broker directly: refused unread, logged.
-  auto sesi = semuaSesi();
+  auto sesi = tuan_->semuaSesi();
   ASSERT_EQ(sesi.size(), 1u);
   Pesan besar;
   besar.Jenis = "remote_input";
   besar.ID = sesi[0]->id;
   besar.Teks = R"({"t":"m","x":7,"y":8,"z":)" + std::string(5'000'000, '[') +
                std::string(5'000'000, ']') + "}";
-  terimaRemote(besar);
+  tuan_->terimaRemote(besar);
   v->kirim("remote_input", R"({"t":"m","x":5,"y":6})");
   ASSERT_TRUE(plat_->tungguCatatan(2, 10s));
   std::this_thread::sleep_for(50ms);
@@ -371,18 +398,19 @@ TEST_F(TuanPutusUji, TautanRelayHilangMenghentikanSesiDanMendaftarLagiDenganKode
   auto v = sambungPenonton(kode);
   ASSERT_TRUE(v);
   ASSERT_TRUE(v->bacaSampai("remote_layar"));
-  EXPECT_EQ(cuplikanTuan().remoteNama, "meja-penonton");
+  EXPECT_EQ(tuan_->cuplikan().remoteNama, "meja-penonton");
   // The viewer stays silent: the relay sends the host nothing more.
   auto p = v->bacaSampai("remote_selesai");
   ASSERT_TRUE(p);
-  EXPECT_TRUE(tungguSampai([] { return cuplikanTuan().remoteNama.empty(); }));
-  EXPECT_TRUE(semuaSesi().empty());
+  EXPECT_TRUE(tungguSampai([this] { return tuan_->cuplikan().remoteNama.empty(); }));
+  EXPECT_TRUE(tuan_->semuaSesi().empty());
   EXPECT_TRUE(
-      tungguSampai([] { return cuplikanTuan().pesan == "Sambungan terputus, menyambung lagi…"; },
-                   5s) ||
-      cuplikanTuan().status == "siap");
-  ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().status == "siap"; }));
-  EXPECT_EQ(cuplikanTuan().kode, kode) << "the old code is offered and given back";
+      tungguSampai(
+          [this] { return tuan_->cuplikan().pesan == "Sambungan terputus, menyambung lagi…"; },
+          5s) ||
+      tuan_->cuplikan().status == "siap");
+  ASSERT_TRUE(tungguSampai([this] { return tuan_->cuplikan().status == "siap"; }));
+  EXPECT_EQ(tuan_->cuplikan().kode, kode) << "the old code is offered and given back";
 }
 
 }  // namespace

@@ -24,8 +24,7 @@
 #include "platform/uji/papan_uji.h"
 #include "platform/uji/platform_uji.h"
 #include "relay/server_relay.h"
-#include "tuan/tampilan_tuan.h"
-#include "tuan/tuan.h"
+#include "tuan/agen_tuan.h"
 #include "ui/layar.h"
 #include "ui/pengaturan_ui.h"
 #include "ui/utama.h"
@@ -77,25 +76,27 @@ class UiSesiUji : public ::testing::Test {
     u.penonton.statistik = 50ms;
     u.penonton.tundaTutup = 100ms;
     aturPengaturanUI(u);
-
-    aturTuan("menyambung", "");
     PengaturanTuan t;
     t.tungguGagal = t.tungguTolak = t.tungguDimatikan = t.tungguPutus = 50ms;
-    tuan_ = std::jthread([t](std::stop_token st) { jalankanTuan(st, t); });
-    tungguSampai([] { return cuplikanTuan().status == "siap"; }, 20s);
-    kode_ = cuplikanTuan().kode;
+    tuan_ = std::make_unique<AgenTuan>(t);
+    tuan_->mulai();
+    tungguSampai([this] { return tuan_->cuplikan().status == "siap"; }, 20s);
+    kode_ = tuan_->cuplikan().kode;
     ASSERT_EQ(kode_.size(), 6u);
     // Host and viewer share this process: the main window would refuse its own code, so the
     // test hides the host's code from it.
-    std::lock_guard k(tampilanTuan().mu);
-    tampilanTuan().isi.kode = "";
+    tuan_->ubahTampilan([](CuplikanTuan& c) { c.kode = ""; });
+    utama_ = std::make_unique<PengendaliUtama>(*tuan_, [this](std::shared_ptr<Penonton> p) {
+      bukaLayar(std::move(p), [this] { utama_->aturPesanKanan("", true, false); });
+    });
   }
 
   void TearDown() override {
-    tuan_ = {};  // ends the host's sessions; the viewers' loops end with them
+    tuan_->henti();  // ends the host's sessions; the viewers' loops end with them
     relay_.hentiRelay();
     tungguTugasLayar();
-    tungguTugasUtama();
+    utama_.reset();
+    tuan_.reset();
     pelukis_ = {};
     pasangPlatform(nullptr);
     pasangPapan(nullptr);
@@ -103,7 +104,6 @@ class UiSesiUji : public ::testing::Test {
     aturPengaturanUI({});
     aturPengaturanLayar({});
     aturUlangSuntik();
-    aturPesanKanan("", true, false);
     relay_.henti();
   }
 
@@ -114,7 +114,7 @@ class UiSesiUji : public ::testing::Test {
 
   // Connects through the main window's flow and returns the new window's number.
   int hubungkan() {
-    goHubungkan(kode_.substr(0, 3) + " " + kode_.substr(3));
+    utama_->hubungkan(kode_.substr(0, 3) + " " + kode_.substr(3));
     int n = 0;
     EXPECT_TRUE(ui_->tunggu([&](RekamUI& r) {
       for (const auto& u : r.urutan)
@@ -142,7 +142,8 @@ class UiSesiUji : public ::testing::Test {
   std::mutex gambarMu_;
   std::vector<std::uint8_t> gambar_;
   std::jthread pelukis_;
-  std::jthread tuan_;
+  std::unique_ptr<AgenTuan> tuan_;
+  std::unique_ptr<PengendaliUtama> utama_;
   std::string kode_;
   std::shared_ptr<RekamUI> ui_ = std::make_shared<RekamUI>();
 };
@@ -196,14 +197,14 @@ TEST_F(UiSesiUji, JendelaMenampilkanGambarHidupDanMengirimMasukanPengguna) {
   EXPECT_FALSE(adaLayar(n));
   EXPECT_TRUE(ui_->tunggu([](RekamUI& r) { return r.utama.back().pesanKanan.empty(); }));
   EXPECT_NE(ui_->baca([&](RekamUI& r) { return r.jendela[n].info.status; }), 2);
-  tungguSampai([] { return cuplikanTuan().remoteNama.empty(); }, 10s);
-  EXPECT_EQ(cuplikanTuan().remoteNama, "");
+  tungguSampai([this] { return tuan_->cuplikan().remoteNama.empty(); }, 10s);
+  EXPECT_EQ(tuan_->cuplikan().remoteNama, "");
 }
 
 TEST_F(UiSesiUji, TuanMemutusMembiarkanJendelaTerbukaDenganAlasan) {
   const int n = hubungkan();
   ASSERT_TRUE(gambarSama(n));
-  goPutuskan();
+  utama_->putuskan();
   EXPECT_TRUE(ui_->tunggu([&](RekamUI& r) { return r.jendela[n].info.status == 2; }));
   const InfoLayar info = ui_->baca([&](RekamUI& r) { return r.jendela[n].info; });
   EXPECT_EQ(info.teksTengah, "Vevize selesai: Diputus oleh pengguna komputer itu");
@@ -220,12 +221,12 @@ TEST_F(UiSesiUji, PermintaanDitolakMengakhiriJendelaDanMenaikkanJendelaUtamaSeme
   ::unsetenv("REMOTE_KAVRA_UJI_IZIN");
   const int n = hubungkan();
   ASSERT_NE(n, 0);
-  tungguSampai([] { return !cuplikanTuan().izinNama.empty(); }, 10s);
-  const ModelUtama m = modelUtama();
+  tungguSampai([this] { return !tuan_->cuplikan().izinNama.empty(); }, 10s);
+  const ModelUtama m = utama_->model();
   EXPECT_EQ(m.izinNama, namaKomputer());
   EXPECT_GE(m.izinSisa, 59);
   EXPECT_LE(m.izinSisa, 60);
-  goJawabIzin(0);
+  utama_->jawabIzin(false);
   EXPECT_TRUE(ui_->tunggu([&](RekamUI& r) { return r.jendela[n].info.status == 2; }));
   const InfoLayar info = ui_->baca([&](RekamUI& r) { return r.jendela[n].info; });
   EXPECT_EQ(info.teksTengah, "Vevize selesai: Ditolak oleh pengguna komputer itu");

@@ -260,6 +260,15 @@ TEST_F(DuaProgramUji, JendelaPenontonMenampilkanDanMengendalikanTuan) {
     Geometri gg;
     return !cariJendelaX(B, " — Vevize Kavra", id, gg);
   }));
+
+  // Both programs end on SIGTERM by returning from main: status 0, and the last log line,
+  // written once every thread the program owns is joined.
+  for (const auto& [p, nama] : {std::pair{penonton_.get(), "penonton"}, {tuan_.get(), "tuan"}}) {
+    SCOPED_TRACE(nama);
+    EXPECT_EQ(p->henti(10s), 0) << isiBerkas(folder_ / (std::string(nama) + ".out"));
+    const std::string log = isiBerkas(folder_ / nama / "remote-kavra.log");
+    EXPECT_TRUE(log.ends_with(" selesai\n")) << log;
+  }
 }
 
 }  // namespace

@@ -102,15 +102,29 @@ class JendelaUtamaSistemUji : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(folder_);
   }
 
-  void mulaiTuan() {
-    tuan_ = std::make_unique<ProsesUji>(
-        std::vector<std::string>{KAVRA_PROGRAM},
-        std::vector<std::string>{"DISPLAY=" + x_.nama(), "QT_QPA_PLATFORM=xcb",
+  void mulaiTuan(const std::vector<std::string>& tambahan = {}) {
+    std::vector<std::string> env{"DISPLAY=" + x_.nama(), "QT_QPA_PLATFORM=xcb",
                                  "REMOTE_KAVRA_DATA=" + (folder_ / "tuan").string(),
-                                 "REMOTE_KAVRA_RELAY=" + relayAlamat_},
-        (folder_ / "tuan.out").string());
+                                 "REMOTE_KAVRA_RELAY=" + relayAlamat_};
+    env.insert(env.end(), tambahan.begin(), tambahan.end());
+    tuan_ = std::make_unique<ProsesUji>(std::vector<std::string>{KAVRA_PROGRAM}, env,
+                                        (folder_ / "tuan.out").string());
   }
   std::string logTuan() { return isiBerkas(folder_ / "tuan" / "remote-kavra.log"); }
+  std::string kodeTuan() {
+    std::string kode;
+    tungguSampai([&] {
+      std::smatch m;
+      const std::string log = logTuan();
+      if (!std::regex_search(log, m, std::regex("tersambung, kode (\\d{6})"))) return false;
+      kode = m[1];
+      return true;
+    });
+    return kode;
+  }
+  // The program ended by returning from main: its last log line is written after every thread
+  // it owns has been joined.
+  bool berakhirRapi() { return logTuan().ends_with(" selesai\n"); }
 
   // PSNR of the view rectangle `r` on the screen against the expected drawing of `m`.
   double mirip(const ModelUtama& m, const QRect& r) {
@@ -137,13 +151,7 @@ class JendelaUtamaSistemUji : public ::testing::Test {
 TEST_F(JendelaUtamaSistemUji, KodePermintaanIzinkanDanPutus) {
   mulaiTuan();
   std::string kode;
-  ASSERT_TRUE(tungguSampai([&] {
-    std::smatch m;
-    const std::string log = logTuan();
-    if (!std::regex_search(log, m, std::regex("tersambung, kode (\\d{6})"))) return false;
-    kode = m[1];
-    return true;
-  })) << isiBerkas(folder_ / "tuan.out");
+  ASSERT_EQ((kode = kodeTuan()).size(), 6u) << isiBerkas(folder_ / "tuan.out");
   ASSERT_TRUE(tungguSampai([&] { return cariUtama(x_.nama(), jendela_, vx_, vy_); }));
 
   // This computer's code, as the window draws it, and not some other code.
@@ -246,13 +254,41 @@ TEST_F(JendelaUtamaSistemUji, KodePermintaanIzinkanDanPutus) {
   ASSERT_TRUE(mintaTutupX(x_.nama(), jendela_));
   EXPECT_TRUE(tungguSampai([&] { return tuan_->selesai(); }, 10s));
   EXPECT_EQ(tuan_->henti(), 0);
+  EXPECT_TRUE(berakhirRapi()) << logTuan();
 }
 
-TEST_F(JendelaUtamaSistemUji, SinyalHentiMengakhiriProgramBerjendela) {
-  mulaiTuan();
-  ASSERT_TRUE(tungguSampai([&] { return cariUtama(x_.nama(), jendela_, vx_, vy_); }))
-      << isiBerkas(folder_ / "tuan.out");
+TEST_F(JendelaUtamaSistemUji, SinyalHentiMemberitahuPenontonLaluKeluarDariMain) {
+  mulaiTuan({"REMOTE_KAVRA_UJI_IZIN=1"});
+  const std::string kode = kodeTuan();
+  ASSERT_EQ(kode.size(), 6u) << isiBerkas(folder_ / "tuan.out");
+  ASSERT_TRUE(tungguSampai([&] { return cariUtama(x_.nama(), jendela_, vx_, vy_); }));
+  auto sambung = sambungPenonton(kode);
+  ASSERT_TRUE(sambung) << sambung.error().teks;
+  std::shared_ptr<Penonton> p = *sambung;
+  std::mutex mu;
+  std::string akhir;
+  p->akhir = [&](const std::string& t) {
+    std::lock_guard kunci(mu);
+    if (akhir.empty()) akhir = t;
+  };
+  std::jthread loop([p] { p->jalankan(); });
+  struct TutupLink {  // ends the loop before it is joined, whatever the test's outcome
+    std::shared_ptr<Penonton> p;
+    ~TutupLink() { p->s.mentah->tutup(); }
+  } tutupLink{p};
+  ASSERT_TRUE(tungguSampai([&] { return p->cuplikan().dapat; })) << logTuan();
+
+  // SIGTERM during a session: the viewer is told why, and the program returns from main.
   EXPECT_EQ(tuan_->henti(10s), 0);
+  EXPECT_TRUE(tungguSampai([&] {
+    std::lock_guard kunci(mu);
+    return !akhir.empty();
+  }));
+  {
+    std::lock_guard kunci(mu);
+    EXPECT_EQ(akhir, "Vevize Kavra ditutup di komputer itu");
+  }
+  EXPECT_TRUE(berakhirRapi()) << logTuan();
 }
 
 }  // namespace

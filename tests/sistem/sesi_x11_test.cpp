@@ -24,8 +24,7 @@
 #include "platform/x11/platform_x11.h"
 #include "relay/server_relay.h"
 #include "sambung/sambung_tamu.h"
-#include "tuan/tampilan_tuan.h"
-#include "tuan/tuan.h"
+#include "tuan/agen_tuan.h"
 
 namespace kavra {
 namespace {
@@ -44,7 +43,8 @@ class SesiX11Uji : public ::testing::Test {
     pasangPlatform(*p);
     PengaturanTuan a;
     a.tungguGagal = a.tungguTolak = a.tungguDimatikan = a.tungguPutus = 50ms;
-    tuan_ = std::jthread([a](std::stop_token st) { jalankanTuan(st, a); });
+    tuan_ = std::make_unique<AgenTuan>(a);
+    tuan_->mulai();
   }
   void TearDown() override {
     if (link_.mentah) link_.mentah->tutup();
@@ -55,11 +55,11 @@ class SesiX11Uji : public ::testing::Test {
 
   // Waits for the host's registration, then joins it as a viewer with its code.
   void sambungPenonton() {
-    ASSERT_TRUE(tungguSampai([] { return cuplikanTuan().status == "siap"; }));
+    ASSERT_TRUE(tungguSampai([this] { return tuan_->cuplikan().status == "siap"; }));
     std::map<std::string, std::string> info = {{"komputer", "penonton-uji"},
                                                {"os", "Linux"},
                                                {"pengguna", "uji"},
-                                               {"kode", cuplikanTuan().kode},
+                                               {"kode", tuan_->cuplikan().kode},
                                                {"opsi", "tetap:0"}};
     auto link = sambungTamu({"lihat"}, info);
     ASSERT_TRUE(link) << link.error().teks;
@@ -112,7 +112,7 @@ class SesiX11Uji : public ::testing::Test {
   std::string tampilan_;
   std::unique_ptr<KlienUji> klien_;
   RelayLokalUji relay_;
-  std::jthread tuan_;
+  std::unique_ptr<AgenTuan> tuan_;
   SambunganRelay link_;
   Kanvas kanvas_;
 };
