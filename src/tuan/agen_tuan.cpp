@@ -52,10 +52,11 @@ void AgenTuan::henti() {
   std::lock_guard k(hentiMu_);
   if (dihentikan_) return;
   dihentikan_ = true;
-  // Waiting tasks are cut short and the viewers told, while the relay link still carries the
-  // notices; tasks get a short while to send theirs (a pending request's).
-  tugas_.mintaHenti();
+  // The viewers are told while the relay link still carries the notices: the running sessions
+  // first (a stopped task would end its session with its own reason), then the waiting tasks
+  // are cut short and get a short while to send theirs (a pending request's).
   hentiSemua(kAlasanDitutup);
+  tugas_.mintaHenti();
   tugas_.tungguSelesai(atur_.batasPamit);
   // The loop's end closes the link, which cuts a greeting or a blocked write short.
   if (putaran_.joinable()) {
