@@ -58,7 +58,7 @@ void hubungkan(const std::string& kode) {
     aturPesanKanan(p.error().teks, false, false);
     return;
   }
-  aturPesanKanan("Tersambung. Menunggu izin dari " + (*p)->nama + "…", true, false);
+  aturPesanKanan("Tersambung. Menunggu izin dari " + (*p)->nama() + "…", true, false);
   bukaLayar(std::move(*p));
 }
 

@@ -194,11 +194,11 @@ TEST_F(JendelaUtamaSistemUji, KodePermintaanIzinkanDanPutus) {
   std::mutex mu;
   std::string akhir;
   std::atomic<bool> selesai = false;
-  p->akhir = [&](const std::string& t) {
+  p->dengar({.akhir = [&](const std::string& t) {
     std::lock_guard kunci(mu);
     akhir = t;
     selesai = true;
-  };
+  }});
   std::thread loop([p] { p->jalankan(); });
 
   // The session is encrypted: the prompt shows the check string the viewer shows.

@@ -73,7 +73,7 @@ int kv_app_jalan(int& argc, char** argv) {
   muatFontKV();
   QApplication::setFont(fontKV(13));
 
-  auto jembatan = std::make_shared<JembatanQt>();
+  auto jembatan = std::make_shared<JembatanQt>(aksiLayarAsli());
   pasangJembatanUI(jembatan);
   auto papanQt = std::make_shared<PapanQt>();
   pasangPapan(papanQt);
