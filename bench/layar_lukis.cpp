@@ -31,6 +31,7 @@
 
 #include "bantu/xvfb_uji.h"
 #include "gambar_bangku.h"
+#include "ui/layar.h"
 #include "ui/qt/jembatan_qt.h"
 #include "ui/qt/jendela_layar.h"
 #include "ui/qt/lukis.h"
@@ -234,6 +235,7 @@ int demo(const std::string& keadaan, int detik, bool catat) {
   KVLayar* v = tabel.buka(1, QString::fromUtf8("Kantor-Budi — Vevize Kavra"));
   if (status != 0) v->aturGambar(*gambarPenuh(bangku::JenisGambar::Desktop, 1));
   v->aturInfo(infoDemo(status));
+  v->aturMonitor(menuMonitor({{0, 1920, 1080, true}, {1, 1280, 1024, false}}, -2));
   // exit, not quit: quitting would first try to close the window, which a live one refuses.
   QTimer::singleShot(detik * 1000, qApp, [] { QCoreApplication::exit(0); });
   return QApplication::exec();
