@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <map>
@@ -14,6 +15,10 @@ namespace kavra {
 TabelJendelaLayar::TabelJendelaLayar(AksiLayar aksi) : aksi_(std::move(aksi)) {}
 
 TabelJendelaLayar::~TabelJendelaLayar() {
+  // Widgets go on the UI thread only; anywhere else (the last user of the seam let go of it
+  // late) the windows are left to the application.
+  auto* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return;
   for (auto& [n, v] : isi_) {
     if (v) delete v->window();
   }

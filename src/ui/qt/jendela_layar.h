@@ -32,7 +32,8 @@ class JendelaLayar : public QWidget {
   TabelJendelaLayar& tabel_;
 };
 
-// The viewer windows by number, each bound to the same callbacks. Closes its windows when it goes.
+// The viewer windows by number, each bound to the same callbacks. Deletes its windows when it
+// goes on the UI thread. The callbacks' target must outlive the windows.
 class TabelJendelaLayar {
  public:
   explicit TabelJendelaLayar(AksiLayar aksi);

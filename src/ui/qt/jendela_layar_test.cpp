@@ -95,6 +95,16 @@ TEST_F(JendelaLayarUji, MenutupDariLogikaTidakBertanya) {
   tabel->tutup(1);  // already gone: nothing
 }
 
+TEST_F(JendelaLayarUji, TabelYangPergiMenutupJendelanya) {
+  QPointer<QWidget> a = tabel->buka(1, "A — Vevize Kavra")->window();
+  QPointer<QWidget> b = tabel->buka(2, "B — Vevize Kavra")->window();
+  tabel->layar(2)->aturInfo(infoStatus(1));  // live: a user's close would only ask to disconnect
+  tabel.reset();
+  EXPECT_TRUE(a.isNull());
+  EXPECT_TRUE(b.isNull());
+  EXPECT_EQ(rek.ambil(), Daftar{}) << "nothing asked of the logic";
+}
+
 TEST_F(JendelaLayarUji, PanggilanJembatanDariUtasLainBerlakuBerurutan) {
   JembatanQt j(rek.aksi());
   std::thread t([&j] {
