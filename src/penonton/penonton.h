@@ -200,7 +200,7 @@ class Penonton {
   void jawabTambahan(std::uint32_t kodeBaca);
   void tugasStatistik(std::stop_token henti);
   void ingatkanNanti();
-  // Puts `teks` in `peringatan` now, refreshes, and refreshes again once it is over.
+  // Puts `teks` in `peringatan_` now, refreshes, and refreshes again once it is over.
   void tampilkanPeringatan(const std::string& teks);
   void mulaiUjiFile();
   void fileSelesai();   // the loop is over: file transfers stop waiting
