@@ -152,7 +152,7 @@ class Penonton {
   AngkaAtom fpsDetik_;
   // The canvas, painted by the message loop.
   Kanvas kanvas_;
-  // Guards the canvas and every field below up to `ditutup_`. Never held across a callback or
+  // Guards the canvas and every field below up to `kunciBerubah_`. Never held across a callback or
   // I/O. It is the canvas's own mutex.
   std::mutex& mu_;
 
