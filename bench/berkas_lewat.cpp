@@ -97,15 +97,12 @@ struct Sistem {
     if (!s) std::abort();
     p = *s;
     loop = std::jthread([v = p] { v->jalankan(); });
-    const bool hidup = tungguSampai([&] {
-      std::lock_guard k(p->mu);
-      return p->kanvas.lebar > 0;
-    });
+    const bool hidup = tungguSampai([&] { return p->cuplikan().lebar > 0; });
     if (!hidup) std::abort();
   }
   ~Sistem() {
     tuan = {};
-    p->s.mentah->tutup();
+    p->putuskan();
     loop = {};
     p.reset();
     relay.hentiRelay();

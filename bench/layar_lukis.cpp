@@ -31,6 +31,7 @@
 
 #include "bantu/xvfb_uji.h"
 #include "gambar_bangku.h"
+#include "ui/layar.h"
 #include "ui/qt/jembatan_qt.h"
 #include "ui/qt/jendela_layar.h"
 #include "ui/qt/lukis.h"
@@ -98,10 +99,10 @@ InfoLayar infoDemo(int status) {
 
 // One viewer window showing a desktop picture, shared by the benchmarks.
 struct Meja {
-  JembatanQt j;
+  JembatanQt j{AksiLayar{}};
   KVLayar* v = nullptr;
   Meja() {
-    v = bukaJendelaLayar(1, QString::fromUtf8("Kantor-Budi — Vevize Kavra"), AksiLayar{});
+    v = j.jendela().buka(1, QString::fromUtf8("Kantor-Budi — Vevize Kavra"));
     v->aturInfo(infoDemo(1));
     v->aturGambar(*gambarPenuh(bangku::JenisGambar::Desktop, 1));
     QElapsedTimer t;
@@ -206,16 +207,21 @@ AksiLayar aksiCetak() {
   };
   auto n = [](int x) { return std::to_string(x); };
   AksiLayar a;
-  a.mouse = [=](int i, int j, int x, int y, int b) {
-    cetak("mouse " + n(i) + " " + n(j) + " " + n(x) + " " + n(y) + " " + n(b));
+  a.mouse = [=](int i, const KejadianMouse& k) {
+    cetak("mouse " + n(i) + " " + n(int(k.jenis)) + " " + n(k.x) + " " + n(k.y) + " " +
+          n(int(k.tombol)));
   };
   a.roda = [=](int i, int d) { cetak("roda " + n(i) + " " + n(d)); };
-  a.tombol = [=](int i, int k, int u) { cetak("tombol " + n(i) + " " + n(k) + " " + n(u)); };
+  a.tombol = [=](int i, const KejadianKunci& k) {
+    cetak("tombol " + n(i) + " " + n(k.kode) + " " + n(int(k.lepas)));
+  };
   a.tempel = [=](int i, const std::string& t) { cetak("tempel " + n(i) + " " + t); };
   a.tempelFile = [=](int i, const std::vector<std::filesystem::path>& t) {
     cetak("tempelFile " + n(i) + " " + std::to_string(t.size()));
   };
-  a.aksi = [=](int i, const std::string& t) { cetak("aksi " + n(i) + " " + t); };
+  a.aksi = [=](int i, const PerintahBilah& p) {
+    cetak("aksi " + n(i) + " " + n(int(p.aksi)) + " " + std::string(p.mutu) + " " + n(p.monitor));
+  };
   a.tutup = [=](int i) { cetak("tutup " + n(i)); };
   a.papanFile = [] { return std::optional<std::vector<std::filesystem::path>>(); };
   a.papanTeks = [] { return QString(); };
@@ -225,10 +231,11 @@ AksiLayar aksiCetak() {
 // Shows one window in a state until `detik` seconds passed; `catat` prints the view's calls.
 int demo(const std::string& keadaan, int detik, bool catat) {
   const int status = keadaan == "selesai" ? 2 : keadaan == "tunggu" ? 0 : 1;
-  KVLayar* v = bukaJendelaLayar(1, QString::fromUtf8("Kantor-Budi — Vevize Kavra"),
-                                catat ? aksiCetak() : AksiLayar{});
+  TabelJendelaLayar tabel(catat ? aksiCetak() : AksiLayar{});
+  KVLayar* v = tabel.buka(1, QString::fromUtf8("Kantor-Budi — Vevize Kavra"));
   if (status != 0) v->aturGambar(*gambarPenuh(bangku::JenisGambar::Desktop, 1));
   v->aturInfo(infoDemo(status));
+  v->aturMonitor(menuMonitor({{0, 1920, 1080, true}, {1, 1280, 1024, false}}, -2));
   // exit, not quit: quitting would first try to close the window, which a live one refuses.
   QTimer::singleShot(detik * 1000, qApp, [] { QCoreApplication::exit(0); });
   return QApplication::exec();

@@ -66,10 +66,10 @@ struct Jalur {
     auto mulai = tuan.baca->Baca();
     if (!mulai || mulai->Jenis != "remote_mulai") std::abort();
     id = mulai->ID;
-    p->ubah = [this] {
+    p->dengar({.ubah = [this] {
       { std::lock_guard k(mu); }  // a waiter between its check and its wait still wakes
       cv.notify_all();
-    };
+    }});
     pembacaTuan = std::jthread([this] {
       while (auto m = tuan.baca->Baca()) {
         if (m->Jenis != "remote_ack") continue;
@@ -82,7 +82,7 @@ struct Jalur {
   }
 
   ~Jalur() {
-    p->s.mentah->tutup();
+    p->putuskan();
     loop.join();
     tuan.mentah->tutup();
     pembacaTuan.join();
@@ -107,7 +107,7 @@ struct Jalur {
   // Waits until the viewer's canvas has applied `nomor` messages.
   void tungguKanvas(std::int64_t nomor) {
     std::unique_lock k(mu);
-    cv.wait(k, [&] { return p->kanvas.nomor.muat() >= nomor; });
+    cv.wait(k, [&] { return p->cuplikan().nomor >= nomor; });
   }
 
   // Waits until fewer than `batas` messages are unacknowledged.

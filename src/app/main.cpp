@@ -45,9 +45,9 @@ void tanpaJendela(const std::string& sebab) {
                sebab.c_str(), log.c_str());
 }
 
-// The running program: owns the host agent, the main-view controller and the thread that waits
-// for the stop signals. Made in main; jalan() returns once every one of them has stopped and
-// been joined, and the log is flushed.
+// The running program: owns the host agent, the main-view controller, the viewer-window
+// controller and the thread that waits for the stop signals. Made in main; jalan() returns once
+// every one of them has stopped and been joined, and the log is flushed.
 class Aplikasi {
  public:
   Aplikasi(int& argc, char** argv) : argc_(argc), argv_(argv) {}
@@ -67,8 +67,9 @@ class Aplikasi {
     auto bersihkan = [slot] {
       if (auto u = slot->lock()) u->aturPesanKanan("", true, false);
     };
+    layar_ = std::make_unique<PengendaliLayar>(bersihkan);
     utama_ = std::make_shared<PengendaliUtama>(
-        *agen_, [bersihkan](std::shared_ptr<Penonton> p) { bukaLayar(std::move(p), bersihkan); });
+        *agen_, [this](std::shared_ptr<Penonton> p) { layar_->buka(std::move(p)); });
     *slot = utama_;
     agen_->mulai();
     std::string sebab;
@@ -79,7 +80,7 @@ class Aplikasi {
       });
       BagianApp bagian;
       bagian.utama = aksiUtama(*utama_);
-      bagian.layar = aksiLayarAsli();
+      bagian.layar = layar_->aksi();
       bagian.siap = [this] { utama_->siap(); };
       bagian.tik = [this] { utama_->tik(); };
       bagian.tutup = [this] { utama_->keluar(); };
@@ -141,7 +142,9 @@ class Aplikasi {
     }
     if (agen_) agen_->henti();
 #if KAVRA_QT
+    // The connect attempts end first, so none opens a window while the viewer sessions end.
     utama_.reset();
+    layar_.reset();
 #endif
     agen_.reset();
     catatf("%s selesai", kVersi);  // written after every thread the program owns is joined
@@ -158,6 +161,7 @@ class Aplikasi {
 #endif
   std::unique_ptr<AgenTuan> agen_;
 #if KAVRA_QT
+  std::unique_ptr<PengendaliLayar> layar_;
   std::shared_ptr<PengendaliUtama> utama_;  // after the agent: goes first
 #endif
   std::jthread sinyal_;

@@ -39,13 +39,13 @@ UrusFilePenonton::~UrusFilePenonton() { henti(); }
 
 void UrusFilePenonton::henti() {
   tutup();
-  std::jthread b;
+  std::jthread b;  // joined on the way out, outside the lock
   {
     std::lock_guard k(mu_);
+    // On the batch's own task this only closes: the batch stays owned and is joined later.
+    if (batch_.get_id() == std::this_thread::get_id()) return;
     b = std::move(batch_);
   }
-  // The batch's own task may let go of the last reference; it cannot join itself.
-  if (b.joinable() && b.get_id() == std::this_thread::get_id()) b.detach();
 }
 
 std::pair<std::int64_t, std::shared_ptr<UrusFilePenonton::AntrianJawab>> UrusFilePenonton::baru() {

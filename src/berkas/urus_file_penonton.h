@@ -33,6 +33,8 @@ class UrusFilePenonton {
   using Kabar = std::function<void(const std::string&)>;
 
   UrusFilePenonton(Kirim kirim, Kabar kabar, PengaturanBerkas atur);
+  // henti(). Never on the batch's own task: the owner lets go of its last reference elsewhere
+  // (the session owns it and is itself never destroyed inside its callbacks).
   ~UrusFilePenonton();
   UrusFilePenonton(const UrusFilePenonton&) = delete;
   UrusFilePenonton& operator=(const UrusFilePenonton&) = delete;
@@ -92,8 +94,8 @@ class UrusFilePenonton {
   // The session is over: every waiting request gets the no-answer reply at once, and running
   // fetches end. Later requests fail the same way without waiting. Any task.
   void tutup();
-  // tutup(), then waits for a running fetch batch to finish its last callbacks. Any task but
-  // the batch's own (there it only closes).
+  // tutup(), then joins the fetch batch once it has made its last callbacks. Any task; on the
+  // batch's own task it only closes.
   void henti();
 
  private:

@@ -26,8 +26,8 @@ void kv_layar_bingkai(int n, std::shared_ptr<const GambarBaru> g) {
   jembatanUI()->layarBingkai(n, std::move(g));
 }
 void kv_layar_info(int n, const InfoLayar& info) { jembatanUI()->layarInfo(n, info); }
-void kv_layar_monitor(int n, std::string_view teks) {
-  jembatanUI()->layarMonitor(n, std::string(teks));
+void kv_layar_monitor(int n, const std::vector<PilihanMonitor>& menu) {
+  jembatanUI()->layarMonitor(n, menu);
 }
 void kv_layar_kursor(int n, std::string_view nama) {
   jembatanUI()->layarKursor(n, std::string(nama));

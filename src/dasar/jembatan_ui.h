@@ -76,6 +76,14 @@ struct InfoLayar {
   bool operator==(const InfoLayar&) const = default;
 };
 
+// One item of a viewer window's monitor menu.
+struct PilihanMonitor {
+  std::string label;     // "Monitor 1  1920×1080 (utama)", "Semua monitor"
+  int nomor = 0;         // the remote monitor's number; -1 all of them
+  bool dipilih = false;  // the item shown checked
+  bool operator==(const PilihanMonitor&) const = default;
+};
+
 // The native side of the windows. Every method is optional: the base does nothing.
 class JembatanUI {
  public:
@@ -89,13 +97,12 @@ class JembatanUI {
   virtual void salinTeks(const std::string&) {}
 
   // Viewer windows, by window number. layarBuka: create and show; layarBingkai: new pixels;
-  // layarInfo: toolbar and middle text; layarMonitor: the monitor menu text (lines of
-  // "label|number|flag\n"); layarKursor: the remote pointer shape's name; layarTutup: close
-  // and forget the window without asking anything.
+  // layarInfo: toolbar and middle text; layarMonitor: the monitor menu's items; layarKursor: the
+  // remote pointer shape's name; layarTutup: close and forget the window without asking anything.
   virtual void layarBuka(int, const std::string&) {}
   virtual void layarBingkai(int, std::shared_ptr<const GambarBaru>) {}
   virtual void layarInfo(int, const InfoLayar&) {}
-  virtual void layarMonitor(int, const std::string&) {}
+  virtual void layarMonitor(int, const std::vector<PilihanMonitor>&) {}
   virtual void layarKursor(int, const std::string&) {}
   virtual void layarTutup(int) {}
 };
@@ -113,7 +120,7 @@ void kv_salin_teks(std::string_view teks);
 void kv_layar_buka(int n, std::string_view judul);
 void kv_layar_bingkai(int n, std::shared_ptr<const GambarBaru> g);
 void kv_layar_info(int n, const InfoLayar& info);
-void kv_layar_monitor(int n, std::string_view teks);
+void kv_layar_monitor(int n, const std::vector<PilihanMonitor>& menu);
 void kv_layar_kursor(int n, std::string_view nama);
 void kv_layar_tutup(int n);
 

@@ -11,6 +11,7 @@
 #include "dasar/teks.h"
 #include "kodek/bingkai.h"
 #include "penonton/rapi_kode.h"
+#include "platform/papan_teks.h"
 #include "sambung/jaga_diam.h"
 
 namespace kavra {
@@ -30,14 +31,10 @@ std::string namaPartner(const nlohmann::json& jawab, const std::string& kode) {
   return n.empty() ? "Komputer " + kode : n;
 }
 
-// Stops and joins a helper task, unless the caller is that task (the last owner let go of the
-// session from inside it); it is then left to finish on its own.
+// Stops and joins a helper task. The session is never destroyed on one of its own helper tasks
+// (the owner's contract, see PendengarPenonton): joining there would wait for itself.
 void lepasTugas(std::jthread& t) {
   if (!t.joinable()) return;
-  if (t.get_id() == std::this_thread::get_id()) {
-    t.detach();
-    return;
-  }
   t.request_stop();
   t.join();
 }
@@ -54,69 +51,84 @@ bool tidur(std::stop_token henti, std::chrono::milliseconds lama) {
 }  // namespace
 
 Penonton::Penonton(SambunganRelay sr, std::string kd, PengaturanPenonton atur)
-    : mu(kanvas.mu),
-      s(std::move(sr)),
-      kode(std::move(kd)),
-      nama(namaPartner(s.jawab, kode)),
-      osTujuan(teksJawab(s.jawab, "os")),
+    : mu_(kanvas_.mu),
+      s_(std::move(sr)),
+      kode_(std::move(kd)),
+      nama_(namaPartner(s_.jawab, kode_)),
+      osTujuan_(teksJawab(s_.jawab, "os")),
       atur_(std::move(atur)),
-      keSesi_(s.tulis) {}
+      keSesi_(s_.tulis) {
+  dengar({});
+}
 
 Penonton::~Penonton() {
   hentikanFile();  // a fetch batch calls back into this session; it ends first
   lepasTugas(penutup_);
   lepasTugas(pengingat_);
-  lepasTugas(ujiFile_);
+  lepasTugas(tugasUjiFile_);
+}
+
+void Penonton::dengar(PendengarPenonton d) {
+  if (!d.ubah) d.ubah = [] {};
+  if (!d.papan) d.papan = [](const std::string&) {};
+  if (!d.akhir) d.akhir = [](const std::string&) {};
+  if (!d.kursor) d.kursor = [](const std::string&) {};
+  dengar_ = std::move(d);
+}
+
+std::vector<std::uint8_t> Penonton::salinPiksel() {
+  std::lock_guard k(mu_);
+  return kanvas_.piksel;
 }
 
 CuplikanPenonton Penonton::cuplikan() {
   CuplikanPenonton c;
-  std::lock_guard k(mu);
-  c.lebar = kanvas.lebar;
-  c.tinggi = kanvas.tinggi;
-  c.nomor = kanvas.nomor.muat();
-  c.dapat = kanvas.dapat;
-  c.status = status;
-  c.selesai = selesai;
-  c.mutu = mutu;
-  c.mutuNama = mutuNama;
-  c.kursor = kursor;
-  c.monitor = monitor;
-  c.pilihLyr = pilihLyr;
-  c.peringatan = peringatan;
-  c.peringatanJam = peringatanJam;
-  c.kbps = kbps;
-  c.fps = fps;
-  c.ditutup = ditutup;
-  c.sandi = sandi;
-  c.periksa = periksa;
-  c.kunciBerubah = kunciBerubah;
+  std::lock_guard k(mu_);
+  c.lebar = kanvas_.lebar;
+  c.tinggi = kanvas_.tinggi;
+  c.nomor = kanvas_.nomor.muat();
+  c.dapat = kanvas_.dapat;
+  c.status = status_;
+  c.selesai = selesai_;
+  c.mutu = mutu_;
+  c.mutuNama = mutuNama_;
+  c.kursor = kursor_;
+  c.monitor = monitor_;
+  c.pilihLyr = pilihLyr_;
+  c.peringatan = peringatan_;
+  c.peringatanJam = peringatanJam_;
+  c.kbps = kbps_;
+  c.fps = fps_;
+  c.ditutup = ditutup_;
+  c.sandi = sandi_;
+  c.periksa = periksa_;
+  c.kunciBerubah = kunciBerubah_;
   return c;
 }
 
 std::shared_ptr<GambarBaru> Penonton::ambilGambarBaru() {
-  std::lock_guard k(mu);
-  const int w = kanvas.lebar, h = kanvas.tinggi;
-  if (w <= 0 || h <= 0 || kanvas.piksel.size() < static_cast<std::size_t>(w) * h * 4) {
+  std::lock_guard k(mu_);
+  const int w = kanvas_.lebar, h = kanvas_.tinggi;
+  if (w <= 0 || h <= 0 || kanvas_.piksel.size() < static_cast<std::size_t>(w) * h * 4) {
     return nullptr;
   }
-  Kanvas::Ubahan u = kanvas.ambilUbahan();
+  Kanvas::Ubahan u = kanvas_.ambilUbahan();
   if (!u.penuh && u.kotak.empty()) return nullptr;
   auto g = std::make_shared<GambarBaru>();
   g->lebar = w;
   g->tinggi = h;
-  g->nomor = kanvas.nomor.muat();
+  g->nomor = kanvas_.nomor.muat();
   g->penuh = u.penuh;
   if (u.penuh) {
     g->kotak.push_back({0, 0, w, h});
-    g->piksel = kanvas.piksel;
+    g->piksel = kanvas_.piksel;
     return g;
   }
   std::size_t n = 0;
   for (const Kotak& kt : u.kotak) n += static_cast<std::size_t>(kt.lebar()) * kt.tinggi() * 4;
   g->piksel.resize(n);
   std::uint8_t* ke = g->piksel.data();
-  const std::uint8_t* asal = kanvas.piksel.data();
+  const std::uint8_t* asal = kanvas_.piksel.data();
   for (const Kotak& kt : u.kotak) {
     g->kotak.push_back({kt.kiri, kt.atas, kt.lebar(), kt.tinggi()});
     const std::size_t baris = static_cast<std::size_t>(kt.lebar()) * 4;
@@ -142,13 +154,13 @@ void Penonton::jalankan() {
   {
     std::stop_source henti;
     std::jthread jaga([this, terakhir, t = henti.get_token()] {
-      jagaDiam(s.mentah, *terakhir, t, atur_.sambung);
+      jagaDiam(s_.mentah, *terakhir, t, atur_.sambung);
     });
     std::jthread statistik([this, t = henti.get_token()] { tugasStatistik(t); });
     try {
       mulaiJabat();
       for (bool lanjut = true; lanjut;) {
-        auto p = s.baca->Baca();
+        auto p = s_.baca->Baca();
         if (!p) break;
         terakhir->simpan(sekarangNano());
         lanjut = terima(*p, teksAkhir);
@@ -160,16 +172,16 @@ void Penonton::jalankan() {
     }
     henti.request_stop();
   }  // the watchdog and the statistics task are joined here
-  s.mentah->tutup();
+  s_.mentah->tutup();
   fileSelesai();
   std::string teksSelesai;
   {
-    std::lock_guard k(mu);
-    selesai = ditutup ? std::string() : teksAkhir;
-    teksSelesai = selesai;
+    std::lock_guard k(mu_);
+    selesai_ = ditutup_ ? std::string() : teksAkhir;
+    teksSelesai = selesai_;
   }
-  ubah();
-  akhir(teksSelesai);
+  dengar_.ubah();
+  dengar_.akhir(teksSelesai);
 }
 
 bool Penonton::terima(Pesan& p, std::string& teksAkhir) {
@@ -185,17 +197,17 @@ bool Penonton::terima(Pesan& p, std::string& teksAkhir) {
     tulisJenis("pong");
   } else if (p.Jenis == "remote_info") {
     {
-      std::lock_guard k(mu);
-      status = p.Teks;
+      std::lock_guard k(mu_);
+      status_ = p.Teks;
     }
-    ubah();
+    dengar_.ubah();
   } else if (p.Jenis == "remote_teks") {
     teks(p.Teks);
   } else if (p.Jenis == "remote_layar") {
     layar(p.Bin);
   } else if (p.Jenis == "remote_selesai") {
     // The link is over; nothing after the host's reason is read.
-    s.mentah->tutup();
+    s_.mentah->tutup();
     teksAkhir = p.Teks.empty() ? "Vevize selesai" : p.Teks;
     return false;
   }
@@ -207,19 +219,19 @@ void Penonton::layar(const Bita& isi) {
     potongFile(isi);  // file data: neither counted nor acknowledged
     return;
   }
-  byteDetik.tambah(static_cast<std::int64_t>(isi.size()));
-  fpsDetik.tambah(1);
-  if (auto r = kanvas.gambar(isi.span()); !r) {
+  byteDetik_.tambah(static_cast<std::int64_t>(isi.size()));
+  fpsDetik_.tambah(1);
+  if (auto r = kanvas_.gambar(isi.span()); !r) {
     catatf("bingkai rusak: %v", r.error().teks);
-    if (kanvas.ringkasRusak() && !ringkasDilepas) {
+    if (kanvas_.ringkasRusak() && !ringkasDilepas_) {
       // The compact stream cannot be trusted again: go on without it and ask for a whole
       // picture, which repaints whatever the lost boxes held.
-      ringkasDilepas = true;
+      ringkasDilepas_ = true;
       jawabTambahan(1u << kKodeSalin);
       std::string opsi;
       {
-        std::lock_guard k(mu);
-        opsi = mutu;
+        std::lock_guard k(mu_);
+        opsi = mutu_;
       }
       aturMutu(opsi);
     }
@@ -231,9 +243,9 @@ void Penonton::layar(const Bita& isi) {
     }
     partnerBaru_.reset();
   }
-  if (!ujiFile) mulaiUjiFile();
+  if (!ujiFile_) mulaiUjiFile();
   tulisJenis("remote_ack");
-  ubah();
+  dengar_.ubah();
 }
 
 void Penonton::tugasStatistik(std::stop_token henti) {
@@ -249,32 +261,60 @@ void Penonton::tugasStatistik(std::stop_token henti) {
       if (henti.stop_requested()) return;
     }
     // What arrives between the reads and the subtraction counts toward the next second.
-    const std::int64_t b = byteDetik.muat();
-    const std::int64_t f = fpsDetik.muat();
+    const std::int64_t b = byteDetik_.muat();
+    const std::int64_t f = fpsDetik_.muat();
     {
-      std::lock_guard k(mu);
-      kbps = static_cast<int>(b / 1024);
-      fps = static_cast<int>(f);
+      std::lock_guard k(mu_);
+      kbps_ = static_cast<int>(b / 1024);
+      fps_ = static_cast<int>(f);
     }
-    byteDetik.tambah(-b);
-    fpsDetik.tambah(-f);
-    ubah();
+    byteDetik_.tambah(-b);
+    fpsDetik_.tambah(-f);
+    dengar_.ubah();
   }
 }
 
 void Penonton::tutup() {
   {
-    std::lock_guard k(mu);
-    if (ditutup) return;
-    ditutup = true;
+    std::lock_guard k(mu_);
+    if (ditutup_) return;
+    ditutup_ = true;
   }
   catat("penonton: tutup (Putuskan / jendela ditutup)");
   tulisJenis("remote_henti");
   std::lock_guard g(tugasMu_);
-  penutup_ = std::jthread([m = s.mentah, lama = atur_.tundaTutup](std::stop_token henti) {
+  penutup_ = std::jthread([m = s_.mentah, lama = atur_.tundaTutup](std::stop_token henti) {
     tidur(henti, lama);  // the session going away closes the link at once
     if (m) m->tutup();
   });
+}
+
+void Penonton::putuskan() { s_.mentah->tutup(); }
+
+void Penonton::mouse(const KejadianMouse& k) {
+  const char* t = k.jenis == JenisMouse::Gerak ? "m" : k.jenis == JenisMouse::Tekan ? "d" : "u";
+  nlohmann::json j = {{"t", t}, {"x", k.x}, {"y", k.y}};
+  if (k.jenis != JenisMouse::Gerak) j["b"] = static_cast<int>(k.tombol);
+  kirim(j);
+}
+
+void Penonton::roda(int jumlah) { kirim({{"t", "w"}, {"d", jumlah}}); }
+
+void Penonton::kunci(const KejadianKunci& k) { kirim({{"t", "k"}, {"k", k.kode}, {"u", k.lepas}}); }
+
+void Penonton::cad() { kirim({{"t", "cad"}}); }
+
+void Penonton::pilihMonitor(int n) { kirim({{"t", "layar"}, {"x", n}}); }
+
+void Penonton::tempel(const std::string& teks) {
+  // Only what the host would paste leaves: cleaned, and within the size limit.
+  const std::string bersih = bersihkanTeksPapan(teks);
+  if (bersih.empty()) return;
+  if (bersih.size() > atur_.batasTeksPapan) {
+    peringatkan(susunTeks(kTeksTempelBesar, teksUkuran(bersih.size())));
+    return;
+  }
+  kirim({{"t", "tempel"}, {"teks", bersih}});
 }
 
 void Penonton::kirim(const nlohmann::json& kejadian) {
@@ -295,16 +335,16 @@ void Penonton::kirim(const nlohmann::json& kejadian) {
   abaikan(ke->Tulis(p));  // a broken link is noticed by the message loop
 }
 
-void Penonton::aturMutu(const std::string& opsi) {
+void Penonton::aturMutu(std::string_view opsi) {
   {
-    std::lock_guard k(mu);
-    mutu = opsi;
+    std::lock_guard k(mu_);
+    mutu_ = opsi;
   }
   auto ke = keSesi();
   if (!ke) return;
   Pesan p;
   p.Jenis = "remote_opsi";
-  p.Teks = opsi;
+  p.Teks = std::string(opsi);
   abaikan(ke->Tulis(p));  // a broken link is noticed by the message loop
 }
 
@@ -321,7 +361,7 @@ void Penonton::ingatkanNanti() {
         if (henti.stop_requested()) return;
         ingatPada_ = Waktu::max();
         k.unlock();
-        ubah();
+        dengar_.ubah();
         k.lock();
       }
     });
@@ -332,10 +372,10 @@ void Penonton::ingatkanNanti() {
 void Penonton::mulaiUjiFile() {
   auto jalur = daftarUjiFile();
   if (jalur.empty()) return;
-  ujiFile = true;
+  ujiFile_ = true;
   std::lock_guard g(tugasMu_);
-  ujiFile_ = std::jthread([this, jalur = std::vector<std::filesystem::path>(
-                                     jalur.begin(), jalur.end())] { kirimFiles(jalur); });
+  tugasUjiFile_ = std::jthread([this, jalur = std::vector<std::filesystem::path>(
+                                          jalur.begin(), jalur.end())] { kirimFiles(jalur); });
 }
 
 std::vector<std::string> daftarUjiFile() {

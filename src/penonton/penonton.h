@@ -23,6 +23,7 @@
 #include "dasar/jembatan_ui.h"
 #include "dasar/koneksi.h"
 #include "kodek/kanvas.h"
+#include "penonton/masukan_penonton.h"
 #include "penonton/pengaturan_penonton.h"
 #include "penonton/teks_remote.h"
 #include "sambung/sambung_tamu.h"
@@ -62,64 +63,44 @@ inline constexpr const char* kSandiHilang =
     "Komputer itu dulu tersambung terenkripsi ujung ke ujung, kini tanpa enkripsi. Sesi "
     "dihentikan: mungkin ada yang menyadap di server";
 
+// What a session tells its owner. Called without the session's lock, from the message loop and
+// helper tasks, never assumed to be on a UI thread. The owner must not let go of its last
+// reference to the session from inside one of these calls.
+struct PendengarPenonton {
+  std::function<void()> ubah;                      // anything a window shows changed
+  std::function<void(const std::string&)> papan;   // text the remote user copied
+  std::function<void(const std::string&)> akhir;   // the loop ended, with the end text
+  std::function<void(const std::string&)> kursor;  // the remote pointer shape's name
+  // The fetched files, each an absolute path in the download folder.
+  std::function<void(const std::vector<std::filesystem::path>&)> fileSiap;
+};
+
 class Penonton {
  public:
   // Builds the session over an established link: the partner's name and system come from the
   // greeting answer ("komputer", "os", each only when it is a JSON string); an empty name
   // becomes "Komputer " + kode. Touches no connection.
   Penonton(SambunganRelay s, std::string kode, PengaturanPenonton atur = {});
-  // Stops the session's helper tasks; a pending delayed close closes the link at once.
+  // Stops the session's helper tasks and joins them; a pending delayed close closes the link at
+  // once. Not from inside a listener call (see PendengarPenonton).
   ~Penonton();
   Penonton(const Penonton&) = delete;
   Penonton& operator=(const Penonton&) = delete;
 
-  // Counters, atomic: bytes and screen frames received in the current second.
-  AngkaAtom byteDetik;
-  AngkaAtom fpsDetik;
-  // The canvas (lebar, tinggi, piksel, dapat, nomor, ukuranLyr), painted by the message loop.
-  Kanvas kanvas;
-  // Guards the canvas and every field below up to `ditutup`. Never held across a callback or
-  // I/O. It is the canvas's own mutex.
-  std::mutex& mu;
+  const std::string& kode() const { return kode_; }          // the partner's code
+  const std::string& nama() const { return nama_; }          // the partner's computer name
+  const std::string& osTujuan() const { return osTujuan_; }  // the partner's system; may be empty
 
-  const SambunganRelay s;      // the relay link
-  const std::string kode;      // the partner's code
-  const std::string nama;      // the partner's computer name
-  const std::string osTujuan;  // the partner's system; may be empty
+  // Sets the listener; before jalankan() starts, not afterwards. Unset calls do nothing.
+  void dengar(PendengarPenonton d);
 
-  std::string kursor;  // the remote's cursor name
-  std::string status = "Menunggu izin dari komputer itu…";
-  std::string selesai;            // end text; empty while running and after a user close
-  std::string mutu = "otomatis";  // quality option last chosen
-  std::string mutuNama;           // name of the level the remote uses now
-  std::vector<MonitorRemote> monitor;
-  int pilihLyr = -2;          // the remote's monitor choice; -2 until it reports one
-  std::string peringatan;     // last warning, or the last file-transfer report
-  Waktu peringatanJam{};      // when it arrived
-  int kbps = 0;               // KiB of frames in the last full second
-  int fps = 0;                // frames in the last full second
-  bool ditutup = false;       // the local user closed the session
-  int sandi = 0;              // 0 handshake running, 1 end-to-end encrypted, 2 not encrypted
-  std::string periksa;        // the check string of an encrypted session
-  bool kunciBerubah = false;  // the partner's key differs from the one remembered
-  bool ujiFile = false;       // the test file send has run (message-loop task only)
-  // Compact boxes were given up after their stream broke (message-loop task only).
-  bool ringkasDilepas = false;
-
-  // Callbacks, set before jalankan() starts and not changed afterwards. Called without `mu`,
-  // from the message loop and helper tasks, never assumed to be on a UI thread.
-  std::function<void()> ubah = [] {};
-  std::function<void(const std::string&)> papan = [](const std::string&) {};
-  std::function<void(const std::string&)> akhir = [](const std::string&) {};
-  std::function<void(const std::string&)> kursorUbh = [](const std::string&) {};
-  // The fetched files, each an absolute path in the download folder; may stay unset.
-  std::function<void(const std::vector<std::filesystem::path>&)> fileSiap;
-
-  // A consistent copy of what a window shows. Any task; takes `mu`.
+  // A consistent copy of what a window shows. Any task.
   CuplikanPenonton cuplikan();
-  // The pixels painted since the previous call, copied out under `mu` (rectangles only, or the
-  // whole canvas when it is new or mostly changed), with the canvas's picture number. Null when
-  // no picture was painted since. Meant for one consumer, the session's window. Any task.
+  // A copy of the whole canvas (B G R A rows; empty before the first picture). Any task.
+  std::vector<std::uint8_t> salinPiksel();
+  // The pixels painted since the previous call, copied out under the lock (rectangles only, or
+  // the whole canvas when it is new or mostly changed), with the canvas's picture number. Null
+  // when no picture was painted since. Meant for one consumer, the session's window. Any task.
   std::shared_ptr<GambarBaru> ambilGambarBaru();
 
   // The message loop: runs on the calling task until the session is over, then calls `akhir`
@@ -128,32 +109,80 @@ class Penonton {
   // The local user ends the session: "remote_henti" now, the link closed tundaTutup later.
   // Any task; later calls do nothing.
   void tutup();
-  // Sends one input or file event (a JSON object; keys go out sorted) as "remote_input".
-  // Write errors are not reported. Any task.
+  // Closes the link now: a message loop blocked on a read ends at once. Any task.
+  void putuskan();
+
+  // The user's input, each sent as one "remote_input" (write errors are noticed by the loop).
+  // Any task.
+  void mouse(const KejadianMouse& k);
+  void roda(int jumlah);  // multiples of 120; positive scrolls toward the top
+  void kunci(const KejadianKunci& k);
+  void cad();                // Control+Alt+Delete on the remote
+  void pilihMonitor(int n);  // the remote monitor to show: its number, -1 all of them
+  // Pastes a text on the remote, cleaned (bersihkanTeksPapan) first; an empty result sends
+  // nothing, one over batasTeksPapan sends nothing and shows kTeksTempelBesar instead.
+  void tempel(const std::string& teks);
+  // Sends one input or file event (a JSON object; keys go out sorted) as "remote_input": the
+  // wire form under the typed calls above, and the file transfer's. Any task.
   void kirim(const nlohmann::json& kejadian);
-  // Chooses a quality option and sends it as "remote_opsi". Any task.
-  void aturMutu(const std::string& opsi);
+  // Chooses a quality option ("otomatis", "tetap:N") and sends it as "remote_opsi". Any task.
+  void aturMutu(std::string_view opsi);
   // Handles the JSON text of one "remote_teks"; malformed text is ignored.
   void teks(std::string_view isi);
 
   // File transfer call points. teksFile: a reply or clipboard file notice taken by the file
   // transfer (true) or not; potongFile: one file chunk (first byte 2); kirimFiles: send local
   // paths to be pasted on the remote (runs on the calling task until the batch is over; its
-  // notices appear in `peringatan`).
+  // notices appear in the window's warning).
   bool teksFile(std::string_view isi, std::string_view jenis);
   void potongFile(const Bita& potongan);
   void kirimFiles(const std::vector<std::filesystem::path>& jalur);
   // The session's file transfer (created on first use); any task.
   std::shared_ptr<UrusFilePenonton> urusFile();
-  // Shows a file-transfer notice in `peringatan` and logs it as "penonton file: %s"; any task.
+  // Shows a file-transfer notice as the warning and logs it as "penonton file: %s"; any task.
   void kabarFile(const std::string& teks);
-  // Shows a notice of this computer's own in `peringatan` and logs it as "penonton: %s"; any
+  // Shows a notice of this computer's own as the warning and logs it as "penonton: %s"; any
   // task.
   void peringatkan(const std::string& teks);
 
   const PengaturanPenonton& pengaturan() const { return atur_; }
 
  private:
+  // Counters, atomic: bytes and screen frames received in the current second.
+  AngkaAtom byteDetik_;
+  AngkaAtom fpsDetik_;
+  // The canvas, painted by the message loop.
+  Kanvas kanvas_;
+  // Guards the canvas and every field below up to `kunciBerubah_`. Never held across a callback or
+  // I/O. It is the canvas's own mutex.
+  std::mutex& mu_;
+
+  const SambunganRelay s_;
+  const std::string kode_;
+  const std::string nama_;
+  const std::string osTujuan_;
+
+  std::string kursor_;
+  std::string status_ = "Menunggu izin dari komputer itu…";
+  std::string selesai_;            // end text; empty while running and after a user close
+  std::string mutu_ = "otomatis";  // quality option last chosen
+  std::string mutuNama_;           // name of the level the remote uses now
+  std::vector<MonitorRemote> monitor_;
+  int pilihLyr_ = -2;          // the remote's monitor choice; -2 until it reports one
+  std::string peringatan_;     // last warning, or the last file-transfer report
+  Waktu peringatanJam_{};      // when it arrived
+  int kbps_ = 0;               // KiB of frames in the last full second
+  int fps_ = 0;                // frames in the last full second
+  bool ditutup_ = false;       // the local user closed the session
+  int sandi_ = 0;              // 0 handshake running, 1 end-to-end encrypted, 2 not encrypted
+  std::string periksa_;        // the check string of an encrypted session
+  bool kunciBerubah_ = false;  // the partner's key differs from the one remembered
+  bool ujiFile_ = false;       // the test file send has run (message-loop task only)
+  // Compact boxes were given up after their stream broke (message-loop task only).
+  bool ringkasDilepas_ = false;
+
+  PendengarPenonton dengar_;  // set before the loop starts, then only read
+
   void tulisJenis(const char* jenis);
   // The session's writer: holds session messages back while the handshake runs, seals them
   // once it is done, and is the link's own writer in a plain session.
@@ -172,7 +201,7 @@ class Penonton {
   void jawabTambahan(std::uint32_t kodeBaca);
   void tugasStatistik(std::stop_token henti);
   void ingatkanNanti();
-  // Puts `teks` in `peringatan` now, refreshes, and refreshes again once it is over.
+  // Puts `teks` in `peringatan_` now, refreshes, and refreshes again once it is over.
   void tampilkanPeringatan(const std::string& teks);
   void mulaiUjiFile();
   void fileSelesai();   // the loop is over: file transfers stop waiting
@@ -193,7 +222,7 @@ class Penonton {
   std::jthread penutup_;    // the delayed close after tutup()
   std::jthread pengingat_;  // the refresh after a warning
   Waktu ingatPada_ = Waktu::max();
-  std::jthread ujiFile_;                    // the test file send
+  std::jthread tugasUjiFile_;               // the test file send
   std::shared_ptr<UrusFilePenonton> file_;  // under tugasMu_; ended with the message loop
   bool fileHabis_ = false;                  // under tugasMu_: the message loop has ended
 };

@@ -22,11 +22,11 @@ std::shared_ptr<UrusFilePenonton> Penonton::urusFile() {
 void Penonton::kabarFile(const std::string& teks) {
   catatf("penonton file: %s", teks);
   {
-    std::lock_guard k(mu);
-    peringatan = teks;
-    peringatanJam = Jam::now();
+    std::lock_guard k(mu_);
+    peringatan_ = teks;
+    peringatanJam_ = Jam::now();
   }
-  ubah();
+  dengar_.ubah();
   ingatkanNanti();  // the notice shows for a while; refresh once it is over
 }
 
@@ -45,7 +45,7 @@ bool Penonton::teksFile(std::string_view isi, std::string_view jenis) {
   urusFile()->tawarkanAmbil(
       std::move(jalur), ukuranPapanFile(j), [this](const std::vector<std::filesystem::path>& siap) {
         catatf("penonton: %d file dari komputer itu -> clipboard komputer ini", siap.size());
-        if (fileSiap && !siap.empty()) fileSiap(siap);
+        if (dengar_.fileSiap && !siap.empty()) dengar_.fileSiap(siap);
       });
   return true;
 }

@@ -16,7 +16,7 @@ constexpr const char* kGalatJabat = "jabat tangan enkripsi ujung ke ujung gagal"
 }  // namespace
 
 void Penonton::mulaiJabat() {
-  if (!atur_.sandi || !s.tulis) return tanpaSandi();
+  if (!atur_.sandi || !s_.tulis) return tanpaSandi();
   auto kunci = kunciIdentitas();
   if (!kunci) {
     catatf("penonton: kunci identitas: %v", kunci.error().teks);
@@ -30,11 +30,11 @@ void Penonton::mulaiJabat() {
   jabat_.emplace(std::move(*j));
   // Until the host answers, session messages are held back: it applies none before the session
   // is set up, and none may go out unsealed after the handshake.
-  keSesi_.store(std::make_shared<PenulisTahan>(s.tulis));
+  keSesi_.store(std::make_shared<PenulisTahan>(s_.tulis));
   Pesan p;
   p.Jenis = "remote_input";
   p.Teks = teksJabat("t", jabat_->pesan1());
-  abaikan(s.tulis->Tulis(p));  // a broken link is noticed by the message loop
+  abaikan(s_.tulis->Tulis(p));  // a broken link is noticed by the message loop
 }
 
 Penonton::Saring Penonton::saringSandi(Pesan& p, std::string& teksAkhir) {
@@ -58,7 +58,7 @@ Penonton::Saring Penonton::saringSandi(Pesan& p, std::string& teksAkhir) {
   if (p.Jenis == "remote_selesai") return Saring::Lanjut;  // refused before any answer
   // The host speaks plainly: it does not know the handshake, or someone took the offer away.
   jabat_.reset();
-  if (auto k = DaftarKenal(folderData()).cariKode(kode)) {
+  if (auto k = DaftarKenal(folderData()).cariKode(kode_)) {
     akhiriSandi(kSandiHilang, teksAkhir);
     return Saring::Akhir;
   }
@@ -78,45 +78,45 @@ bool Penonton::jawabJabat(std::span<const std::uint8_t> m, std::string& teksAkhi
   // with another one.
   DaftarKenal kenal(folderData());
   bool berubah = false;
-  if (auto lama = kenal.cariKode(kode))
+  if (auto lama = kenal.cariKode(kode_))
     berubah = lama->toko != j->toko || lama->publik != j->publik;
   if (auto lama = kenal.cari(j->toko)) berubah = berubah || lama->publik != j->publik;
 
   Pesan p;
   p.Jenis = "remote_input";
   p.Teks = teksJabat("t", j->pesan3);
-  abaikan(s.tulis->Tulis(p));  // a broken link is noticed by the message loop
+  abaikan(s_.tulis->Tulis(p));  // a broken link is noticed by the message loop
   terima_.emplace(std::move(j->terima));
-  keSesi_.store(std::make_shared<PenulisSandi>(s.tulis, std::move(j->kirim)));
-  partnerBaru_ = Kenalan{.toko = j->toko, .publik = j->publik, .nama = nama, .kode = kode};
+  keSesi_.store(std::make_shared<PenulisSandi>(s_.tulis, std::move(j->kirim)));
+  partnerBaru_ = Kenalan{.toko = j->toko, .publik = j->publik, .nama = nama_, .kode = kode_};
   catatf("penonton: terenkripsi ujung ke ujung, kode pemeriksa %s", j->periksa);
   if (berubah) catatf("penonton: peringatan: kunci %s berubah", j->toko);
   {
-    std::lock_guard k(mu);
-    sandi = 1;
-    periksa = j->periksa;
-    kunciBerubah = berubah;
+    std::lock_guard k(mu_);
+    sandi_ = 1;
+    periksa_ = j->periksa;
+    kunciBerubah_ = berubah;
   }
-  ubah();
+  dengar_.ubah();
   return true;
 }
 
 void Penonton::tanpaSandi() {
   catat("penonton: sesi ini tidak terenkripsi ujung ke ujung");
-  keSesi_.store(s.tulis);
+  keSesi_.store(s_.tulis);
   {
-    std::lock_guard k(mu);
-    sandi = 2;
+    std::lock_guard k(mu_);
+    sandi_ = 2;
   }
-  ubah();
+  dengar_.ubah();
 }
 
 void Penonton::akhiriSandi(const std::string& alasan, std::string& teksAkhir) {
   catatf("penonton: %s", alasan);
   Pesan p;
   p.Jenis = "remote_henti";
-  if (s.tulis) abaikan(s.tulis->Tulis(p));
-  s.mentah->tutup();
+  if (s_.tulis) abaikan(s_.tulis->Tulis(p));
+  s_.mentah->tutup();
   teksAkhir = alasan;
 }
 

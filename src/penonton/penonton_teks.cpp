@@ -15,15 +15,15 @@ void Penonton::teks(std::string_view isi) {
   if (!t) return;
   if (teksFile(isi, t->jenis)) return;
   if (t->jenis == kJenisTambahan) {
-    if (atur_.tambahan && !ringkasDilepas) {
+    if (atur_.tambahan && !ringkasDilepas_) {
       jawabTambahan((1u << kKodeSalin) | (1u << kKodeRingkas));
     }
   } else if (t->jenis == "mutu") {
     {
-      std::lock_guard k(mu);
-      mutuNama = t->nama;
+      std::lock_guard k(mu_);
+      mutuNama_ = t->nama;
     }
-    ubah();
+    dengar_.ubah();
   } else if (t->jenis == "papan") {
     // The host cleans and bounds what it sends; a host that does not is held to the same rules.
     std::string salinan = bersihkanTeksPapan(t->isi + t->teks);
@@ -34,36 +34,36 @@ void Penonton::teks(std::string_view isi) {
     }
     catatf("penonton: teks disalin di komputer itu (%d huruf) -> clipboard komputer ini",
            jumlahKodeTitik(salinan));
-    papan(salinan);
+    dengar_.papan(salinan);
   } else if (t->jenis == "papan_besar") {
     peringatkan(susunTeks(kTeksPapanBesar, t->ukuran ? teksUkuran(*t->ukuran) : std::string("?")));
   } else if (t->jenis == "kursor") {
     {
-      std::lock_guard k(mu);
-      kursor = t->c;
+      std::lock_guard k(mu_);
+      kursor_ = t->c;
     }
-    kursorUbh(t->c);
+    dengar_.kursor(t->c);
   } else if (t->jenis == "peringatan") {
     catatf("penonton: peringatan dari komputer itu: %s", t->pesan);
     tampilkanPeringatan(t->pesan);
   } else if (t->jenis == "layar_daftar") {
     auto daftar = uraiDaftarMonitor(t->daftar);
     {
-      std::lock_guard k(mu);
-      monitor = std::move(daftar);
-      if (t->pilih) pilihLyr = *t->pilih;
+      std::lock_guard k(mu_);
+      monitor_ = std::move(daftar);
+      if (t->pilih) pilihLyr_ = *t->pilih;
     }
-    ubah();
+    dengar_.ubah();
   }
 }
 
 void Penonton::tampilkanPeringatan(const std::string& teks) {
   {
-    std::lock_guard k(mu);
-    peringatan = teks;
-    peringatanJam = Jam::now();
+    std::lock_guard k(mu_);
+    peringatan_ = teks;
+    peringatanJam_ = Jam::now();
   }
-  ubah();
+  dengar_.ubah();
   ingatkanNanti();  // the notice shows for a while; refresh once it is over
 }
 
@@ -73,7 +73,7 @@ void Penonton::peringatkan(const std::string& teks) {
 }
 
 void Penonton::jawabTambahan(std::uint32_t kodeBaca) {
-  kanvas.mulaiRingkas();
+  kanvas_.mulaiRingkas();
   kirim({{"t", kJenisTambahan}, {"x", kodeBaca}});
 }
 

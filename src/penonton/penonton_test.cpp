@@ -35,20 +35,22 @@ TEST(Penonton, NamaDanOsDariJawaban) {
   };
   for (const auto& k : kasus) {
     Penonton p(tanpaLink(nlohmann::json::parse(k.jawab)), "123456");
-    EXPECT_EQ(p.nama, k.nama) << k.jawab;
-    EXPECT_EQ(p.osTujuan, k.os) << k.jawab;
-    EXPECT_EQ(p.status, "Menunggu izin dari komputer itu…");
-    EXPECT_EQ(p.mutu, "otomatis");
-    EXPECT_EQ(p.pilihLyr, -2);
+    EXPECT_EQ(p.nama(), k.nama) << k.jawab;
+    EXPECT_EQ(p.osTujuan(), k.os) << k.jawab;
+    EXPECT_EQ(p.cuplikan().status, "Menunggu izin dari komputer itu…");
+    EXPECT_EQ(p.cuplikan().mutu, "otomatis");
+    EXPECT_EQ(p.cuplikan().pilihLyr, -2);
   }
 }
 
 class TeksPenontonUji : public ::testing::Test {
  protected:
   TeksPenontonUji() : p(tanpaLink({}), "123456", atur()) {
-    p.ubah = [this] { ++ubah; };
-    p.papan = [this](const std::string& t) { papan.push_back(t); };
-    p.kursorUbh = [this](const std::string& c) { kursor.push_back(c); };
+    PendengarPenonton d;
+    d.ubah = [this] { ++ubah; };
+    d.papan = [this](const std::string& t) { papan.push_back(t); };
+    d.kursor = [this](const std::string& c) { kursor.push_back(c); };
+    p.dengar(std::move(d));
   }
   static PengaturanPenonton atur() {
     PengaturanPenonton a;
@@ -62,7 +64,7 @@ class TeksPenontonUji : public ::testing::Test {
 
 TEST_F(TeksPenontonUji, MutuPapanKursor) {
   p.teks(R"({"jenis":"mutu","tingkat":2,"nama":"Hemat","otomatis":true,"kbps":120})");
-  EXPECT_EQ(p.mutuNama, "Hemat");
+  EXPECT_EQ(p.cuplikan().mutuNama, "Hemat");
   EXPECT_EQ(ubah, 1);
 
   p.teks(R"({"jenis":"papan","isi":"ab","teks":"c"})");
@@ -71,7 +73,7 @@ TEST_F(TeksPenontonUji, MutuPapanKursor) {
   EXPECT_EQ(papan, (std::vector<std::string>{"abc", "héllo"}));
 
   p.teks(R"({"jenis":"kursor","c":"text"})");
-  EXPECT_EQ(p.kursor, "text");
+  EXPECT_EQ(p.cuplikan().kursor, "text");
   EXPECT_EQ(kursor, (std::vector<std::string>{"text"}));
   EXPECT_EQ(ubah, 1);
 }
@@ -84,7 +86,7 @@ TEST_F(TeksPenontonUji, PapanDariTuanDibersihkanDanDibatasi) {
   a.batasTeksPapan = 10;
   Penonton q(tanpaLink({}), "123456", a);
   std::vector<std::string> salin;
-  q.papan = [&](const std::string& t) { salin.push_back(t); };
+  q.dengar({.papan = [&](const std::string& t) { salin.push_back(t); }});
   q.teks(R"({"jenis":"papan","isi":"ls\u001b[201~\r\nid\u202e"})");
   q.teks(R"({"jenis":"papan","isi":"\u001b\u009b"})");  // nothing left
   EXPECT_EQ(salin, std::vector<std::string>{"ls[201~\nid"});
@@ -106,29 +108,29 @@ TEST_F(TeksPenontonUji, PapanDariTuanDibersihkanDanDibatasi) {
 TEST_F(TeksPenontonUji, DaftarLayarDenganDanTanpaPilih) {
   p.teks(R"({"jenis":"layar_daftar","daftar":[{"no":0,"w":1920,"h":1080,"utama":true},)"
          R"({"no":1,"w":1280,"h":1024,"utama":false}],"pilih":1})");
-  ASSERT_EQ(p.monitor.size(), 2u);
-  EXPECT_EQ(p.monitor[1], (MonitorRemote{1, 1280, 1024, false}));
-  EXPECT_EQ(p.pilihLyr, 1);
+  ASSERT_EQ(p.cuplikan().monitor.size(), 2u);
+  EXPECT_EQ(p.cuplikan().monitor[1], (MonitorRemote{1, 1280, 1024, false}));
+  EXPECT_EQ(p.cuplikan().pilihLyr, 1);
   EXPECT_EQ(ubah, 1);
 
   // Without "pilih" the list is replaced and the choice stays.
   p.teks(R"({"jenis":"layar_daftar","daftar":[{"no":0,"w":800,"h":600,"utama":true}]})");
-  ASSERT_EQ(p.monitor.size(), 1u);
-  EXPECT_EQ(p.monitor[0].W, 800);
-  EXPECT_EQ(p.pilihLyr, 1);
+  ASSERT_EQ(p.cuplikan().monitor.size(), 1u);
+  EXPECT_EQ(p.cuplikan().monitor[0].W, 800);
+  EXPECT_EQ(p.cuplikan().pilihLyr, 1);
 
   // A malformed list gives what could be read.
   p.teks(R"({"jenis":"layar_daftar","daftar":{"no":0},"pilih":-1})");
-  EXPECT_TRUE(p.monitor.empty());
-  EXPECT_EQ(p.pilihLyr, -1);
+  EXPECT_TRUE(p.cuplikan().monitor.empty());
+  EXPECT_EQ(p.cuplikan().pilihLyr, -1);
   EXPECT_EQ(ubah, 3);
 }
 
 TEST_F(TeksPenontonUji, PeringatanMenyegarkanLagiNanti) {
   auto sebelum = Jam::now();
   p.teks(R"({"jenis":"peringatan","pesan":"disk hampir penuh"})");
-  EXPECT_EQ(p.peringatan, "disk hampir penuh");
-  EXPECT_GE(p.peringatanJam, sebelum);
+  EXPECT_EQ(p.cuplikan().peringatan, "disk hampir penuh");
+  EXPECT_GE(p.cuplikan().peringatanJam, sebelum);
   EXPECT_EQ(ubah, 1);
   tungguSampai([&] { return ubah >= 2; }, 1s, 5ms);
   EXPECT_EQ(ubah, 2);
@@ -136,7 +138,7 @@ TEST_F(TeksPenontonUji, PeringatanMenyegarkanLagiNanti) {
   // Two warnings close together: the later one moves the second refresh.
   p.teks(R"({"jenis":"peringatan","pesan":"satu"})");
   p.teks(R"({"jenis":"peringatan","pesan":"dua"})");
-  EXPECT_EQ(p.peringatan, "dua");
+  EXPECT_EQ(p.cuplikan().peringatan, "dua");
   tungguSampai([&] { return ubah >= 5; }, 1s, 5ms);
   std::this_thread::sleep_for(60ms);
   EXPECT_EQ(ubah, 5);
@@ -154,7 +156,7 @@ TEST_F(TeksPenontonUji, TeksLainDiabaikan) {
   for (const char* t : abai) p.teks(t);
   EXPECT_EQ(ubah, 0);
   EXPECT_TRUE(papan.empty());
-  EXPECT_EQ(p.mutuNama, "");
+  EXPECT_EQ(p.cuplikan().mutuNama, "");
 }
 
 TEST(Penonton, DaftarUjiFileButuhKeduaVariabel) {

@@ -97,7 +97,7 @@ void PengendaliUtama::sambung(const std::string& kode, std::stop_token henti) {
     aturPesanKanan(p.error().teks, false, false);
     return;
   }
-  aturPesanKanan("Tersambung. Menunggu izin dari " + (*p)->nama + "…", true, false);
+  aturPesanKanan("Tersambung. Menunggu izin dari " + (*p)->nama() + "…", true, false);
   if (bukaLayar_) bukaLayar_(std::move(*p));
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "dasar/jembatan_ui.h"
+#include "dasar/kelompok_tugas.h"
 #include "tuan/agen_tuan.h"
-#include "ui/tugas_ui.h"
 
 namespace kavra {
 
@@ -68,7 +68,7 @@ class PengendaliUtama : public PendengarTuan {
   bool ok_ = false;
   bool sibuk_ = false;
 
-  TugasUI tugas_;  // last: its tasks stop and are joined before the rest goes
+  KelompokTugas tugas_;  // last: its tasks stop and are joined before the rest goes
 };
 
 }  // namespace kavra

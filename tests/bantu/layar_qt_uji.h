@@ -26,34 +26,55 @@ inline void pastikanAplikasi() {
   muatFontKV();
 }
 
-// Records the calls of a view; the clipboard answers what the test sets.
+// A toolbar action as one word for the record: "putus", "mutu tetap:2", "monitor -1", ...
+inline std::string teksPerintah(const PerintahBilah& p) {
+  switch (p.aksi) {
+    case AksiBilah::Putus:
+      return "putus";
+    case AksiBilah::Cad:
+      return "cad";
+    case AksiBilah::Ambil:
+      return "ambil";
+    case AksiBilah::Mutu:
+      return "mutu " + std::string(p.mutu);
+    case AksiBilah::Monitor:
+      return "monitor " + std::to_string(p.monitor);
+  }
+  return "?";
+}
+
+// Records the calls of a view; the clipboard answers what the test sets. File lists are kept
+// as they were handed over, in fileDitempel; the record line gives only their count.
 struct Rekaman {
   std::vector<std::string> panggilan;
+  std::vector<std::vector<std::filesystem::path>> fileDitempel;
   std::optional<std::vector<std::filesystem::path>> papanFile;
   QString papanTeks;
 
   AksiLayar aksi() {
     AksiLayar a;
     auto catat = [this](std::string s) { panggilan.push_back(std::move(s)); };
-    a.mouse = [catat](int n, int j, int x, int y, int b) {
-      catat("mouse " + std::to_string(n) + " " + std::to_string(j) + " " + std::to_string(x) + " " +
-            std::to_string(y) + " " + std::to_string(b));
+    a.mouse = [catat](int n, const KejadianMouse& k) {
+      catat("mouse " + std::to_string(n) + " " + std::to_string(int(k.jenis)) + " " +
+            std::to_string(k.x) + " " + std::to_string(k.y) + " " + std::to_string(int(k.tombol)));
     };
     a.roda = [catat](int n, int d) {
       catat("roda " + std::to_string(n) + " " + std::to_string(d));
     };
-    a.tombol = [catat](int n, int k, int u) {
-      catat("tombol " + std::to_string(n) + " " + std::to_string(k) + " " + std::to_string(u));
+    a.tombol = [catat](int n, const KejadianKunci& k) {
+      catat("tombol " + std::to_string(n) + " " + std::to_string(k.kode) + " " +
+            std::to_string(int(k.lepas)));
     };
     a.tempel = [catat](int n, const std::string& t) {
       catat("tempel " + std::to_string(n) + " " + t);
     };
-    a.tempelFile = [catat](int n, const std::vector<std::filesystem::path>& v) {
-      std::string t;  // one path a line, for the record only
-      for (const auto& p : v) t += (t.empty() ? "" : "\n") + p.string();
-      catat("tempelFile " + std::to_string(n) + " " + t);
+    a.tempelFile = [this, catat](int n, const std::vector<std::filesystem::path>& v) {
+      fileDitempel.push_back(v);
+      catat("tempelFile " + std::to_string(n) + " " + std::to_string(v.size()));
     };
-    a.aksi = [catat](int n, const std::string& t) { catat("aksi " + std::to_string(n) + " " + t); };
+    a.aksi = [catat](int n, const PerintahBilah& p) {
+      catat("aksi " + std::to_string(n) + " " + teksPerintah(p));
+    };
     a.tutup = [catat](int n) { catat("tutup " + std::to_string(n)); };
     a.papanFile = [this] { return papanFile; };
     a.papanTeks = [this] { return papanTeks; };

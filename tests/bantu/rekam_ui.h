@@ -24,7 +24,7 @@ class RekamUI : public JembatanUI {
     bool terbuka = true;
     InfoLayar info;
     std::vector<InfoLayar> semuaInfo;
-    std::string monitor;
+    std::vector<PilihanMonitor> monitor;
     std::string kursor;
     int lebar = 0, tinggi = 0;
     std::vector<std::uint8_t> piksel;  // B G R A
@@ -73,8 +73,8 @@ class RekamUI : public JembatanUI {
       jendela[n].semuaInfo.push_back(info);
     });
   }
-  void layarMonitor(int n, const std::string& t) override {
-    catat([&] { jendela[n].monitor = t; });
+  void layarMonitor(int n, const std::vector<PilihanMonitor>& menu) override {
+    catat([&] { jendela[n].monitor = menu; });
   }
   void layarKursor(int n, const std::string& nama) override {
     catat([&] { jendela[n].kursor = nama; });

@@ -125,17 +125,14 @@ class FileSesiUji : public ::testing::Test {
     auto p = sambungPenonton(tuan_->cuplikan().kode, pa);
     ASSERT_TRUE(p) << p.error().teks;
     p_ = *p;
-    p_->fileSiap = [this](const std::vector<fs::path>& v) { (void)siap_.taruh(v); };
+    p_->dengar({.fileSiap = [this](const std::vector<fs::path>& v) { (void)siap_.taruh(v); }});
     loop_ = std::jthread([v = p_] { v->jalankan(); });
-    ASSERT_TRUE(tungguSampai([&] {
-      std::lock_guard k(p_->mu);
-      return p_->kanvas.lebar > 0;
-    })) << "the session is live";
+    ASSERT_TRUE(tungguSampai([&] { return p_->cuplikan().lebar > 0; })) << "the session is live";
   }
 
   void TearDown() override {
     tuan_ = {};
-    if (p_) p_->s.mentah->tutup();
+    if (p_) p_->putuskan();
     loop_ = {};
     p_.reset();
     pelukis_ = {};
@@ -146,10 +143,7 @@ class FileSesiUji : public ::testing::Test {
     aturPengaturanBerkas({});
   }
 
-  std::string peringatan() {
-    std::lock_guard k(p_->mu);
-    return p_->peringatan;
-  }
+  std::string peringatan() { return p_->cuplikan().peringatan; }
   fs::path lokal(const std::string& n) { return f_ / "lokal" / n; }
   // The host's clipboard offers these paths to this session, as its clipboard watch would,
   // without the viewer fetching them by itself.
@@ -479,10 +473,7 @@ TEST_F(FileSesiUji, AkhirSesiTidakMenungguKerjaFile) {
   const auto awal = Jam::now();
   sesi[0]->henti("Diputus oleh pengguna komputer itu");
   EXPECT_LT(Jam::now() - awal, 1200ms) << "the paste still has about 2 s to go";
-  EXPECT_TRUE(tungguSampai([&] {
-    std::lock_guard k(p_->mu);
-    return !p_->selesai.empty();
-  }));
+  EXPECT_TRUE(tungguSampai([&] { return !p_->cuplikan().selesai.empty(); }));
   // The paste still ends with its keystroke, on the worker's own task.
   EXPECT_TRUE(tungguSampai([&] { return plat_->catatanTeks().size() >= 2; }));
 }

@@ -56,7 +56,7 @@ class PenontonSesiUji : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (p_) p_->s.mentah->tutup();
+    if (p_) p_->putuskan();
     if (loop_.joinable()) loop_.join();
     if (tuan_.mentah) tuan_.mentah->tutup();
     if (pembacaTuan_.joinable()) pembacaTuan_.join();
@@ -104,14 +104,17 @@ class PenontonSesiUji : public ::testing::Test {
       }
       masukTuan_.tutup();
     });
-    p_->ubah = [this] {
+    PendengarPenonton d;
+    d.ubah = [this] {
       ++ubah_;
       if (std::this_thread::get_id() != idLoop_) {
-        std::lock_guard k(p_->mu);
-        detak_.push_back({p_->kbps, p_->fps});
+        const CuplikanPenonton c = p_->cuplikan();
+        std::lock_guard k(detakMu_);
+        detak_.push_back({c.kbps, c.fps});
       }
     };
-    p_->akhir = [this](const std::string& t) { akhir_.taruh(t); };
+    d.akhir = [this](const std::string& t) { akhir_.taruh(t); };
+    p_->dengar(std::move(d));
     std::promise<void> siap;
     loop_ = std::jthread([this, &siap] {
       idLoop_ = std::this_thread::get_id();
@@ -159,13 +162,12 @@ class PenontonSesiUji : public ::testing::Test {
 
   // The canvas holds exactly `g` once every message sent has been applied.
   void cocokKanvas(const GambarUji& g) {
-    ASSERT_TRUE(tungguSampai([&] { return p_->kanvas.nomor.muat() == terkirim_; }))
-        << p_->kanvas.nomor.muat() << " dari " << terkirim_;
-    std::lock_guard k(p_->mu);
-    ASSERT_EQ(p_->kanvas.lebar, g.lebar);
-    ASSERT_EQ(p_->kanvas.tinggi, g.tinggi);
-    EXPECT_TRUE(p_->kanvas.dapat);
-    EXPECT_TRUE(p_->kanvas.piksel == g.data) << "kanvas berbeda dari gambar tuan";
+    ASSERT_TRUE(tungguSampai([&] { return p_->cuplikan().nomor == terkirim_; }))
+        << p_->cuplikan().nomor << " dari " << terkirim_;
+    ASSERT_EQ(p_->cuplikan().lebar, g.lebar);
+    ASSERT_EQ(p_->cuplikan().tinggi, g.tinggi);
+    EXPECT_TRUE(p_->cuplikan().dapat);
+    EXPECT_TRUE(p_->salinPiksel() == g.data) << "kanvas berbeda dari gambar tuan";
   }
 
   RelayLokalUji relay_;
@@ -179,7 +181,8 @@ class PenontonSesiUji : public ::testing::Test {
   Antrian<Pesan> masukTuan_{4096};
   Antrian<std::string> akhir_{4};
   std::atomic<int> ubah_{0};
-  std::vector<std::pair<int, int>> detak_;  // (kbps, fps) of each statistics tick, under p_->mu
+  std::mutex detakMu_;
+  std::vector<std::pair<int, int>> detak_;  // (kbps, fps) of each statistics tick, under detakMu_
   GambarUji acuan_{1, 1, 0};
   int terkirim_ = 0;
   int ack_ = 0;
@@ -196,10 +199,10 @@ TEST_F(PenontonSesiUji, SambungDenganKodeDanPenolakan) {
 
   auto p = sambungPenonton(kode_, atur_);
   ASSERT_TRUE(p) << p.error().teks;
-  EXPECT_EQ((*p)->nama, "meja-tuan");
-  EXPECT_EQ((*p)->osTujuan, "Linux 12");
-  EXPECT_EQ((*p)->kode, kode_);
-  (*p)->s.mentah->tutup();
+  EXPECT_EQ((*p)->nama(), "meja-tuan");
+  EXPECT_EQ((*p)->osTujuan(), "Linux 12");
+  EXPECT_EQ((*p)->kode(), kode_);
+  (*p)->putuskan();
 
   // No relay at all: the connection wording around the cause.
   relay_.hentiRelay();
@@ -226,13 +229,12 @@ TEST_F(PenontonSesiUji, KanvasMengikutiLayarTuan) {
   kirimGambar(g);
   cocokKanvas(g);
   {
-    std::lock_guard k(p_->mu);
-    EXPECT_EQ(p_->status, "tersambung, layar 800x600");
-    EXPECT_EQ(p_->kursor, "default");
-    EXPECT_EQ(p_->mutuNama, "Normal");
-    ASSERT_EQ(p_->monitor.size(), 1u);
-    EXPECT_EQ(p_->monitor[0], (MonitorRemote{0, 800, 600, true}));
-    EXPECT_EQ(p_->pilihLyr, -2);
+    EXPECT_EQ(p_->cuplikan().status, "tersambung, layar 800x600");
+    EXPECT_EQ(p_->cuplikan().kursor, "default");
+    EXPECT_EQ(p_->cuplikan().mutuNama, "Normal");
+    ASSERT_EQ(p_->cuplikan().monitor.size(), 1u);
+    EXPECT_EQ(p_->cuplikan().monitor[0], (MonitorRemote{0, 800, 600, true}));
+    EXPECT_EQ(p_->cuplikan().pilihLyr, -2);
   }
 
   // Changes: a window moves, a region repaints.
@@ -257,11 +259,10 @@ TEST_F(PenontonSesiUji, KanvasMengikutiLayarTuan) {
   kirimGambar(g2);
   cocokKanvas(g2);
   {
-    std::lock_guard k(p_->mu);
-    EXPECT_EQ(p_->status, "layar 640x480");
-    ASSERT_EQ(p_->monitor.size(), 2u);
-    EXPECT_EQ(p_->monitor[1], (MonitorRemote{1, 640, 480, false}));
-    EXPECT_EQ(p_->pilihLyr, 1);
+    EXPECT_EQ(p_->cuplikan().status, "layar 640x480");
+    ASSERT_EQ(p_->cuplikan().monitor.size(), 2u);
+    EXPECT_EQ(p_->cuplikan().monitor[1], (MonitorRemote{1, 640, 480, false}));
+    EXPECT_EQ(p_->cuplikan().pilihLyr, 1);
   }
 
   // Quality change: "remote_opsi" reaches the host, which sends the whole picture again at
@@ -277,9 +278,8 @@ TEST_F(PenontonSesiUji, KanvasMengikutiLayarTuan) {
   kirimGambar(g2, 3);
   cocokKanvas(g2);
   {
-    std::lock_guard k(p_->mu);
-    EXPECT_EQ(p_->mutu, "tetap:3");
-    EXPECT_EQ(p_->mutuNama, "Lambat");
+    EXPECT_EQ(p_->cuplikan().mutu, "tetap:3");
+    EXPECT_EQ(p_->cuplikan().mutuNama, "Lambat");
   }
 
   // Every frame message was acknowledged, one each, and nothing else came.
@@ -371,9 +371,8 @@ TEST_F(PenontonSesiUji, PotonganFileTidakDihitungBingkaiRusakTetapDiakui) {
   auto ack = masukTuan_.ambil(10s);
   ASSERT_TRUE(ack);
   EXPECT_EQ(ack->Jenis, "remote_ack");
-  EXPECT_EQ(p_->kanvas.nomor.muat(), terkirim_);
-  std::lock_guard k(p_->mu);
-  EXPECT_TRUE(p_->kanvas.piksel == g.data);
+  EXPECT_EQ(p_->cuplikan().nomor, terkirim_);
+  EXPECT_TRUE(p_->salinPiksel() == g.data);
 }
 
 TEST_F(PenontonSesiUji, StatistikPerDetak) {
@@ -383,7 +382,7 @@ TEST_F(PenontonSesiUji, StatistikPerDetak) {
   isi[0] = 9;
   for (int i = 0; i < 4; ++i) kirimLayar(isi);
   auto jumlah = [&] {
-    std::lock_guard k(p_->mu);
+    std::lock_guard k(detakMu_);
     std::pair<int, int> s{0, 0};
     for (auto [kb, f] : detak_) s.first += kb, s.second += f;
     return s;
@@ -393,17 +392,19 @@ TEST_F(PenontonSesiUji, StatistikPerDetak) {
   // Later ticks report an idle second.
   std::size_t n;
   {
-    std::lock_guard k(p_->mu);
+    std::lock_guard k(detakMu_);
     n = detak_.size();
   }
   ASSERT_TRUE(tungguSampai([&] {
-    std::lock_guard k(p_->mu);
+    std::lock_guard k(detakMu_);
     return detak_.size() > n + 1;
   }));
-  std::lock_guard k(p_->mu);
-  EXPECT_EQ(detak_.back(), (std::pair<int, int>{0, 0}));
-  EXPECT_EQ(p_->kbps, 0);
-  EXPECT_EQ(p_->fps, 0);
+  {
+    std::lock_guard k(detakMu_);
+    EXPECT_EQ(detak_.back(), (std::pair<int, int>{0, 0}));
+  }
+  EXPECT_EQ(p_->cuplikan().kbps, 0);
+  EXPECT_EQ(p_->cuplikan().fps, 0);
 }
 
 class SelesaiDariTuanUji
@@ -415,13 +416,11 @@ TEST_P(SelesaiDariTuanUji, TeksAkhir) {
   mulaiSesi();
   kirimTuan("remote_selesai", pesan);
   EXPECT_EQ(akhir_.ambil(10s), teks);
-  {
-    std::lock_guard k(p_->mu);
-    EXPECT_EQ(p_->selesai, teks);
-  }
+  { EXPECT_EQ(p_->cuplikan().selesai, teks); }
   loop_.join();
-  EXPECT_FALSE(akhir_.ambil(50ms));                          // akhir ran once
-  EXPECT_FALSE(p_->s.tulis->Tulis(Pesan{.Jenis = "pong"}));  // the link is closed
+  EXPECT_FALSE(akhir_.ambil(50ms));  // akhir ran once
+  // The link is closed: the relay holds no viewer link any more.
+  EXPECT_TRUE(tungguSampai([&] { return relay_.server().statistik().penonton == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(DenganDanTanpaTeks, SelesaiDariTuanUji,
@@ -441,17 +440,15 @@ TEST_F(PenontonSesiUji, PenggunaMenutup) {
   EXPECT_EQ(henti.Jenis, "remote_henti");
   EXPECT_EQ(akhir_.ambil(10s), "");
   EXPECT_GE(Jam::now() - mulai, 90ms);  // the link stayed open for the stop request
-  std::lock_guard k(p_->mu);
-  EXPECT_TRUE(p_->ditutup);
-  EXPECT_EQ(p_->selesai, "");
+  EXPECT_TRUE(p_->cuplikan().ditutup);
+  EXPECT_EQ(p_->cuplikan().selesai, "");
 }
 
 TEST_F(PenontonSesiUji, RelayPergi) {
   mulaiSesi();
   relay_.server().henti();
   EXPECT_EQ(akhir_.ambil(10s), "Sambungan ke server Kavra terputus");
-  std::lock_guard k(p_->mu);
-  EXPECT_EQ(p_->selesai, "Sambungan ke server Kavra terputus");
+  EXPECT_EQ(p_->cuplikan().selesai, "Sambungan ke server Kavra terputus");
 }
 
 TEST_F(PenontonSesiUji, PenjagaDiamMenutupLinkSepi) {

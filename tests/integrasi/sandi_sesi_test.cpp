@@ -161,7 +161,7 @@ class SandiSesiUji : public ::testing::Test {
   void TearDown() override {
     tuan_ = {};
     for (auto& [p, loop] : penonton_) {
-      p->s.mentah->tutup();
+      p->putuskan();
       loop.join();
     }
     penonton_.clear();
@@ -182,8 +182,8 @@ class SandiSesiUji : public ::testing::Test {
     auto p = sambungPenonton(kode_, a);
     EXPECT_TRUE(p) << p.error().teks;
     if (!p) return nullptr;
-    (*p)->akhir = [this](const std::string& t) { akhir_.taruh(t); };
-    (*p)->papan = [this](const std::string& t) { papanPenonton_.taruh(t); };
+    (*p)->dengar({.papan = [this](const std::string& t) { papanPenonton_.taruh(t); },
+                  .akhir = [this](const std::string& t) { akhir_.taruh(t); }});
     std::thread loop([v = *p] { v->jalankan(); });
     penonton_.emplace_back(*p, std::move(loop));
     return *p;
@@ -196,10 +196,7 @@ class SandiSesiUji : public ::testing::Test {
   }
 
   bool hidup(Penonton& p) {
-    return tungguSampai([&] {
-      std::lock_guard k(p.mu);
-      return p.kanvas.piksel == gambar_.data;
-    });
+    return tungguSampai([&] { return p.salinPiksel() == gambar_.data; });
   }
 
   RelayLokalUji relay_;
@@ -479,8 +476,7 @@ TEST_F(SandiSesiUji, BingkaiYangDiubahRelayTidakDilukisPenonton) {
     gambar_ = layarTuan(0x3050C0);
   }
   EXPECT_EQ(akhir_.ambil(10s), std::string(kGalatSandiRusak));
-  std::lock_guard k(p->mu);
-  EXPECT_TRUE(p->kanvas.piksel == sebelum) << "the changed frame was not painted";
+  EXPECT_TRUE(p->salinPiksel() == sebelum) << "the changed frame was not painted";
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ class SesiPenuhUji : public ::testing::Test {
   void TearDown() override {
     tuan_ = {};  // stops the host loop, its sessions and their tasks
     for (auto& [p, loop] : penonton_) {
-      p->s.mentah->tutup();
+      p->putuskan();
       loop.join();
     }
     penonton_.clear();
@@ -116,8 +116,8 @@ class SesiPenuhUji : public ::testing::Test {
     auto p = sambungPenonton(kode_, a);
     EXPECT_TRUE(p) << p.error().teks;
     if (!p) return nullptr;
-    (*p)->akhir = [this](const std::string& t) { akhir_.taruh(t); };
-    (*p)->papan = [this](const std::string& t) { papanPenonton_.taruh(t); };
+    (*p)->dengar({.papan = [this](const std::string& t) { papanPenonton_.taruh(t); },
+                  .akhir = [this](const std::string& t) { akhir_.taruh(t); }});
     std::jthread loop([v = *p] { v->jalankan(); });
     penonton_.emplace_back(*p, std::move(loop));
     return *p;
@@ -155,17 +155,18 @@ class SesiPenuhUji : public ::testing::Test {
   ::testing::AssertionResult kanvasSama(Penonton& p, int i) {
     const GambarUji g = salinLayar(i);
     auto sama = [&] {
-      std::lock_guard k(p.mu);
-      return p.kanvas.lebar == g.lebar && p.kanvas.tinggi == g.tinggi && p.kanvas.piksel == g.data;
+      const CuplikanPenonton c = p.cuplikan();
+      return c.lebar == g.lebar && c.tinggi == g.tinggi && p.salinPiksel() == g.data;
     };
     if (tungguSampai(sama)) return ::testing::AssertionSuccess();
-    std::lock_guard k(p.mu);
-    auto r = ::testing::AssertionFailure() << "kanvas " << p.kanvas.lebar << "x" << p.kanvas.tinggi
-                                           << ", layar " << g.lebar << "x" << g.tinggi;
-    if (p.kanvas.piksel.size() == g.data.size()) {
+    const CuplikanPenonton c = p.cuplikan();
+    const std::vector<std::uint8_t> piksel = p.salinPiksel();
+    auto r = ::testing::AssertionFailure()
+             << "kanvas " << c.lebar << "x" << c.tinggi << ", layar " << g.lebar << "x" << g.tinggi;
+    if (piksel.size() == g.data.size()) {
       std::size_t beda = 0, awal = g.data.size();
       for (std::size_t j = 0; j < g.data.size(); ++j) {
-        if (p.kanvas.piksel[j] == g.data[j]) continue;
+        if (piksel[j] == g.data[j]) continue;
         ++beda;
         awal = std::min(awal, j);
       }
@@ -206,26 +207,25 @@ TEST_F(SesiPenuhUji, KanvasSamaDenganLayarTuanDanMengikutiPerubahan) {
   ASSERT_TRUE(p_);
   ASSERT_TRUE(kanvasSama(*p_, 0));
   {
-    std::lock_guard k(p_->mu);
-    EXPECT_EQ(p_->status, "tersambung, layar 1024x640");
-    EXPECT_EQ(p_->kursor, "default");
-    EXPECT_EQ(p_->mutuNama, "Normal");
-    EXPECT_EQ(p_->monitor,
+    EXPECT_EQ(p_->cuplikan().status, "tersambung, layar 1024x640");
+    EXPECT_EQ(p_->cuplikan().kursor, "default");
+    EXPECT_EQ(p_->cuplikan().mutuNama, "Normal");
+    EXPECT_EQ(p_->cuplikan().monitor,
               (std::vector<MonitorRemote>{{0, 1024, 640, true}, {1, 800, 480, false}}));
-    EXPECT_EQ(p_->pilihLyr, -2);
+    EXPECT_EQ(p_->cuplikan().pilihLyr, -2);
   }
   EXPECT_TRUE(tungguSampai([this] { return !tuan_->cuplikan().remoteNama.empty(); }));
 
   // A 400 x 300 region repaints, off the tile grid, twice.
   for (int benih = 1; benih <= 2; ++benih) {
-    const std::int64_t sebelum = p_->kanvas.nomor.muat();
+    const std::int64_t sebelum = p_->cuplikan().nomor;
     ubahLayar(0, [&](GambarUji& g) {
       g.kotak(301, 203, 701, 503, 0xF0F0E0);
       g.tulisan(309, 211, 693, 495, 0xF0F0E0, benih);
     });
     ASSERT_TRUE(kanvasSama(*p_, 0)) << "perubahan " << benih;
     // Boxes show before their message counts as applied.
-    EXPECT_TRUE(tungguSampai([&] { return p_->kanvas.nomor.muat() > sebelum; }));
+    EXPECT_TRUE(tungguSampai([&] { return p_->cuplikan().nomor > sebelum; }));
   }
 }
 
@@ -293,14 +293,10 @@ TEST_F(SesiPenuhUji, PindahLayar) {
   p_->kirim({{"t", "layar"}, {"x", 1}});
   ASSERT_TRUE(kanvasSama(*p_, 1));
   EXPECT_EQ(plat_->indeksTangkap(), 1);
-  EXPECT_TRUE(tungguSampai([&] {
-    std::lock_guard k(p_->mu);
-    return p_->pilihLyr == 1;
-  }));
+  EXPECT_TRUE(tungguSampai([&] { return p_->cuplikan().pilihLyr == 1; }));
   {
-    std::lock_guard k(p_->mu);
-    EXPECT_EQ(p_->status, "layar 800x480");
-    EXPECT_EQ(p_->monitor,
+    EXPECT_EQ(p_->cuplikan().status, "layar 800x480");
+    EXPECT_EQ(p_->cuplikan().monitor,
               (std::vector<MonitorRemote>{{0, 1024, 640, true}, {1, 800, 480, false}}));
   }
   // Positions now land on the second display; its changes follow.
@@ -317,30 +313,40 @@ TEST_F(SesiPenuhUji, PindahLayar) {
   p_->kirim({{"t", "layar"}, {"x", -1}});
   ASSERT_TRUE(kanvasSama(*p_, 0));
   EXPECT_EQ(plat_->indeksTangkap(), 0);
-  EXPECT_TRUE(tungguSampai([&] {
-    std::lock_guard k(p_->mu);
-    return p_->pilihLyr == -1 && p_->status == "layar 1024x640";
-  }));
+  EXPECT_TRUE(tungguSampai(
+      [&] { return p_->cuplikan().pilihLyr == -1 && p_->cuplikan().status == "layar 1024x640"; }));
 }
 
 TEST_F(SesiPenuhUji, GantiMutuMengirimSeluruhGambar) {
   ASSERT_TRUE(p_);
   ASSERT_TRUE(kanvasSama(*p_, 0));
-  // With the screen still, only a whole resend can repair a wiped canvas.
-  {
-    std::lock_guard k(p_->mu);
-    std::fill(p_->kanvas.piksel.begin(), p_->kanvas.piksel.end(), 0);
+  // With the screen still, a new level repaints every pixel: the pictures handed on from now
+  // on cover the whole canvas.
+  while (p_->ambilGambarBaru()) {
   }
+  const CuplikanPenonton c = p_->cuplikan();
+  std::vector<bool> dilukis(std::size_t(c.lebar) * c.tinggi, false);
+  std::size_t sisa = dilukis.size();
   p_->aturMutu("tetap:3");
-  ASSERT_TRUE(kanvasSama(*p_, 0));
   EXPECT_TRUE(tungguSampai([&] {
-    std::lock_guard k(p_->mu);
-    return p_->mutuNama == tingkatMutu[3].nama;
-  }));
-  {
-    std::lock_guard k(p_->mu);
-    EXPECT_EQ(p_->mutu, "tetap:3");
-  }
+    while (auto g = p_->ambilGambarBaru()) {
+      if (g->lebar != c.lebar || g->tinggi != c.tinggi) return false;
+      for (const KotakPiksel& k : g->kotak) {
+        for (int y = k.y; y < k.y + k.h; ++y) {
+          for (int x = k.x; x < k.x + k.w; ++x) {
+            auto&& d = dilukis[std::size_t(y) * c.lebar + x];
+            if (!d) --sisa;
+            d = true;
+          }
+        }
+      }
+    }
+    return sisa == 0;
+  })) << sisa
+      << " pixels never repainted";
+  ASSERT_TRUE(kanvasSama(*p_, 0));
+  EXPECT_TRUE(tungguSampai([&] { return p_->cuplikan().mutuNama == tingkatMutu[3].nama; }));
+  { EXPECT_EQ(p_->cuplikan().mutu, "tetap:3"); }
   // Changes at the lower level still end up exact once refined.
   ubahLayar(0, [](GambarUji& g) {
     g.kotak(301, 203, 701, 503, 0xE8E8FF);
@@ -356,9 +362,8 @@ TEST_F(SesiPenuhUji, PenontonMenutupTuanKembaliMenunggu) {
   p_->tutup();
   EXPECT_EQ(akhir_.ambil(20s), "");
   {
-    std::lock_guard k(p_->mu);
-    EXPECT_TRUE(p_->ditutup);
-    EXPECT_EQ(p_->selesai, "");
+    EXPECT_TRUE(p_->cuplikan().ditutup);
+    EXPECT_EQ(p_->cuplikan().selesai, "");
   }
   EXPECT_TRUE(tungguSampai([this] { return tuan_->cuplikan().remoteNama.empty(); }));
   EXPECT_TRUE(tuan_->semuaSesi().empty());
@@ -457,10 +462,7 @@ TEST_F(SesiPenuhUji, TuanMengakhiriSesi) {
   const std::string alasan = "Diputus oleh pengguna komputer itu";
   tuan_->hentiSemua(alasan);
   EXPECT_EQ(akhir_.ambil(20s), alasan);
-  {
-    std::lock_guard k(p_->mu);
-    EXPECT_EQ(p_->selesai, alasan);
-  }
+  { EXPECT_EQ(p_->cuplikan().selesai, alasan); }
   EXPECT_FALSE(akhir_.ambil(50ms));
   EXPECT_TRUE(tungguSampai([this] { return tuan_->cuplikan().remoteNama.empty(); }));
   EXPECT_EQ(tuan_->cuplikan().kode, kode_);

@@ -86,15 +86,15 @@ class UiSesiUji : public ::testing::Test {
     // Host and viewer share this process: the main window would refuse its own code, so the
     // test hides the host's code from it.
     tuan_->ubahTampilan([](CuplikanTuan& c) { c.kode = ""; });
-    utama_ = std::make_unique<PengendaliUtama>(*tuan_, [this](std::shared_ptr<Penonton> p) {
-      bukaLayar(std::move(p), [this] { utama_->aturPesanKanan("", true, false); });
-    });
+    utama_ = std::make_unique<PengendaliUtama>(
+        *tuan_, [this](std::shared_ptr<Penonton> p) { layar_->buka(std::move(p)); });
   }
 
   void TearDown() override {
     tuan_->henti();  // ends the host's sessions; the viewers' loops end with them
     relay_.hentiRelay();
-    tungguTugasLayar();
+    utama_->tungguTugas();  // no connect flow opens a window after this
+    layar_.reset();
     utama_.reset();
     tuan_.reset();
     pelukis_ = {};
@@ -146,6 +146,10 @@ class UiSesiUji : public ::testing::Test {
   std::unique_ptr<PengendaliUtama> utama_;
   std::string kode_;
   std::shared_ptr<RekamUI> ui_ = std::make_shared<RekamUI>();
+  // Ends a viewer session's busy message in the main view, as the program wires it.
+  std::unique_ptr<PengendaliLayar> layar_ = std::make_unique<PengendaliLayar>([this] {
+    if (utama_) utama_->aturPesanKanan("", true, false);
+  });
 };
 
 TEST_F(UiSesiUji, JendelaMenampilkanGambarHidupDanMengirimMasukanPengguna) {
@@ -174,11 +178,11 @@ TEST_F(UiSesiUji, JendelaMenampilkanGambarHidupDanMengirimMasukanPengguna) {
   EXPECT_LT(sesudah - sebelum, std::size_t(kLebar) * kTinggi) << "a quarter of one picture";
 
   plat_->kosongkanCatatan();
-  goLayarMouse(n, 1, 100, 50, 0);
-  goLayarMouse(n, 2, 100, 50, 0);
-  goLayarTombol(n, 65, 0);
-  goLayarTombol(n, 65, 1);
-  goLayarRoda(n, -120);
+  layar_->mouse(n, {JenisMouse::Tekan, 100, 50, TombolMouse::Kiri});
+  layar_->mouse(n, {JenisMouse::Lepas, 100, 50, TombolMouse::Kiri});
+  layar_->kunci(n, {65, false});
+  layar_->kunci(n, {65, true});
+  layar_->roda(n, -120);
   ASSERT_TRUE(plat_->tungguCatatan(5, 10s)) << ::testing::PrintToString(plat_->catatanTeks());
   const auto catatan = plat_->catatanTeks();
   EXPECT_EQ(catatan[0], "tekan kiri 100,50 k1");
@@ -187,14 +191,14 @@ TEST_F(UiSesiUji, JendelaMenampilkanGambarHidupDanMengirimMasukanPengguna) {
   EXPECT_TRUE(catatan[3].starts_with("naik w65")) << catatan[3];
   EXPECT_EQ(catatan[4], "roda -3");
 
-  goLayarAksi(n, "mutu:tetap:2");
+  layar_->perintah(n, {.aksi = AksiBilah::Mutu, .mutu = "tetap:2"});
   EXPECT_EQ(ui_->baca([&](RekamUI& r) { return r.jendela[n].info.mutuLabel; }), "Hemat");
 
   // Disconnecting stops the host's session, closes the window and clears the main window's
   // message; nothing of the session is shown as ended.
-  goLayarAksi(n, "putus");
+  layar_->perintah(n, {.aksi = AksiBilah::Putus});
   EXPECT_TRUE(ui_->tunggu([&](RekamUI& r) { return !r.jendela[n].terbuka; }));
-  EXPECT_FALSE(adaLayar(n));
+  EXPECT_FALSE(layar_->ada(n));
   EXPECT_TRUE(ui_->tunggu([](RekamUI& r) { return r.utama.back().pesanKanan.empty(); }));
   EXPECT_NE(ui_->baca([&](RekamUI& r) { return r.jendela[n].info.status; }), 2);
   tungguSampai([this] { return tuan_->cuplikan().remoteNama.empty(); }, 10s);
@@ -209,11 +213,11 @@ TEST_F(UiSesiUji, TuanMemutusMembiarkanJendelaTerbukaDenganAlasan) {
   const InfoLayar info = ui_->baca([&](RekamUI& r) { return r.jendela[n].info; });
   EXPECT_EQ(info.teksTengah, "Vevize selesai: Diputus oleh pengguna komputer itu");
   EXPECT_EQ(info.info.find("fps"), std::string::npos) << "no rate once ended: " << info.info;
-  EXPECT_TRUE(adaLayar(n));
+  EXPECT_TRUE(layar_->ada(n));
   EXPECT_TRUE(ui_->baca([&](RekamUI& r) { return r.jendela[n].terbuka; }));
   // Closing an ended window closes it at once.
-  goLayarAksi(n, "putus");
-  EXPECT_FALSE(adaLayar(n));
+  layar_->perintah(n, {.aksi = AksiBilah::Putus});
+  EXPECT_FALSE(layar_->ada(n));
   EXPECT_FALSE(ui_->baca([&](RekamUI& r) { return r.jendela[n].terbuka; }));
 }
 
@@ -254,12 +258,12 @@ TEST_F(UiSesiUji, TeksTempelDibersihkanDanYangBesarMenjadiPemberitahuanDiJendela
   };
 
   plat_->kosongkanCatatan();
-  goLayarTempel(n, "ls\x1b[201~\r\nid\u202e");
+  layar_->tempel(n, "ls\x1b[201~\r\nid\u202e");
   EXPECT_TRUE(tungguSampai([&] { return papan->baca() == "ls[201~\nid"; }));
-  goLayarTempel(n, std::string(17, 'x'));
+  layar_->tempel(n, std::string(17, 'x'));
   EXPECT_TRUE(
       infoBaris("⚠ Teks di clipboard terlalu besar (17 B), tidak ditempel ke komputer itu"));
-  goLayarTombol(n, 65, 0);  // the link is in order: later input arrives after nothing else
+  layar_->kunci(n, {65, false});  // the link is in order: later input arrives after nothing else
   ASSERT_TRUE(plat_->tungguCatatan(3, 10s));
   const auto catatan = plat_->catatanTeks();
   EXPECT_EQ(std::count(catatan.begin(), catatan.end(), "turun w86 h9 m100000"), 1)

@@ -202,11 +202,11 @@ TEST_F(JendelaUtamaSistemUji, KodePermintaanIzinkanDanPutus) {
   std::mutex mu;
   std::string akhir;
   std::atomic<bool> selesai = false;
-  p->akhir = [&](const std::string& t) {
+  p->dengar({.akhir = [&](const std::string& t) {
     std::lock_guard kunci(mu);
     akhir = t;
     selesai = true;
-  };
+  }});
   std::thread loop([p] { p->jalankan(); });
 
   // The session is encrypted: the prompt shows the check string the viewer shows.
@@ -267,14 +267,16 @@ TEST_F(JendelaUtamaSistemUji, SinyalHentiMemberitahuPenontonLaluKeluarDariMain) 
   std::shared_ptr<Penonton> p = *sambung;
   std::mutex mu;
   std::string akhir;
-  p->akhir = [&](const std::string& t) {
+  PendengarPenonton d;
+  d.akhir = [&](const std::string& t) {
     std::lock_guard kunci(mu);
     if (akhir.empty()) akhir = t;
   };
+  p->dengar(std::move(d));
   std::jthread loop([p] { p->jalankan(); });
   struct TutupLink {  // ends the loop before it is joined, whatever the test's outcome
     std::shared_ptr<Penonton> p;
-    ~TutupLink() { p->s.mentah->tutup(); }
+    ~TutupLink() { p->putuskan(); }
   } tutupLink{p};
   ASSERT_TRUE(tungguSampai([&] { return p->cuplikan().dapat; })) << logTuan();
 

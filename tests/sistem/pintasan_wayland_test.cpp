@@ -81,8 +81,8 @@ class PintasanWaylandUji : public ::testing::Test {
   }
   void TearDown() override {
     for (int n : {1, 2}) {
-      if (KVLayar* v = layarAsli(n)) v->aturInfo(info(2));  // ended: closing asks nothing
-      tutupJendelaLayar(n);
+      if (KVLayar* v = tabel_.layar(n)) v->aturInfo(info(2));  // ended: closing asks nothing
+      tabel_.tutup(n);
     }
     putarSampai([] { return PintasanWayland::jumlahPenghambat() == 0; }, 2s);
   }
@@ -94,12 +94,13 @@ class PintasanWaylandUji : public ::testing::Test {
   static WaylandUji* w_;
   static QApplication* app_;
   uji::Rekaman rek_;
+  TabelJendelaLayar tabel_{rek_.aksi()};
 };
 WaylandUji* PintasanWaylandUji::w_ = nullptr;
 QApplication* PintasanWaylandUji::app_ = nullptr;
 
 TEST_F(PintasanWaylandUji, PenghambatHidupSelamaJendelaTampil) {
-  KVLayar* v = bukaJendelaLayar(1, "Kantor — Vevize Kavra", rek_.aksi());
+  KVLayar* v = tabel_.buka(1, "Kantor — Vevize Kavra");
   QPointer<PintasanWayland> p = pintasanDari(v);
   ASSERT_TRUE(p);
   ASSERT_TRUE(putarSampai([&] { return p->aktif(); })) << "the compositor never granted it";
@@ -123,7 +124,7 @@ TEST_F(PintasanWaylandUji, PenghambatHidupSelamaJendelaTampil) {
 }
 
 TEST_F(PintasanWaylandUji, PintasanDesktopSampaiKeLayarJarakJauh) {
-  KVLayar* v = bukaJendelaLayar(2, "Rumah — Vevize Kavra", rek_.aksi());
+  KVLayar* v = tabel_.buka(2, "Rumah — Vevize Kavra");
   v->aturInfo(info(1));
   v->aturGambar(uji::gambarPenuh(640, 360, 0x336699));
   PintasanWayland* p = pintasanDari(v);
@@ -170,7 +171,7 @@ TEST_F(PintasanWaylandUji, PintasanDesktopSampaiKeLayarJarakJauh) {
   std::copy_if(rek_.panggilan.begin(), rek_.panggilan.end(), std::back_inserter(dapat),
                [](const std::string& b) { return b.rfind("tombol 2 16 ", 0) != 0; });
   EXPECT_EQ(dapat, harap);
-  EXPECT_EQ(layarAsli(2), v);
+  EXPECT_EQ(tabel_.layar(2), v);
 }
 
 }  // namespace

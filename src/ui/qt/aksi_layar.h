@@ -1,7 +1,7 @@
 #pragma once
-// What a viewer view calls when the user acts: one function per logic operation, so tests can
-// record the calls. The defaults (aksiLayarAsli) call the real operations of ui/layar.h and read
-// the real clipboards. Called on the UI thread only.
+// What a viewer view calls when the user acts: one function per controller operation, so tests
+// can record the calls. PengendaliLayar::aksi() binds them to a controller and the real
+// clipboards. Called on the UI thread only.
 #include <QString>
 
 #include <filesystem>
@@ -10,24 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "penonton/masukan_penonton.h"
+#include "ui/layar.h"
+
 namespace kavra {
 
 struct AksiLayar {
-  // jenis 0 move, 1 press, 2 release; remote pixels; tombol 0 left, 1 middle, 2 right.
-  std::function<void(int n, int jenis, int x, int y, int tombol)> mouse;
-  std::function<void(int n, int jumlah)> roda;  // multiples of 120
-  std::function<void(int n, int kode, int lepas)> tombol;
+  std::function<void(int n, const KejadianMouse& k)> mouse;  // remote pixels
+  std::function<void(int n, int jumlah)> roda;               // multiples of 120
+  std::function<void(int n, const KejadianKunci& k)> tombol;
   std::function<void(int n, const std::string& teks)> tempel;
   std::function<void(int n, const std::vector<std::filesystem::path>& daftar)> tempelFile;
-  // "putus", "cad", "ambil" (take the copied files that wait), "mutu:…", "layar:…"
-  std::function<void(int n, const std::string& aksi)> aksi;
+  std::function<void(int n, const PerintahBilah& p)> aksi;  // the toolbar and its menus
   std::function<void(int n)> tutup;  // the window closed after its session ended
   // The local clipboard: its file paths (none when it holds no file), and plain text.
   std::function<std::optional<std::vector<std::filesystem::path>>()> papanFile;
   std::function<QString()> papanTeks;
 };
-
-// The operations of ui/layar.h, kv_papan_file_baca and the application's clipboard text.
-AksiLayar aksiLayarAsli();
 
 }  // namespace kavra

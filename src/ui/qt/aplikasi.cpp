@@ -59,7 +59,7 @@ int kv_app_jalan(int& argc, char** argv, BagianApp bagian, HentiApp& henti) {
   muatFontKV();
   QApplication::setFont(fontKV(13));
 
-  auto jembatan = std::make_shared<JembatanQt>();
+  auto jembatan = std::make_shared<JembatanQt>(std::move(bagian.layar));
   pasangJembatanUI(jembatan);
   auto papanQt = std::make_shared<PapanQt>();
   pasangPapan(papanQt);

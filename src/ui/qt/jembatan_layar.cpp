@@ -2,43 +2,33 @@
 // onto the UI thread, where a window number no longer in the table makes it do nothing.
 #include <QMetaObject>
 
-#include <map>
-#include <mutex>
-
 #include "ui/qt/jembatan_qt.h"
-#include "ui/qt/jendela_layar.h"
 
 namespace kavra {
-namespace {
 
-// The newest whole picture queued per window. A whole picture replaces every pixel, so updates
-// queued before it are skipped when the UI thread falls behind: the queue then holds at most one
-// stale whole picture's worth of work instead of growing with every frame.
-std::mutex muPenuh;
-std::map<int, std::int64_t> penuhTerakhir;
+JembatanQt::JembatanQt(AksiLayar aksi, QObject* induk)
+    : QObject(induk), jendela_(std::move(aksi)) {}
 
-void catatPenuh(int n, std::int64_t nomor) {
-  std::lock_guard k(muPenuh);
-  auto& v = penuhTerakhir[n];
+void JembatanQt::catatPenuh(int n, std::int64_t nomor) {
+  std::lock_guard k(muPenuh_);
+  auto& v = penuhTerakhir_[n];
   v = std::max(v, nomor);
 }
 
-bool sudahUsang(int n, std::int64_t nomor) {
-  std::lock_guard k(muPenuh);
-  auto it = penuhTerakhir.find(n);
-  return it != penuhTerakhir.end() && nomor < it->second;
+bool JembatanQt::sudahUsang(int n, std::int64_t nomor) {
+  std::lock_guard k(muPenuh_);
+  auto it = penuhTerakhir_.find(n);
+  return it != penuhTerakhir_.end() && nomor < it->second;
 }
 
-void lupakanPenuh(int n) {
-  std::lock_guard k(muPenuh);
-  penuhTerakhir.erase(n);
+void JembatanQt::lupakanPenuh(int n) {
+  std::lock_guard k(muPenuh_);
+  penuhTerakhir_.erase(n);
 }
-
-}  // namespace
 
 void JembatanQt::layarBuka(int n, const std::string& judul) {
   QMetaObject::invokeMethod(
-      this, [n, j = QString::fromStdString(judul)] { bukaJendelaLayar(n, j); },
+      this, [this, n, j = QString::fromStdString(judul)] { jendela_.buka(n, j); },
       Qt::QueuedConnection);
 }
 
@@ -48,9 +38,9 @@ void JembatanQt::layarBingkai(int n, std::shared_ptr<const GambarBaru> g) {
   // The update is immutable once handed over, so the UI thread reads it without a copy.
   QMetaObject::invokeMethod(
       this,
-      [n, g = std::move(g)] {
+      [this, n, g = std::move(g)] {
         if (sudahUsang(n, g->nomor)) return;
-        if (KVLayar* v = layarAsli(n)) v->aturGambar(*g);
+        if (KVLayar* v = jendela_.layar(n)) v->aturGambar(*g);
       },
       Qt::QueuedConnection);
 }
@@ -58,17 +48,17 @@ void JembatanQt::layarBingkai(int n, std::shared_ptr<const GambarBaru> g) {
 void JembatanQt::layarInfo(int n, const InfoLayar& info) {
   QMetaObject::invokeMethod(
       this,
-      [n, info] {
-        if (KVLayar* v = layarAsli(n)) v->aturInfo(info);
+      [this, n, info] {
+        if (KVLayar* v = jendela_.layar(n)) v->aturInfo(info);
       },
       Qt::QueuedConnection);
 }
 
-void JembatanQt::layarMonitor(int n, const std::string& teks) {
+void JembatanQt::layarMonitor(int n, const std::vector<PilihanMonitor>& menu) {
   QMetaObject::invokeMethod(
       this,
-      [n, t = QString::fromStdString(teks)] {
-        if (KVLayar* v = layarAsli(n)) v->aturMonitor(t);
+      [this, n, menu] {
+        if (KVLayar* v = jendela_.layar(n)) v->aturMonitor(menu);
       },
       Qt::QueuedConnection);
 }
@@ -76,8 +66,8 @@ void JembatanQt::layarMonitor(int n, const std::string& teks) {
 void JembatanQt::layarKursor(int n, const std::string& nama) {
   QMetaObject::invokeMethod(
       this,
-      [n, t = QString::fromStdString(nama)] {
-        if (KVLayar* v = layarAsli(n)) v->aturKursorRemote(t);
+      [this, n, t = QString::fromStdString(nama)] {
+        if (KVLayar* v = jendela_.layar(n)) v->aturKursorRemote(t);
       },
       Qt::QueuedConnection);
 }
@@ -85,8 +75,8 @@ void JembatanQt::layarKursor(int n, const std::string& nama) {
 void JembatanQt::layarTutup(int n) {
   QMetaObject::invokeMethod(
       this,
-      [n] {
-        tutupJendelaLayar(n);
+      [this, n] {
+        jendela_.tutup(n);
         lupakanPenuh(n);
       },
       Qt::QueuedConnection);

@@ -9,8 +9,6 @@
 
 namespace kavra {
 
-JembatanQt::JembatanQt(QObject* induk) : QObject(induk) {}
-
 void JembatanQt::utamaUbah(const ModelUtama& m) {
   QMetaObject::invokeMethod(
       this,

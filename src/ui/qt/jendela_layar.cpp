@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <map>
@@ -10,35 +11,39 @@
 #include "ui/qt/pintasan_wayland.h"
 
 namespace kavra {
-namespace {
 
-std::map<int, QPointer<KVLayar>>& tabel() {
-  static std::map<int, QPointer<KVLayar>> t;
-  return t;
+TabelJendelaLayar::TabelJendelaLayar(AksiLayar aksi) : aksi_(std::move(aksi)) {}
+
+TabelJendelaLayar::~TabelJendelaLayar() {
+  // Widgets go on the UI thread only; anywhere else (the last user of the seam let go of it
+  // late) the windows are left to the application.
+  auto* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return;
+  for (auto& [n, v] : isi_) {
+    if (v) delete v->window();
+  }
 }
 
-}  // namespace
-
-KVLayar* layarAsli(int n) {
-  auto it = tabel().find(n);
-  if (it == tabel().end()) return nullptr;
+KVLayar* TabelJendelaLayar::layar(int n) {
+  auto it = isi_.find(n);
+  if (it == isi_.end()) return nullptr;
   if (!it->second) {
-    tabel().erase(it);  // the window went away without passing through the table
+    isi_.erase(it);  // the window went away without passing through the table
     return nullptr;
   }
   return it->second.data();
 }
 
-bool hapusLayarAsli(int n) { return tabel().erase(n) > 0; }
+bool TabelJendelaLayar::hapus(int n) { return isi_.erase(n) > 0; }
 
-int jumlahLayarAsli() {
+int TabelJendelaLayar::jumlah() const {
   int n = 0;
-  for (const auto& [k, v] : tabel()) n += v ? 1 : 0;
+  for (const auto& [k, v] : isi_) n += v ? 1 : 0;
   return n;
 }
 
-JendelaLayar::JendelaLayar(int n, const QString& judul, AksiLayar aksi)
-    : layar_(new KVLayar(n, std::move(aksi), this)) {
+JendelaLayar::JendelaLayar(int n, const QString& judul, AksiLayar aksi, TabelJendelaLayar& tabel)
+    : layar_(new KVLayar(n, std::move(aksi), this)), tabel_(tabel) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(judul);
   setMinimumSize(560, 320);
@@ -51,17 +56,17 @@ JendelaLayar::JendelaLayar(int n, const QString& judul, AksiLayar aksi)
 
 void JendelaLayar::closeEvent(QCloseEvent* e) {
   const int n = layar_->idSesi();
-  if (layarAsli(n) != layar_) {
+  if (tabel_.layar(n) != layar_) {
     e->accept();
     return;
   }
   if (layar_->status() == 2) {
-    hapusLayarAsli(n);
+    tabel_.hapus(n);
     layar_->aksiLayar().tutup(n);
     e->accept();
     return;
   }
-  layar_->aksiLayar().aksi(n, "putus");
+  layar_->aksiLayar().aksi(n, {.aksi = AksiBilah::Putus});
   e->ignore();
 }
 
@@ -70,17 +75,17 @@ void JendelaLayar::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
 }
 
-KVLayar* bukaJendelaLayar(int n, const QString& judul, AksiLayar aksi) {
-  if (KVLayar* ada = layarAsli(n)) {
+KVLayar* TabelJendelaLayar::buka(int n, const QString& judul) {
+  if (KVLayar* ada = layar(n)) {
     ada->window()->raise();
     return ada;
   }
-  auto* w = new JendelaLayar(n, judul, std::move(aksi));
+  auto* w = new JendelaLayar(n, judul, aksi_, *this);
   QScreen* layar = QGuiApplication::primaryScreen();
   const QRect V = layar ? layar->availableGeometry() : QRect(0, 0, 1280, 800);
   w->resize(std::max(560, int(V.width() * 0.8)), std::max(320, int(V.height() * 0.8)));
   w->move(V.x() + (V.width() - w->width()) / 2, V.y() + (V.height() - w->height()) / 2);
-  tabel()[n] = w->layar();
+  isi_[n] = w->layar();
   w->show();
   w->raise();
   w->activateWindow();
@@ -88,9 +93,9 @@ KVLayar* bukaJendelaLayar(int n, const QString& judul, AksiLayar aksi) {
   return w->layar();
 }
 
-void tutupJendelaLayar(int n) {
-  KVLayar* v = layarAsli(n);
-  hapusLayarAsli(n);
+void TabelJendelaLayar::tutup(int n) {
+  KVLayar* v = layar(n);
+  hapus(n);
   if (v) v->window()->close();
 }
 

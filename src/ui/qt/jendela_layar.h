@@ -5,15 +5,19 @@
 #include <QString>
 #include <QWidget>
 
+#include <map>
+
 #include "ui/qt/aksi_layar.h"
 #include "ui/qt/kv_layar.h"
 
 namespace kavra {
 
+class TabelJendelaLayar;
+
 class JendelaLayar : public QWidget {
   Q_OBJECT
  public:
-  JendelaLayar(int n, const QString& judul, AksiLayar aksi);
+  JendelaLayar(int n, const QString& judul, AksiLayar aksi, TabelJendelaLayar& tabel);
   KVLayar* layar() const { return layar_; }
 
  protected:
@@ -25,17 +29,30 @@ class JendelaLayar : public QWidget {
 
  private:
   KVLayar* layar_;
+  TabelJendelaLayar& tabel_;
 };
 
-// Creates window n with its view (sized to 0.8 of the screen's free area, centred), puts the
-// view in the table, shows and activates it. A number already open only raises its window.
-KVLayar* bukaJendelaLayar(int n, const QString& judul, AksiLayar aksi = aksiLayarAsli());
-// Removes window n from the table and closes it without asking anything. No effect if absent.
-void tutupJendelaLayar(int n);
+// The viewer windows by number, each bound to the same callbacks. Deletes its windows when it
+// goes on the UI thread. The callbacks' target must outlive the windows.
+class TabelJendelaLayar {
+ public:
+  explicit TabelJendelaLayar(AksiLayar aksi);
+  ~TabelJendelaLayar();
+  TabelJendelaLayar(const TabelJendelaLayar&) = delete;
+  TabelJendelaLayar& operator=(const TabelJendelaLayar&) = delete;
 
-// The native window table.
-KVLayar* layarAsli(int n);  // nullptr when absent
-bool hapusLayarAsli(int n);
-int jumlahLayarAsli();
+  // Creates window n with its view (sized to 0.8 of the screen's free area, centred), puts the
+  // view in the table, shows and activates it. A number already open only raises its window.
+  KVLayar* buka(int n, const QString& judul);
+  // Removes window n from the table and closes it without asking anything. No effect if absent.
+  void tutup(int n);
+  KVLayar* layar(int n);  // nullptr when absent
+  bool hapus(int n);
+  int jumlah() const;
+
+ private:
+  AksiLayar aksi_;
+  std::map<int, QPointer<KVLayar>> isi_;
+};
 
 }  // namespace kavra

@@ -32,15 +32,16 @@ class JendelaLayarUji : public ::testing::Test {
  protected:
   void SetUp() override { uji::pastikanAplikasi(); }
   void TearDown() override {
-    for (int n : {1, 2, 3, 50}) tutupJendelaLayar(n);
+    tabel.reset();  // closes what is left
     proses();
   }
   uji::Rekaman rek;
+  std::unique_ptr<TabelJendelaLayar> tabel = std::make_unique<TabelJendelaLayar>(rek.aksi());
 };
 
 TEST_F(JendelaLayarUji, TerbukaDiTengahEmpatPerLimaLayar) {
-  KVLayar* v = bukaJendelaLayar(1, QString::fromUtf8("Kantor — Vevize Kavra"), rek.aksi());
-  ASSERT_EQ(layarAsli(1), v);
+  KVLayar* v = tabel->buka(1, QString::fromUtf8("Kantor — Vevize Kavra"));
+  ASSERT_EQ(tabel->layar(1), v);
   QWidget* w = v->window();
   const QRect V = w->screen()->availableGeometry();
   EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Kantor — Vevize Kavra"));
@@ -60,42 +61,52 @@ TEST_F(JendelaLayarUji, TerbukaDiTengahEmpatPerLimaLayar) {
 }
 
 TEST_F(JendelaLayarUji, AturanTutupMemutusJendelaHidupDanMenutupYangSelesai) {
-  KVLayar* v = bukaJendelaLayar(2, "B — Vevize Kavra", rek.aksi());
+  KVLayar* v = tabel->buka(2, "B — Vevize Kavra");
   QPointer<QWidget> w = v->window();
   v->aturInfo(infoStatus(1));
   EXPECT_FALSE(w->close());  // refused: the session is asked to stop
   EXPECT_EQ(rek.ambil(), (Daftar{"aksi 2 putus"}));
-  EXPECT_EQ(layarAsli(2), v);
+  EXPECT_EQ(tabel->layar(2), v);
 
   v->aturInfo(infoStatus(2));
   EXPECT_TRUE(w->close());
   EXPECT_EQ(rek.ambil(), (Daftar{"tutup 2"}));
-  EXPECT_EQ(layarAsli(2), nullptr);
+  EXPECT_EQ(tabel->layar(2), nullptr);
   proses();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(w.isNull()) << "the closed window is deleted";
 }
 
 TEST_F(JendelaLayarUji, TombolTutupJendelaSelesaiMenutupLewatAturanTutup) {
-  KVLayar* v = bukaJendelaLayar(3, "C — Vevize Kavra", rek.aksi());
+  KVLayar* v = tabel->buka(3, "C — Vevize Kavra");
   v->aturInfo(infoStatus(2));
   ASSERT_EQ(v->tombol().size(), 1u);
   v->tombol()[0].aksi();
   EXPECT_EQ(rek.ambil(), (Daftar{"tutup 3"}));
-  EXPECT_EQ(layarAsli(3), nullptr);
+  EXPECT_EQ(tabel->layar(3), nullptr);
 }
 
 TEST_F(JendelaLayarUji, MenutupDariLogikaTidakBertanya) {
-  KVLayar* v = bukaJendelaLayar(1, "A — Vevize Kavra", rek.aksi());
+  KVLayar* v = tabel->buka(1, "A — Vevize Kavra");
   v->aturInfo(infoStatus(1));
-  tutupJendelaLayar(1);
-  EXPECT_EQ(layarAsli(1), nullptr);
+  tabel->tutup(1);
+  EXPECT_EQ(tabel->layar(1), nullptr);
   EXPECT_EQ(rek.ambil(), Daftar{});
-  tutupJendelaLayar(1);  // already gone: nothing
+  tabel->tutup(1);  // already gone: nothing
+}
+
+TEST_F(JendelaLayarUji, TabelYangPergiMenutupJendelanya) {
+  QPointer<QWidget> a = tabel->buka(1, "A — Vevize Kavra")->window();
+  QPointer<QWidget> b = tabel->buka(2, "B — Vevize Kavra")->window();
+  tabel->layar(2)->aturInfo(infoStatus(1));  // live: a user's close would only ask to disconnect
+  tabel.reset();
+  EXPECT_TRUE(a.isNull());
+  EXPECT_TRUE(b.isNull());
+  EXPECT_EQ(rek.ambil(), Daftar{}) << "nothing asked of the logic";
 }
 
 TEST_F(JendelaLayarUji, PanggilanJembatanDariUtasLainBerlakuBerurutan) {
-  JembatanQt j;
+  JembatanQt j(rek.aksi());
   std::thread t([&j] {
     j.layarBuka(50, "Rumah — Vevize Kavra");
     InfoLayar i = infoStatus(1);
@@ -105,14 +116,14 @@ TEST_F(JendelaLayarUji, PanggilanJembatanDariUtasLainBerlakuBerurutan) {
     j.layarBingkai(50, std::make_shared<const GambarBaru>(uji::gambarPenuh(64, 32, 0x112233)));
     j.layarBingkai(50, std::make_shared<const GambarBaru>(
                            uji::gambarTambal(64, 32, {0, 0, 8, 8}, 0xFFFFFF, 2)));
-    j.layarMonitor(50, "Monitor 1  64×32 (utama)|0|1\n");
+    j.layarMonitor(50, {{"Monitor 1  64×32 (utama)", 0, true}});
     j.layarKursor(50, "text");
     j.layarBingkai(50, nullptr);  // ignored
   });
   t.join();
-  EXPECT_EQ(layarAsli(50), nullptr) << "nothing applies before the UI thread runs";
+  EXPECT_EQ(j.jendela().layar(50), nullptr) << "nothing applies before the UI thread runs";
   proses();
-  KVLayar* v = layarAsli(50);
+  KVLayar* v = j.jendela().layar(50);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->window()->windowTitle(), QString::fromUtf8("Rumah — Vevize Kavra"));
   EXPECT_EQ(v->info().info, "Rumah · Linux");
@@ -143,8 +154,8 @@ TEST_F(JendelaLayarUji, PanggilanJembatanDariUtasLainBerlakuBerurutan) {
   j.layarInfo(50, infoStatus(2));
   j.layarBingkai(50, std::make_shared<const GambarBaru>(uji::gambarPenuh(64, 32, 0)));
   proses();
-  EXPECT_EQ(layarAsli(50), nullptr);
-  EXPECT_EQ(jumlahLayarAsli(), 0);
+  EXPECT_EQ(j.jendela().layar(50), nullptr);
+  EXPECT_EQ(j.jendela().jumlah(), 0);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(JendelaUtamaUji, NaikDiAtasYangLainSaatPermintaanLaluKembali) {
       AksiUtama{}, [] {}, [] {});
   w.show();
   pasangUtama(w.utama());
-  JembatanQt j;
+  JembatanQt j{AksiLayar{}};
   w.showMinimized();
   std::thread([&] { j.utamaDepan(1); }).join();
   QApplication::processEvents();

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "kodek/mutu.h"
+
 namespace kavra {
 namespace {
 
@@ -24,14 +26,6 @@ QColor warnaTitik(int status) {
   if (status == 2) return QColor(0xDC, 0x26, 0x26);
   return QColor(0xD9, 0x77, 0x06);
 }
-
-struct PilihanMutu {
-  const char* judul;
-  const char* opsi;
-};
-constexpr PilihanMutu kMutu[] = {{"Otomatis", "otomatis"}, {"Tajam", "tetap:0"},
-                                 {"Normal", "tetap:1"},    {"Hemat", "tetap:2"},
-                                 {"Lambat", "tetap:3"},    {"Sangat hemat", "tetap:4"}};
 
 Qt::CursorShape bentukRemote(const QString& nama) {
   if (nama == u"text") return Qt::IBeamCursor;
@@ -63,12 +57,12 @@ bool gambarSah(const GambarBaru& g) {
 KVLayar::KVLayar(int idSesi, AksiLayar aksi, QWidget* induk)
     : QWidget(induk), idSesi_(idSesi), aksi_(std::move(aksi)) {
   // Missing callbacks do nothing, so a partial set is safe.
-  if (!aksi_.mouse) aksi_.mouse = [](int, int, int, int, int) {};
+  if (!aksi_.mouse) aksi_.mouse = [](int, const KejadianMouse&) {};
   if (!aksi_.roda) aksi_.roda = [](int, int) {};
-  if (!aksi_.tombol) aksi_.tombol = [](int, int, int) {};
+  if (!aksi_.tombol) aksi_.tombol = [](int, const KejadianKunci&) {};
   if (!aksi_.tempel) aksi_.tempel = [](int, const std::string&) {};
   if (!aksi_.tempelFile) aksi_.tempelFile = [](int, const std::vector<std::filesystem::path>&) {};
-  if (!aksi_.aksi) aksi_.aksi = [](int, const std::string&) {};
+  if (!aksi_.aksi) aksi_.aksi = [](int, const PerintahBilah&) {};
   if (!aksi_.tutup) aksi_.tutup = [](int) {};
   if (!aksi_.papanFile) {
     aksi_.papanFile = [] { return std::optional<std::vector<std::filesystem::path>>(); };
@@ -109,14 +103,16 @@ void KVLayar::susunTombol() {
     tambah("Tutup", "bilah", 76, [this] { window()->close(); });
   } else {
     const int n = idSesi_;
-    tambah("Putuskan", "bilahMerah", 86, [this, n] { aksi_.aksi(n, "putus"); });
+    tambah("Putuskan", "bilahMerah", 86, [this, n] { aksi_.aksi(n, {.aksi = AksiBilah::Putus}); });
     if (layarPenuh()) {
       tambah("Keluar layar penuh", "bilah", 130, [this] { alihLayarPenuh(); });
     } else {
       tambah("Layar penuh", "bilah", 96, [this] { alihLayarPenuh(); });
     }
-    tambah("Ctrl+Alt+Del", "bilah", 98, [this, n] { aksi_.aksi(n, "cad"); });
-    if (info_.tanyaFile) tambah("Ambil", "bilah", 70, [this, n] { aksi_.aksi(n, "ambil"); });
+    tambah("Ctrl+Alt+Del", "bilah", 98, [this, n] { aksi_.aksi(n, {.aksi = AksiBilah::Cad}); });
+    if (info_.tanyaFile) {
+      tambah("Ambil", "bilah", 70, [this, n] { aksi_.aksi(n, {.aksi = AksiBilah::Ambil}); });
+    }
     const QString label =
         QStringLiteral("Mutu: %1 ▾")
             .arg(info_.mutuLabel.empty() ? QStringLiteral("Otomatis")
@@ -291,13 +287,13 @@ void KVLayar::aturKursor(QPointF titik) {
 std::unique_ptr<QMenu> KVLayar::buatMenuMutu() {
   auto menu = std::make_unique<QMenu>();
   auto* grup = new QActionGroup(menu.get());  // one choice: drawn as radio items
-  for (const auto& m : kMutu) {
-    QAction* a = menu->addAction(QString::fromUtf8(m.judul));
+  for (const NamaOpsi& m : namaOpsi) {
+    QAction* a = menu->addAction(QString::fromUtf8(m.label.data(), qsizetype(m.label.size())));
     a->setCheckable(true);
     a->setActionGroup(grup);
     a->setChecked(info_.mutu == m.opsi);
-    a->setData(QStringLiteral("mutu:") + QString::fromLatin1(m.opsi));
-    connect(a, &QAction::triggered, this, [this, a] { pilihMenu(a->data().toString()); });
+    const PerintahBilah p{.aksi = AksiBilah::Mutu, .mutu = m.opsi};
+    connect(a, &QAction::triggered, this, [this, p] { aksi_.aksi(idSesi_, p); });
   }
   return menu;
 }
@@ -305,20 +301,16 @@ std::unique_ptr<QMenu> KVLayar::buatMenuMutu() {
 std::unique_ptr<QMenu> KVLayar::buatMenuMonitor() {
   auto menu = std::make_unique<QMenu>();
   auto* grup = new QActionGroup(menu.get());
-  for (const QString& baris : daftarMon_.split(u'\n')) {
-    const QStringList bagian = baris.split(u'|');
-    if (bagian.size() < 3) continue;
-    QAction* a = menu->addAction(bagian[0]);
+  for (const PilihanMonitor& m : menuMon_) {
+    QAction* a = menu->addAction(QString::fromStdString(m.label));
     a->setCheckable(true);
     a->setActionGroup(grup);
-    a->setChecked(bagian[2] == u"1");
-    a->setData(QStringLiteral("layar:") + bagian[1]);
-    connect(a, &QAction::triggered, this, [this, a] { pilihMenu(a->data().toString()); });
+    a->setChecked(m.dipilih);
+    const PerintahBilah p{.aksi = AksiBilah::Monitor, .monitor = m.nomor};
+    connect(a, &QAction::triggered, this, [this, p] { aksi_.aksi(idSesi_, p); });
   }
   return menu;
 }
-
-void KVLayar::pilihMenu(const QString& aksi) { aksi_.aksi(idSesi_, aksi.toStdString()); }
 
 void KVLayar::menuMutu() {
   QMenu* m = buatMenuMutu().release();

@@ -23,7 +23,7 @@ namespace kavra {
 class KVLayar : public QWidget {
   Q_OBJECT
  public:
-  explicit KVLayar(int idSesi, AksiLayar aksi = aksiLayarAsli(), QWidget* induk = nullptr);
+  KVLayar(int idSesi, AksiLayar aksi, QWidget* induk = nullptr);
 
   int idSesi() const { return idSesi_; }
   int status() const { return info_.status; }
@@ -36,7 +36,7 @@ class KVLayar : public QWidget {
   void aturGambar(const GambarBaru& g);
   // Toolbar information, state and middle text. Entering the ended state leaves full screen.
   void aturInfo(const InfoLayar& info);
-  void aturMonitor(const QString& teks) { daftarMon_ = teks; }
+  void aturMonitor(std::vector<PilihanMonitor> menu) { menuMon_ = std::move(menu); }
   // The remote pointer shape's name; applied at once when the window is active.
   void aturKursorRemote(const QString& nama);
   // Fits the window to the picture (not in full screen, not without a window).
@@ -47,8 +47,6 @@ class KVLayar : public QWidget {
   // The pop-up menus, built from the current state; the caller owns them.
   std::unique_ptr<QMenu> buatMenuMutu();
   std::unique_ptr<QMenu> buatMenuMonitor();
-  // Runs an item's action text through AksiLayar.
-  void pilihMenu(const QString& aksi);
 
   // Read by the window and by tests.
   const std::vector<KVTombol>& tombol() const { return tombol_; }
@@ -96,7 +94,7 @@ class KVLayar : public QWidget {
   void alihLayarPenuh();
 
   // Input capture (kv_layar_masukan.cpp).
-  void kirimMouse(QPointF titik, int jenis, int tombol);
+  void kirimMouse(QPointF titik, JenisMouse jenis, TombolMouse tombol);
   void tombolKunci(QKeyEvent* e, bool lepas);
   bool tempelPapan();
   void lepasPengubah();
@@ -107,7 +105,7 @@ class KVLayar : public QWidget {
   QImage gambar_;  // the picture, Format_RGB32 (B G R A bytes), patched in place
   InfoLayar info_;
   QString kursorCSS_ = QStringLiteral("default");
-  QString daftarMon_;
+  std::vector<PilihanMonitor> menuMon_;
   std::vector<KVTombol> tombol_;
   double tepiTombol_ = 0;  // left edge of the leftmost button, where the information line ends
   int sorot_ = -1;

@@ -18,13 +18,13 @@ constexpr int kKodeShift = 16, kKodeCtrl = 17, kKodeAlt = 18, kKodeCaps = 20, kK
 
 }  // namespace
 
-void KVLayar::kirimMouse(QPointF titik, int jenis, int tombol) {
+void KVLayar::kirimMouse(QPointF titik, JenisMouse jenis, TombolMouse tombol) {
   if (!aktif()) return;
   // A held button or a release reaches the remote at the nearest edge pixel; a plain move
   // outside the picture sends nothing.
-  const bool jepit = tekan_ != 0 || jenis == 2;
+  const bool jepit = tekan_ != 0 || jenis == JenisMouse::Lepas;
   if (auto p = keLayar(kotakGbr(), lebar(), tinggi(), titik, jepit)) {
-    aksi_.mouse(idSesi_, jenis, p->x(), p->y(), tombol);
+    aksi_.mouse(idSesi_, {jenis, p->x(), p->y(), tombol});
   }
 }
 
@@ -32,7 +32,7 @@ void KVLayar::mouseMoveEvent(QMouseEvent* e) {
   const QPointF titik = e->position();
   aturSorot(kenaTombolDi(titik));
   aturKursor(titik);
-  kirimMouse(titik, 0, 0);
+  kirimMouse(titik, JenisMouse::Gerak, TombolMouse::Kiri);
 }
 
 void KVLayar::mousePressEvent(QMouseEvent* e) {
@@ -45,16 +45,16 @@ void KVLayar::mousePressEvent(QMouseEvent* e) {
       // In the toolbar a left press belongs to the buttons, which act on release.
       if (titik.y() >= kTinggiBilah) {
         tekan_ |= 1;
-        kirimMouse(titik, 1, 0);
+        kirimMouse(titik, JenisMouse::Tekan, TombolMouse::Kiri);
       }
       break;
     case Qt::RightButton:
       tekan_ |= 4;
-      kirimMouse(titik, 1, 2);
+      kirimMouse(titik, JenisMouse::Tekan, TombolMouse::Kanan);
       break;
     case Qt::MiddleButton:
       tekan_ |= 2;
-      kirimMouse(titik, 1, 1);
+      kirimMouse(titik, JenisMouse::Tekan, TombolMouse::Tengah);
       break;
     default:
       break;
@@ -67,7 +67,7 @@ void KVLayar::mouseReleaseEvent(QMouseEvent* e) {
     case Qt::LeftButton:
       if ((tekan_ & 1) || titik.y() >= kTinggiBilah) {
         tekan_ &= ~1;
-        kirimMouse(titik, 2, 0);
+        kirimMouse(titik, JenisMouse::Lepas, TombolMouse::Kiri);
       } else if (int i = kenaTombolDi(titik); i >= 0 && tombol_[i].aksi) {
         auto aksi = tombol_[i].aksi;  // the action may rebuild the button list
         aksi();
@@ -75,11 +75,11 @@ void KVLayar::mouseReleaseEvent(QMouseEvent* e) {
       break;
     case Qt::RightButton:
       tekan_ &= ~4;
-      kirimMouse(titik, 2, 2);
+      kirimMouse(titik, JenisMouse::Lepas, TombolMouse::Kanan);
       break;
     case Qt::MiddleButton:
       tekan_ &= ~2;
-      kirimMouse(titik, 2, 1);
+      kirimMouse(titik, JenisMouse::Lepas, TombolMouse::Tengah);
       break;
     default:
       break;
@@ -164,24 +164,24 @@ void KVLayar::tombolKunci(QKeyEvent* e, bool lepas) {
   // Caps Lock: the remote toggles its lock on a press and release pair.
   if (kunci == Qt::Key_CapsLock) {
     if (!lepas) {
-      aksi_.tombol(idSesi_, kKodeCaps, 0);
-      aksi_.tombol(idSesi_, kKodeCaps, 1);
+      aksi_.tombol(idSesi_, {kKodeCaps, false});
+      aksi_.tombol(idSesi_, {kKodeCaps, true});
     }
     return;
   }
   const int kode = kodeWireQt(kunci, mod & Qt::KeypadModifier);
   if (kode <= 0) return;
   if (kode == kKodeSuper) superDitekan_ = !lepas;
-  aksi_.tombol(idSesi_, kode, lepas ? 1 : 0);
+  aksi_.tombol(idSesi_, {kode, lepas});
 }
 
 void KVLayar::lepasPengubah() {
-  aksi_.tombol(idSesi_, kKodeShift, 1);
-  aksi_.tombol(idSesi_, kKodeCtrl, 1);
-  aksi_.tombol(idSesi_, kKodeAlt, 1);
+  aksi_.tombol(idSesi_, {kKodeShift, true});
+  aksi_.tombol(idSesi_, {kKodeCtrl, true});
+  aksi_.tombol(idSesi_, {kKodeAlt, true});
   if (superDitekan_) {
     superDitekan_ = false;
-    aksi_.tombol(idSesi_, kKodeSuper, 1);
+    aksi_.tombol(idSesi_, {kKodeSuper, true});
   }
 }
 

@@ -162,9 +162,14 @@ TEST_F(MasukanLayarUji, ControlVMenempelFileDuluLaluTeksAtauMengirimKunci) {
   kunci(QEvent::KeyRelease, Qt::Key_V);
   EXPECT_EQ(rek.ambil(), (Daftar{"tempel 1 halo dunia"}));
 
-  rek.papanFile = std::vector<std::filesystem::path>{"/tmp/a.txt", "/tmp/b folder"};
+  // The list goes over whole: a name holding a line break stays one path.
+  const std::vector<std::filesystem::path> papan{"/tmp/a.txt", "/tmp/b folder",
+                                                 "/tmp/baris\nbaru.txt"};
+  rek.papanFile = papan;
   tekanLepas(Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(rek.ambil(), (Daftar{"tempelFile 1 /tmp/a.txt\n/tmp/b folder"}));
+  EXPECT_EQ(rek.ambil(), (Daftar{"tempelFile 1 3"}));
+  ASSERT_EQ(rek.fileDitempel.size(), 1u);
+  EXPECT_EQ(rek.fileDitempel[0], papan);
 
   rek.papanFile.reset();
   rek.papanTeks.clear();
@@ -184,9 +189,14 @@ TEST_F(MasukanLayarUji, FileLokalYangDijatuhkanDitempelDiRemote) {
     QCoreApplication::sendEvent(v.get(), &jatuh);
     return masuk.isAccepted();
   };
-  EXPECT_TRUE(jatuhkan({QUrl::fromLocalFile("/tmp/laporan akhir.pdf"),
-                        QUrl("https://contoh.test/x"), QUrl::fromLocalFile("/tmp/Folder é")}));
-  EXPECT_EQ(rek.ambil(), (Daftar{"tempelFile 1 /tmp/laporan akhir.pdf\n/tmp/Folder é"}));
+  EXPECT_TRUE(
+      jatuhkan({QUrl::fromLocalFile("/tmp/laporan akhir.pdf"), QUrl("https://contoh.test/x"),
+                QUrl::fromLocalFile("/tmp/Folder é"), QUrl::fromLocalFile("/tmp/dua\nbaris")}));
+  EXPECT_EQ(rek.ambil(), (Daftar{"tempelFile 1 3"}));
+  ASSERT_EQ(rek.fileDitempel.size(), 1u);
+  EXPECT_EQ(rek.fileDitempel[0],
+            (std::vector<std::filesystem::path>{"/tmp/laporan akhir.pdf", "/tmp/Folder é",
+                                                "/tmp/dua\nbaris"}));
   EXPECT_FALSE(jatuhkan({QUrl("https://contoh.test/x")})) << "nothing local to send";
   hidup(false);
   EXPECT_FALSE(jatuhkan({QUrl::fromLocalFile("/tmp/a.txt")})) << "not while waiting";

@@ -65,39 +65,66 @@ class KVLayarUji : public ::testing::Test {
   std::unique_ptr<KVLayar> v;
 };
 
-TEST_F(KVLayarUji, TombolBilahAlatDitataDariKanan) {
-  v->aturInfo(info(1, 2));
-  const auto& t = v->tombol();
-  ASSERT_EQ(t.size(), 5u);
-  const double wMutu = lebarTeks("Mutu: Otomatis ▾", 12, Tebal::Setengah) + 26;
-  EXPECT_EQ(t[0].teks, "Putuskan");
-  EXPECT_EQ(t[0].gaya, "bilahMerah");
-  EXPECT_EQ(t[0].kotak, QRectF(906, 7, 86, 30));
-  EXPECT_EQ(t[1].teks, "Layar penuh");
-  EXPECT_EQ(t[1].kotak, QRectF(804, 7, 96, 30));
-  EXPECT_EQ(t[2].teks, "Ctrl+Alt+Del");
-  EXPECT_EQ(t[2].kotak, QRectF(700, 7, 98, 30));
-  EXPECT_EQ(t[3].teks, "Mutu: Otomatis ▾");
-  EXPECT_EQ(t[3].kotak, QRectF(694 - wMutu, 7, wMutu, 30));
-  EXPECT_EQ(t[4].teks, "Monitor ▾");
-  EXPECT_EQ(t[4].kotak, QRectF(688 - wMutu - 88, 7, 88, 30));
-  for (const auto& b : t) {
-    if (b.teks != "Putuskan") {
-      EXPECT_EQ(b.gaya, "bilah") << b.teks.toStdString();
+// The toolbar's buttons as a person sees them in the painted view, right to left: each a run of
+// button fill along a row near their top edge, with a light label inside.
+struct TombolTerlihat {
+  int kiri, kanan;
+  bool merah;
+  bool berlabel;
+};
+
+std::vector<TombolTerlihat> tombolTerlihat(const QImage& img) {
+  const QColor merah(0xDC, 0x26, 0x26), biru(0x1E, 0x33, 0x55);
+  std::vector<TombolTerlihat> hasil;
+  for (int x = img.width() - 1; x >= 0;) {
+    const QColor c = img.pixelColor(x, 11);
+    if (c != merah && c != biru) {
+      --x;
+      continue;
+    }
+    TombolTerlihat t{x, x, c == merah, false};
+    while (x >= 0 && img.pixelColor(x, 11) == c) t.kiri = x--;
+    for (int xx = t.kiri; xx <= t.kanan && !t.berlabel; ++xx) {
+      for (int y = 16; y < 29 && !t.berlabel; ++y)
+        t.berlabel = img.pixelColor(xx, y).lightness() > 200;
+    }
+    hasil.push_back(t);
+  }
+  return hasil;
+}
+
+TEST_F(KVLayarUji, BilahAlatMenampilkanTombolSesuaiKeadaan) {
+  struct Kasus {
+    const char* nama;
+    InfoLayar info;
+    std::size_t jumlah;
+  } kasus[] = {
+      {"hidup, dua monitor", info(1, 2), 5},  // Putuskan, Layar penuh, Ctrl+Alt+Del, Mutu, Monitor
+      {"menunggu, satu monitor", info(0, 1), 4},
+      {"selesai", info(2, 2), 1},  // Tutup
+  };
+  for (const auto& k : kasus) {
+    v->aturInfo(k.info);
+    const auto t = tombolTerlihat(lukis());
+    ASSERT_EQ(t.size(), k.jumlah) << k.nama;
+    EXPECT_EQ(t[0].merah, k.info.status != 2) << k.nama << ": Putuskan is the red one, rightmost";
+    EXPECT_GT(t[0].kanan, 980) << k.nama;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      EXPECT_TRUE(t[i].berlabel) << k.nama << ", button " << i;
+      if (i > 0) {
+        EXPECT_FALSE(t[i].merah) << k.nama << ", button " << i;
+      }
     }
   }
-
-  // One monitor: no monitor button, the quality button is the leftmost; the label follows.
-  v->aturInfo(info(0, 1, "Otomatis (Normal)"));
-  ASSERT_EQ(v->tombol().size(), 4u);
-  EXPECT_EQ(v->tombol()[3].teks, "Mutu: Otomatis (Normal) ▾");
-
-  // Ended: only "Tutup".
-  v->aturInfo(info(2, 2));
-  ASSERT_EQ(v->tombol().size(), 1u);
-  EXPECT_EQ(v->tombol()[0].teks, "Tutup");
-  EXPECT_EQ(v->tombol()[0].gaya, "bilah");
-  EXPECT_EQ(v->tombol()[0].kotak, QRectF(916, 7, 76, 30));
+  // The quality button grows with the level the remote reports.
+  v->aturInfo(info(1, 1));
+  const auto pendek = tombolTerlihat(lukis());
+  v->aturInfo(info(1, 1, "Otomatis (Sangat hemat)"));
+  const auto panjang = tombolTerlihat(lukis());
+  ASSERT_EQ(pendek.size(), 4u);
+  ASSERT_EQ(panjang.size(), 4u);
+  EXPECT_GT(panjang[3].kanan - panjang[3].kiri, pendek[3].kanan - pendek[3].kiri + 40);
+  EXPECT_EQ(panjang[2].kiri, pendek[2].kiri) << "the buttons to its right stay";
 }
 
 // Copied files that wait for the user bring an "Ambil" button; its click asks for them.
@@ -224,32 +251,32 @@ TEST_F(KVLayarUji, MenuMutuMencentangOpsiBerlakuDanMengirimPilihan) {
   const auto daftar = menu->actions();
   ASSERT_EQ(daftar.size(), 6);
   const char* judul[] = {"Otomatis", "Tajam", "Normal", "Hemat", "Lambat", "Sangat hemat"};
-  const char* data[] = {"mutu:otomatis", "mutu:tetap:0", "mutu:tetap:1",
-                        "mutu:tetap:2",  "mutu:tetap:3", "mutu:tetap:4"};
+  const char* opsi[] = {"otomatis", "tetap:0", "tetap:1", "tetap:2", "tetap:3", "tetap:4"};
   for (int k = 0; k < 6; ++k) {
     EXPECT_EQ(daftar[k]->text(), judul[k]);
-    EXPECT_EQ(daftar[k]->data().toString(), data[k]);
     EXPECT_EQ(daftar[k]->isChecked(), k == 3) << judul[k];
   }
-  daftar[3]->trigger();
-  EXPECT_EQ(rek.ambil(), (std::vector<std::string>{"aksi 3 mutu:tetap:2"}));
+  for (int k = 0; k < 6; ++k) {
+    daftar[k]->trigger();
+    EXPECT_EQ(rek.ambil(), (std::vector<std::string>{std::string("aksi 3 mutu ") + opsi[k]}));
+  }
 }
 
-TEST_F(KVLayarUji, MenuMonitorMengikutiTeksMenuDanMelewatiBarisRusak) {
-  v->aturMonitor(
-      QString::fromUtf8("Monitor 1  1920×1080 (utama)|0|1\nMonitor 2  1280×1024|1|0\nrusak|2\n"
-                        "Semua monitor|-1|0\n"));
+TEST_F(KVLayarUji, MenuMonitorMengikutiPilihanDanMengirimNomornya) {
+  v->aturMonitor({{"Monitor 1  1920×1080 (utama)", 0, true},
+                  {"Monitor 2  1280×1024", 1, false},
+                  {"Semua monitor", -1, false}});
   auto menu = v->buatMenuMonitor();
   const auto daftar = menu->actions();
   ASSERT_EQ(daftar.size(), 3);
   EXPECT_EQ(daftar[0]->text(), QString::fromUtf8("Monitor 1  1920×1080 (utama)"));
   EXPECT_TRUE(daftar[0]->isChecked());
-  EXPECT_EQ(daftar[1]->data().toString(), "layar:1");
   EXPECT_FALSE(daftar[1]->isChecked());
   EXPECT_EQ(daftar[2]->text(), "Semua monitor");
+  daftar[1]->trigger();
   daftar[2]->trigger();
-  EXPECT_EQ(rek.ambil(), (std::vector<std::string>{"aksi 3 layar:-1"}));
-  v->aturMonitor("");
+  EXPECT_EQ(rek.ambil(), (std::vector<std::string>{"aksi 3 monitor 1", "aksi 3 monitor -1"}));
+  v->aturMonitor({});
   EXPECT_TRUE(v->buatMenuMonitor()->actions().isEmpty());
 }
 

@@ -321,7 +321,7 @@ TEST_F(KVUtamaUji, KotakKodeMemfokuskanKolomDanSuntinganMenghapusPesan) {
 
 TEST_F(KVUtamaUji, KirimanModelDariUtasLainBerlakuBerurutan) {
   KVUtama v(rekam.aksi());
-  JembatanQt j;
+  JembatanQt j{AksiLayar{}};
   // Without a main view a push does nothing.
   j.utamaUbah(modelSiap());
   QApplication::processEvents();
