@@ -24,6 +24,14 @@ std::string teksEc(const asio::error_code& ec) {
   return ec.message();
 }
 
+// Drops the first `n` bytes of `b`.
+void buangDepan(std::vector<asio::const_buffer>& b, std::size_t n) {
+  std::size_t habis = 0;
+  while (habis < b.size() && n >= b[habis].size()) n -= b[habis++].size();
+  b.erase(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(habis));
+  if (!b.empty()) b.front() += n;
+}
+
 }  // namespace
 
 const char* namaDengar(JenisDengar j) {
@@ -57,7 +65,6 @@ Tautan::Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::co
       terakhir_(Jam::now()),
       tenggatJabat_(Jam::now() + inti.atur().jabat),
       jaga_(untai_),
-      bangun_(untai_, Jam::time_point::max()),
       lega_(untai_, Jam::time_point::max()) {
   asio::error_code ec;
   auto ujung = std::get<0>(aliran_).remote_endpoint(ec);
@@ -112,8 +119,9 @@ void Tautan::tutup(const std::string& alasan) {
   soket().shutdown(asio::socket_base::shutdown_both, ec);
   soket().close(ec);
   jaga_.cancel();
-  bangun_.cancel();
   lega_.cancel();
+  // Posted, not resumed here: tutup may run inside another coroutine of this link.
+  if (tidur_) asio::post(untai_, [t = std::move(tidur_)] { t->bangun(); });
   pembaca_.henti();
   std::deque<BingkaiKirim> dibuang;
   std::vector<std::weak_ptr<Tautan>> penunggu;
@@ -138,7 +146,17 @@ void Tautan::tutupSetelahKirim(const std::string& alasan) {
     alasanAkhir_ = alasan;
     if (!std::exchange(penulisTidur_, false)) return;
   }
-  asio::post(untai_, [self = shared_from_this()] { self->bangun_.cancel(); });
+  bangunkanPenulisAsing();
+}
+
+void Tautan::bangunkanPenulis() {
+  if (auto t = std::move(tidur_)) t->bangun();
+}
+
+void Tautan::bangunkanPenulisAsing() {
+  // Dispatched: when the link's strand is idle the writer runs at once on this thread (under
+  // the strand), so a frame to an idle link goes out without a round through the I/O loop.
+  asio::dispatch(untai_, [self = shared_from_this()] { self->bangunkanPenulis(); });
 }
 
 std::string Tautan::alasanAkhir() {
@@ -172,9 +190,10 @@ void Tautan::kirim(BingkaiKirim b) {
   }
   if (!galat.empty()) return tutupAsing(galat);
   if (bangun || mulaiPenuh) {
-    asio::post(untai_, [self = shared_from_this(), bangun, mulaiPenuh] {
-      if (bangun) self->bangun_.cancel();
+    // As in bangunkanPenulisAsing.
+    asio::dispatch(untai_, [self = shared_from_this(), bangun, mulaiPenuh] {
       if (mulaiPenuh) self->jaga_.cancel();
+      if (bangun) self->bangunkanPenulis();
     });
   }
 }
@@ -251,14 +270,14 @@ asio::awaitable<Hasil<void>> Tautan::tulisSemua(std::span<const asio::const_buff
     auto r = co_await (*a)->tulisSemua(b);
     if (!r) co_return gagal(r.error());
     n = *r;
+  } else if (auto* t = std::get_if<SoketTls>(&aliran_)) {
+    asio::error_code ec;
+    n = co_await asio::async_write(*t, b, asio::redirect_error(use_awaitable, ec));
+    if (ec) co_return gagal(teksEc(ec));
   } else {
     asio::error_code ec;
-    auto token = asio::redirect_error(use_awaitable, ec);
-    if (auto* t = std::get_if<SoketTls>(&aliran_)) {
-      n = co_await asio::async_write(*t, b, token);
-    } else {
-      n = co_await asio::async_write(std::get<SoketTcp>(aliran_), b, token);
-    }
+    n = co_await asio::async_write(std::get<SoketTcp>(aliran_), b,
+                                   asio::redirect_error(use_awaitable, ec));
     if (ec) co_return gagal(teksEc(ec));
   }
   byteKeluar_ += n;
@@ -334,18 +353,20 @@ void Tautan::ambilKiriman(std::vector<BingkaiKirim>& ke, bool tls) {
   }
 }
 
-void Tautan::terkirim(std::size_t n) {
-  std::vector<std::weak_ptr<Tautan>> lega;
-  {
-    std::lock_guard k(muAntrian_);
-    byteAntrian_ -= n;
-    if (!penuh()) {
-      penuhSejak_.reset();
-      lega.swap(penunggu_);
-    }
+bool Tautan::tulisSegera(std::vector<asio::const_buffer>& b, std::string& galat) {
+  auto* tcp = std::get_if<SoketTcp>(&aliran_);
+  if (!tcp || !tcp->non_blocking()) return true;
+  asio::error_code ec;
+  std::size_t n = tcp->write_some(b, ec);
+  if (ec == asio::error::would_block || ec == asio::error::try_again) return true;
+  if (ec) {
+    galat = teksEc(ec);
+    return false;
   }
-  inti_.lepasMemori(n);
-  bangunkan(lega);
+  byteKeluar_ += n;
+  inti_.statistik().byteKeluar += n;
+  buangDepan(b, n);
+  return true;
 }
 
 void Tautan::akhiriKirim() {
@@ -359,24 +380,51 @@ void Tautan::akhiriKirim() {
 asio::awaitable<void> Tautan::penulis() {
   auto self = shared_from_this();
   const bool tls = std::holds_alternative<SoketTls>(aliran_);
+  if (std::holds_alternative<SoketTcp>(aliran_)) {
+    asio::error_code ec;
+    soket().non_blocking(true, ec);
+  }
   std::vector<BingkaiKirim> kiriman;
   std::vector<asio::const_buffer> bufs;
   std::vector<std::uint8_t> gabung;
+  std::size_t terkirim = 0;  // bytes of the last write, given back at the next look
+  std::vector<std::weak_ptr<Tautan>> lega;
   while (!tertutup_) {
     bool tidur = false;
     {
       std::lock_guard k(muAntrian_);
+      if (terkirim > 0) {
+        byteAntrian_ -= terkirim;
+        if (!penuh()) {
+          penuhSejak_.reset();
+          lega.swap(penunggu_);
+        }
+      }
       if (!antrian_.empty()) {
         ambilKiriman(kiriman, tls);
       } else if (!akhiri_) {
         penulisTidur_ = tidur = true;
       }
     }
+    if (terkirim > 0) {
+      inti_.lepasMemori(std::exchange(terkirim, 0));
+      bangunkan(lega);
+      lega.clear();
+    }
     if (tidur) {
       // Woken by kirim, tutupSetelahKirim or tutup; the flag was raised on this strand before
       // the wait began, so the wake-up (posted here) cannot come first.
-      asio::error_code ec;
-      co_await bangun_.async_wait(asio::redirect_error(use_awaitable, ec));
+      co_await asio::async_initiate<decltype(use_awaitable), void()>(
+          [this](auto lanjut) {
+            using Lanjut = decltype(lanjut);
+            struct T : Tidur {
+              explicit T(Lanjut x) : h(std::move(x)) {}
+              void bangun() override { std::move(h)(); }
+              Lanjut h;
+            };
+            tidur_ = std::make_unique<T>(std::move(lanjut));
+          },
+          use_awaitable);
       continue;
     }
     if (kiriman.empty()) {
@@ -398,14 +446,21 @@ asio::awaitable<void> Tautan::penulis() {
       }
     }
     if (!gabung.empty()) bufs.push_back(asio::buffer(gabung));
-    auto hasil = co_await tulisSemua(bufs);
-    if (!hasil) {
-      tutup("tulis: " + hasil.error().teks);
+    std::string galat;
+    if (!tulisSegera(bufs, galat)) {
+      tutup("tulis: " + galat);
       co_return;
     }
-    if (tertutup_) co_return;
+    if (!bufs.empty()) {
+      auto hasil = co_await tulisSemua(bufs);
+      if (!hasil) {
+        tutup("tulis: " + hasil.error().teks);
+        co_return;
+      }
+      if (tertutup_) co_return;
+    }
     kiriman.clear();
-    terkirim(total);
+    terkirim = total;
   }
 }
 

@@ -110,14 +110,19 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   static void bangunkan(std::vector<std::weak_ptr<Tautan>>& w);
   // With muAntrian_ held: moves the next batch of the queue into `ke`, for one write.
   void ambilKiriman(std::vector<BingkaiKirim>& ke, bool tls);
-  // `n` bytes of the queue went out: the queue, its mark and its waiters follow.
-  void terkirim(std::size_t n);
+  // For the writer on plain TCP: what the socket takes now, without waiting; `b` keeps the
+  // rest. False, with the reason in `galat`, when the socket failed.
+  bool tulisSegera(std::vector<asio::const_buffer>& b, std::string& galat);
   std::string alasanAkhir();
   asio::awaitable<void> jalankan();
   asio::awaitable<void> penulis();
   asio::awaitable<void> jaga();
   // The writer's half-close once the queue drained for tutupSetelahKirim.
   void akhiriKirim();
+  // Resumes the waiting writer, if it waits; on the strand.
+  void bangunkanPenulis();
+  // From any thread: bangunkanPenulis on the strand.
+  void bangunkanPenulisAsing();
   // Connects a dialled link, reads a PROXY header, does the TLS handshake. False when closed.
   asio::awaitable<bool> jabatTangan();
   // A load balancer's link: reads its PROXY header (and nothing after it), takes the client's
@@ -162,7 +167,7 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   std::atomic<std::size_t> byteAntrian_{0};  // queued or being written; changed under the lock
   std::atomic<bool> akhiri_{false};          // closing once the queue drains; set under the lock
   bool ditolak_ = false;       // a frame was refused: the link is closing, nothing more queues
-  bool penulisTidur_ = false;  // the writer waits on bangun_: the next frame wakes it
+  bool penulisTidur_ = false;  // the writer waits in tidur_: the next frame wakes it
   std::string alasanAkhir_;
   std::optional<Jam::time_point> penuhSejak_;    // since when the queue is over its mark
   std::vector<std::weak_ptr<Tautan>> penunggu_;  // producers waiting for room
@@ -171,7 +176,14 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   Jam::time_point tenggatJabat_;  // end of handshake time; max when done
   Jam::time_point pingBerikut_ = Jam::time_point::max();
   Jam::time_point tenggatAkhir_ = Jam::time_point::max();
-  asio::steady_timer jaga_, bangun_;
+  asio::steady_timer jaga_;
+  // The writer while it waits for frames: resuming it is one call on the strand. Taken (and
+  // resumed) by whoever wakes it.
+  struct Tidur {
+    virtual ~Tidur() = default;
+    virtual void bangun() = 0;
+  };
+  std::unique_ptr<Tidur> tidur_;
   asio::steady_timer lega_;  // this link as a producer: woken when its target drains
 };
 
