@@ -412,8 +412,8 @@ asio::awaitable<void> Tautan::penulis() {
       lega.clear();
     }
     if (tidur) {
-      // Woken by kirim, tutupSetelahKirim or tutup; the flag was raised on this strand before
-      // the wait began, so the wake-up (posted here) cannot come first.
+      // Woken by kirim, tutupSetelahKirim or tutup, which take tidur_ on this strand; the handler
+      // is stored before the strand is free again, so no wake-up can come before it.
       co_await asio::async_initiate<decltype(use_awaitable), void()>(
           [this](auto lanjut) {
             using Lanjut = decltype(lanjut);

@@ -73,8 +73,10 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   bool tertutup() const { return tertutup_.load(std::memory_order_acquire); }
 
   // Queues a frame and wakes the writer; from any thread, frames from one thread keep their
-  // order. A frame the memory budget refuses, or one that would take the queue past its cap,
-  // closes this link.
+  // order. When the link's strand is free the writer runs at once on the caller's thread (and
+  // may close the link there), so the caller holds no lock the closing takes (the registry's).
+  // A frame the memory budget refuses, or one that would take the queue past its cap, closes
+  // this link.
   void kirim(BingkaiKirim b);
   void kirimPesan(const Pesan& p);
   // True while the queue is at or above its mark; producers then wait with tungguLega. Any
