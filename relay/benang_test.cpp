@@ -1,8 +1,10 @@
 // The relay on a pool of I/O threads: sessions streaming at once keep their frames in order and
-// apart, a producer held back by a slow viewer is woken when it drains, and the memory budget
-// comes back to zero once every link is gone.
+// apart, many viewers sending to one host at once reach it whole and in order, a producer held
+// back by a slow viewer is woken when it drains, and the memory budget comes back to zero once
+// every link is gone.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -99,6 +101,55 @@ TEST_F(RelayBenangUji, SesiSerentakTetapBerurutanDanTerpisah) {
     }
   }
   semua.clear();
+  EXPECT_EQ(memoriSetelahSemuaPergi(), 0);
+}
+
+TEST_F(RelayBenangUji, BanyakPenontonSekaligusKeSatuTuanUtuhDanUrut) {
+  // Every viewer's reader queues into the one host link from its own thread; the host's writer
+  // alone sends them, joined into few writes.
+  mulai();
+  constexpr int kPenonton = 6, kBingkai = 300;
+  auto tuan = sambung();
+  auto siap = tuan->salamTuan("KAVR!satu-tuan");
+  ASSERT_TRUE(siap);
+  const auto kode = nlohmann::json::parse(*siap).value("kode", "");
+  std::vector<std::unique_ptr<KlienRelayUji>> penonton;
+  std::map<std::uint64_t, int> dariId;  // session ID -> viewer
+  for (int v = 0; v < kPenonton; ++v) {
+    penonton.push_back(sambung());
+    ASSERT_TRUE(penonton.back()->salamPenonton(kode));
+    auto m = tuan->baca();
+    ASSERT_TRUE(m && m->Jenis == "remote_mulai");
+    dariId[m->ID] = v;
+  }
+  // Sizes vary so that small and large frames mix in the host's queue.
+  auto teks = [](int v, int i) {
+    return std::to_string(v) + ":" + std::to_string(i) + ":" +
+           std::string(static_cast<std::size_t>((i * 37 + v * 11) % 3000), 'x');
+  };
+  std::vector<std::thread> t;
+  for (int v = 0; v < kPenonton; ++v) {
+    t.emplace_back([&, v] {
+      for (int i = 0; i < kBingkai; ++i) {
+        if (!penonton[static_cast<std::size_t>(v)]->kirim(pesan("remote_input", 0, teks(v, i))))
+          return;
+      }
+    });
+  }
+  std::vector<int> berikut(kPenonton, 0);
+  for (int n = 0; n < kPenonton * kBingkai; ++n) {
+    auto m = tuan->baca();
+    ASSERT_TRUE(m) << "frame " << n << ": " << m.error().teks;
+    ASSERT_EQ(m->Jenis, "remote_input");
+    ASSERT_TRUE(dariId.count(m->ID)) << m->ID;
+    const int v = dariId[m->ID];
+    auto& i = berikut[static_cast<std::size_t>(v)];
+    ASSERT_EQ(m->Teks, teks(v, i)) << "viewer " << v;
+    ++i;
+  }
+  for (auto& x : t) x.join();
+  penonton.clear();
+  tuan.reset();
   EXPECT_EQ(memoriSetelahSemuaPergi(), 0);
 }
 

@@ -43,7 +43,7 @@ void IntiRelay::perbaruiBersama() {
       {
         std::lock_guard k(mu_);
         if (auto nomor = kode_.cari(hilang)) {
-          if (auto it = tautan_.find(*nomor); it != tautan_.end()) t = it->second.lock();
+          if (auto it = tautan_.find(*nomor); it != tautan_.end()) t = it->second.tautan.lock();
         }
       }
       if (t) {
@@ -81,15 +81,17 @@ asio::awaitable<std::optional<int>> IntiRelay::klaim(const std::vector<std::stri
 asio::awaitable<bool> IntiRelay::salamTuanBersama(Tautan& t, const Salam& s) {
   const std::string sidik = s.toko.empty() ? std::string() : SimpanKode::sidik(s.toko);
   std::string kode;
-  bool gagalRedis = false;
+  bool gagalRedis = false, terpasang = false;
   // Takes a claimed code here. Two hosts of this relay may claim the same code at once (a code
   // is offered only while it is not online here): the second then tries again.
   auto pasang = [&] {
     std::lock_guard k(mu_);
-    if (t.tertutup() || !kode_.pasang(kode, t.nomor(), sidik)) return false;
-    t.komputer = s.komputer;
-    t.os = s.os;
-    t.kode = kode;
+    auto* d = data(t);
+    terpasang = d && !t.tertutup() && kode_.pasang(kode, t.nomor(), sidik);
+    if (!terpasang) return false;
+    d->komputer = s.komputer;
+    d->os = s.os;
+    d->kode = kode;
     return true;
   };
   // The previous code first. While the relay that held it still looks alive, its host may be
@@ -144,7 +146,7 @@ asio::awaitable<bool> IntiRelay::salamTuanBersama(Tautan& t, const Salam& s) {
     tolak(t, kTolakBersama);
     co_return false;
   }
-  if (kode.empty() || t.kode != kode) {
+  if (kode.empty() || !terpasang) {
     // Closed meanwhile: the claim is given back.
     if (!kode.empty()) bersama_->lepas(kode);
     if (!t.tertutup()) {
@@ -186,14 +188,16 @@ bool IntiRelay::sambungKeSimpul(Tautan& t, const Salam& s, const BingkaiMasuk& b
                                 const std::string& alamat) {
   auto n =
       std::make_shared<Tautan>(*this, asio::make_strand(io_), *tlsKeluar_, nomorBaru(), alamat);
-  n->kodeDicari = s.kode;
-  n->pasangan = t.weak_from_this();
-  t.pasangan = n;
-  t.disambung = true;
+  n->lintas.kodeDicari = s.kode;
+  n->lintas.pasangan = t.weak_from_this();
+  t.lintas.pasangan = n;
+  t.lintas.disambung = true;
   {
     std::lock_guard k(mu_);
-    t.komputer = s.komputer;
-    t.os = s.os;
+    if (auto* d = data(t)) {
+      d->komputer = s.komputer;
+      d->os = s.os;
+    }
   }
   // The pings come from the relay that holds the host, and the answers go back to it.
   t.terimaSalam(s, false);
@@ -209,10 +213,10 @@ bool IntiRelay::sambungKeSimpul(Tautan& t, const Salam& s, const BingkaiMasuk& b
 }
 
 std::shared_ptr<Tautan> IntiRelay::dariSimpul(Tautan& n, const BingkaiMasuk& b) {
-  auto v = n.pasangan.lock();
+  auto v = n.lintas.pasangan.lock();
   if (!v || v->tertutup()) return nullptr;
   std::optional<BingkaiKirim> keluar;
-  if (b.jenis() == kBingkaiBiner && n.diterima) {
+  if (b.jenis() == kBingkaiBiner && n.lintas.diterima) {
     keluar = teruskanUtuh(b);
   } else {
     auto p = uraiBingkai(b, atur_.json);
@@ -220,46 +224,48 @@ std::shared_ptr<Tautan> IntiRelay::dariSimpul(Tautan& n, const BingkaiMasuk& b) 
       ++stat_.dibuang;
       return nullptr;
     }
-    if (!n.diterima) {
+    if (!n.lintas.diterima) {
       if (p->Jenis == "siap") {
         // The other relay names the session so this one can end it for the viewer; the viewer
         // gets the answer as a relay of its own would give it.
-        n.diterima = true;
-        n.idSesiJauh = p->ID;
+        n.lintas.diterima = true;
+        n.lintas.idSesiJauh = p->ID;
         auto tanpaId = denganId(b, std::move(*p), 0);
         if (!tanpaId) return nullptr;
         keluar = std::move(*tanpaId);
       } else {
-        n.diakhiri = true;
+        n.lintas.diakhiri = true;
         ++stat_.tolak[static_cast<std::size_t>(alasanTolak(p->Teks))];
         keluar = teruskanUtuh(b);
       }
     } else {
-      if (p->Jenis == "remote_selesai") n.diakhiri = true;
+      if (p->Jenis == "remote_selesai") n.lintas.diakhiri = true;
       keluar = teruskanUtuh(b);
     }
   }
   ++stat_.bingkaiDariSimpul;
   stat_.byteDariSimpul += b.ukuran();
   v->kirim(std::move(*keluar));
-  if (n.diakhiri) v->tutupSetelahKirim(n.diterima ? "sesi selesai" : "ditolak relay lain");
+  if (n.lintas.diakhiri)
+    v->tutupSetelahKirim(n.lintas.diterima ? "sesi selesai" : "ditolak relay lain");
   return v;
 }
 
 void IntiRelay::akhiriPasangan(Tautan& n, Tautan& v) {
   if (v.tertutup()) return;
-  if (!n.diakhiri) {
+  if (!n.lintas.diakhiri) {
     // The other relay went without a word: the viewer hears what it hears when its host goes,
     // or, before it was admitted, that its host cannot be reached.
     Pesan p;
-    if (n.diterima) {
+    if (n.lintas.diterima) {
       p.Jenis = "remote_selesai";
-      p.ID = n.idSesiJauh;
+      p.ID = n.lintas.idSesiJauh;
       p.Teks = kSelesaiTuanPergi;
-      catatf("tautan %d: relay %s terputus; sesi %d selesai", v.nomor(), n.alamat(), n.idSesiJauh);
+      catatf("tautan %d: relay %s terputus; sesi %d selesai", v.nomor(), n.alamat(),
+             n.lintas.idSesiJauh);
     } else {
       p.Jenis = kJenisTolak;
-      p.Teks = susunTeks(kTolakTakDikenal, n.kodeDicari);
+      p.Teks = susunTeks(kTolakTakDikenal, n.lintas.kodeDicari);
       ++stat_.tolak[static_cast<std::size_t>(AlasanTolak::TakDikenal)];
       catatf("tautan %d: relay %s tidak dapat dihubungi", v.nomor(), n.alamat());
     }

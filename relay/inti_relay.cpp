@@ -33,20 +33,23 @@ std::size_t anggaranMemori(const PengaturanRelay& p) {
 IntiRelay::IntiRelay(asio::io_context& io, PengaturanRelay atur)
     : io_(io),
       atur_(std::move(atur)),
-      anggaran_(anggaranMemori(atur_)),
+      memori_(anggaranMemori(atur_), &stat_.memori),
       proksi_(atur_.proksiTepercaya),
       kode_(DaftarKode::acakSejuta, atur_.simpanKode, atur_.kodeIngat),
       cari_(atur_.batasCari, atur_.jendelaCari) {
-  stat_.anggaran = static_cast<std::int64_t>(anggaran_);
+  stat_.anggaran = static_cast<std::int64_t>(memori_.batas());
   Pesan p;
   p.Jenis = "ping";
   ping_ = *bingkaiPesan(p);
 }
 
-void IntiRelay::masuk(const std::shared_ptr<Tautan>& t) {
+void IntiRelay::masuk(const std::shared_ptr<Tautan>& t, std::string kunciBatas) {
   {
     std::lock_guard k(mu_);
-    tautan_[t->nomor()] = t;
+    auto& d = tautan_[t->nomor()];
+    d.tautan = t;
+    d.belumSalam = !kunciBatas.empty();
+    d.kunciBatas = std::move(kunciBatas);
   }
   ++stat_.tautan;
   ++stat_.tautanTotal;
@@ -79,6 +82,24 @@ bool IntiRelay::hitungAlamat(const std::string& kunci) {
   return false;
 }
 
+IntiRelay::Terdaftar* IntiRelay::data(const Tautan& t) {
+  auto it = tautan_.find(t.nomor());
+  return it == tautan_.end() ? nullptr : &it->second;
+}
+
+bool IntiRelay::hitungAlamat(const Tautan& t, const std::string& kunci) {
+  if (!hitungAlamat(kunci)) return false;
+  std::lock_guard k(mu_);
+  if (auto* d = data(t)) {
+    d->kunciBatas = kunci;
+    d->belumSalam = true;
+  } else {
+    // Forgotten meanwhile: nothing will release the count.
+    kurangiAlamat(kunci, true, true);
+  }
+  return true;
+}
+
 void IntiRelay::kurangiAlamat(const std::string& kunci, bool tautan, bool belumSalam) {
   if (kunci.empty()) return;
   auto it = alamat_.find(kunci);
@@ -89,10 +110,12 @@ void IntiRelay::kurangiAlamat(const std::string& kunci, bool tautan, bool belumS
 }
 
 asio::awaitable<bool> IntiRelay::salam(Tautan& t, const BingkaiMasuk& b) {
-  if (t.belumSalam) {
+  {
     std::lock_guard k(mu_);
-    kurangiAlamat(t.kunciBatas, false, true);
-    t.belumSalam = false;
+    if (auto* d = data(t); d && d->belumSalam) {
+      kurangiAlamat(d->kunciBatas, false, true);
+      d->belumSalam = false;
+    }
   }
   auto p = uraiBingkai(b, atur_.salam);
   if (!p) {
@@ -126,11 +149,16 @@ bool IntiRelay::salamTuan(Tautan& t, const Salam& s) {
   Hasil<std::string> kode;
   {
     std::lock_guard k(mu_);
+    auto* d = data(t);
     // Filled in before the code is registered: a viewer may find this host at once.
-    t.komputer = s.komputer;
-    t.os = s.os;
-    kode = kode_.daftar(t.nomor(), s.toko, s.kodeLama, std::chrono::steady_clock::now());
-    if (kode) t.kode = *kode;
+    if (d) {
+      d->komputer = s.komputer;
+      d->os = s.os;
+      kode = kode_.daftar(t.nomor(), s.toko, s.kodeLama, std::chrono::steady_clock::now());
+      if (kode) d->kode = *kode;
+    } else {
+      kode = gagal("ditutup");
+    }
     stat_.kodeIngat = static_cast<std::int64_t>(kode_.jumlahIngat());
   }
   if (!kode) {
@@ -162,12 +190,17 @@ bool IntiRelay::salamPenonton(Tautan& t, const Salam& s, bool hitungBatas) {
   siap.Jenis = "siap";
   {
     std::lock_guard k(mu_);
+    Terdaftar* dt = nullptr;
+    auto* dp = data(t);
     if (hitungBatas && !cari_.boleh(t.kunciAlamat(), kini)) {
       hasil = Batas;
     } else {
       if (auto nomor = kode_.cari(s.kode)) {
         auto it = tautan_.find(*nomor);
-        if (it != tautan_.end()) tuan = it->second.lock();
+        if (it != tautan_.end()) {
+          dt = &it->second;
+          tuan = dt->tautan.lock();
+        }
       }
       // A host that is closing still has its code until its link is forgotten.
       if (!tuan || tuan->tertutup()) {
@@ -175,15 +208,19 @@ bool IntiRelay::salamPenonton(Tautan& t, const Salam& s, bool hitungBatas) {
         if (hitungBatas && cari_.gagalCari(t.kunciAlamat(), kini)) ++stat_.batasCariKena;
       }
     }
+    // A viewer closing meanwhile is no longer in the registry.
+    if (hasil == Boleh && !dp) hasil = TakDikenal;
     if (hasil == Boleh) {
       sesi->id = idSesiBaru();
       sesi->tuan = tuan;
       sesi->penonton = t.weak_from_this();
-      tuan->sesiTuan[sesi->id] = sesi;
-      t.sesiPenonton = sesi;
-      t.komputer = s.komputer;
-      t.os = s.os;
-      siap.Teks = nlohmann::json{{"komputer", tuan->komputer}, {"os", tuan->os}}.dump();
+      sesi->nomorTuan = tuan->nomor();
+      sesi->nomorPenonton = t.nomor();
+      dt->sesiTuan[sesi->id] = sesi;
+      dp->sesiPenonton = sesi;
+      dp->komputer = s.komputer;
+      dp->os = s.os;
+      siap.Teks = nlohmann::json{{"komputer", dt->komputer}, {"os", dt->os}}.dump();
       // The relay that handed the viewer on ends the session itself if this one goes.
       if (t.jenis() == JenisDengar::Simpul) siap.ID = sesi->id;
       ++stat_.sesi;
@@ -229,9 +266,9 @@ std::uint64_t IntiRelay::idSesiBaru() {
 
 std::shared_ptr<Tautan> IntiRelay::terima(Tautan& t, const BingkaiMasuk& b) {
   if (t.keluar()) return dariSimpul(t, b);
-  if (t.disambung) {
+  if (t.lintas.disambung) {
     // The relay that holds the host checks what the viewer sends.
-    auto n = t.pasangan.lock();
+    auto n = t.lintas.pasangan.lock();
     if (!n || n->tertutup()) return nullptr;
     ++stat_.bingkaiKeSimpul;
     stat_.byteKeSimpul += b.ukuran();
@@ -249,7 +286,7 @@ std::shared_ptr<Tautan> IntiRelay::terima(Tautan& t, const BingkaiMasuk& b) {
     return nullptr;
   }
   auto hasil =
-      t.peran == Peran::Tuan ? dariTuan(t, b, std::move(*p)) : dariPenonton(t, b, std::move(*p));
+      t.peran() == Peran::Tuan ? dariTuan(t, b, std::move(*p)) : dariPenonton(t, b, std::move(*p));
   if (!hasil) ++stat_.dibuang;
   return hasil;
 }
@@ -264,8 +301,10 @@ std::shared_ptr<Tautan> IntiRelay::dariTuan(Tautan& t, const BingkaiMasuk& b, Pe
   std::uint64_t id = p.ID;
   {
     std::lock_guard k(mu_);
-    auto it = t.sesiTuan.find(p.ID);
-    if (it == t.sesiTuan.end()) return nullptr;
+    auto* d = data(t);
+    if (!d) return nullptr;
+    auto it = d->sesiTuan.find(p.ID);
+    if (it == d->sesiTuan.end()) return nullptr;
     auto sesi = it->second;
     penonton = sesi->penonton.lock();
     if (!penonton || penonton->tertutup()) return nullptr;
@@ -287,7 +326,7 @@ std::shared_ptr<Tautan> IntiRelay::dariPenonton(Tautan& t, const BingkaiMasuk& b
   std::shared_ptr<Sesi> sesi;
   {
     std::lock_guard k(mu_);
-    sesi = t.sesiPenonton;
+    if (auto* d = data(t)) sesi = d->sesiPenonton;
     if (!sesi) return nullptr;
     tuan = sesi->tuan.lock();
     if (!tuan || tuan->tertutup()) return nullptr;
@@ -297,42 +336,53 @@ std::shared_ptr<Tautan> IntiRelay::dariPenonton(Tautan& t, const BingkaiMasuk& b
   ++stat_.bingkaiKeTuan;
   stat_.byteKeTuan += bingkai->ukuran();
   tuan->kirim(std::move(*bingkai));
-  // Read and written on this viewer's strand only (here and in lepas).
-  if (henti) sesi->hentiTerkirim = true;
+  if (henti) {
+    std::lock_guard k(mu_);
+    sesi->hentiTerkirim = true;
+  }
   return tuan;
 }
 
 bool IntiRelay::akhiriSesi(const std::shared_ptr<Sesi>& s) {
   if (!idSesi_.erase(s->id)) return false;
   --stat_.sesi;
-  if (auto tuan = s->tuan.lock()) tuan->sesiTuan.erase(s->id);
-  if (auto penonton = s->penonton.lock()) {
-    if (penonton->sesiPenonton == s) penonton->sesiPenonton.reset();
+  if (auto it = tautan_.find(s->nomorTuan); it != tautan_.end()) it->second.sesiTuan.erase(s->id);
+  if (auto it = tautan_.find(s->nomorPenonton); it != tautan_.end()) {
+    if (it->second.sesiPenonton == s) it->second.sesiPenonton.reset();
   }
   return true;
 }
 
 void IntiRelay::lepas(Tautan& t, const std::string& alasan) {
   // What the other sides are told, gathered under the lock and sent after it.
-  std::vector<std::pair<std::shared_ptr<Sesi>, std::shared_ptr<Tautan>>> berakhir;
+  // hentiTerkirim of each, read under the lock.
+  struct Berakhir {
+    std::shared_ptr<Sesi> sesi;
+    std::shared_ptr<Tautan> lain;
+    bool hentiTerkirim;
+  };
+  std::vector<Berakhir> berakhir;
   {
     std::lock_guard k(mu_);
-    tautan_.erase(t.nomor());
-    kurangiAlamat(t.kunciBatas, true, t.belumSalam);
-    t.kunciBatas.clear();
-    if (t.peran == Peran::Tuan) {
-      kode_.lepas(t.kode);
-      if (bersama_ && !t.kode.empty()) bersama_->lepas(t.kode);
-      auto sesi = std::move(t.sesiTuan);
-      t.sesiTuan.clear();
-      for (auto& [id, s] : sesi) {
-        if (akhiriSesi(s)) berakhir.emplace_back(s, s->penonton.lock());
-      }
-    } else if (t.peran == Peran::Penonton) {
-      if (auto s = t.sesiPenonton; s && akhiriSesi(s)) berakhir.emplace_back(s, s->tuan.lock());
+    Terdaftar d;
+    if (auto it = tautan_.find(t.nomor()); it != tautan_.end()) {
+      d = std::move(it->second);
+      tautan_.erase(it);
+    }
+    kurangiAlamat(d.kunciBatas, true, d.belumSalam);
+    // Only a host holds a code.
+    if (!d.kode.empty()) {
+      kode_.lepas(d.kode);
+      if (bersama_) bersama_->lepas(d.kode);
+    }
+    for (auto& [id, s] : d.sesiTuan) {
+      if (akhiriSesi(s)) berakhir.push_back({s, s->penonton.lock(), s->hentiTerkirim});
+    }
+    if (auto& s = d.sesiPenonton; s && akhiriSesi(s)) {
+      berakhir.push_back({s, s->tuan.lock(), s->hentiTerkirim});
     }
   }
-  if (auto n = t.pasangan.lock()) {
+  if (auto n = t.lintas.pasangan.lock()) {
     if (t.keluar()) {
       akhiriPasangan(t, *n);
     } else {
@@ -341,10 +391,10 @@ void IntiRelay::lepas(Tautan& t, const std::string& alasan) {
   }
   --stat_.tautan;
   --stat_.tautanDengar[static_cast<std::size_t>(t.jenis())];
-  if (t.peran == Peran::Tuan) --stat_.tuan;
-  if (t.peran == Peran::Penonton) --stat_.penonton;
-  const bool tuanPergi = t.peran == Peran::Tuan;
-  for (auto& [s, lain] : berakhir) {
+  if (t.peran() == Peran::Tuan) --stat_.tuan;
+  if (t.peran() == Peran::Penonton) --stat_.penonton;
+  const bool tuanPergi = t.peran() == Peran::Tuan;
+  for (auto& [s, lain, hentiTerkirim] : berakhir) {
     catatf("sesi %d selesai: %s", s->id, tuanPergi ? "tuan pergi" : "penonton pergi");
     if (!lain || lain->tertutup()) continue;
     Pesan p;
@@ -354,43 +404,24 @@ void IntiRelay::lepas(Tautan& t, const std::string& alasan) {
       p.Teks = kSelesaiTuanPergi;
       lain->kirimPesan(p);
       lain->tutupSetelahKirim("tuan pergi");
-    } else if (!s->hentiTerkirim) {
+    } else if (!hentiTerkirim) {
       p.Jenis = "remote_henti";
       lain->kirimPesan(p);
     }
   }
   catatf("tautan %d ditutup (%s): masuk %d B, keluar %d B", t.nomor(), amanLog(alasan, 160),
-         t.byteMasuk, t.byteKeluar);
+         t.byteMasuk(), t.byteKeluar());
 }
 
 void IntiRelay::tutupSemua() {
   std::vector<std::shared_ptr<Tautan>> semua;
   {
     std::lock_guard k(mu_);
-    for (auto& [n, w] : tautan_) {
-      if (auto t = w.lock()) semua.push_back(t);
+    for (auto& [n, d] : tautan_) {
+      if (auto t = d.tautan.lock()) semua.push_back(t);
     }
   }
   for (auto& t : semua) t->tutupAsing("relay berhenti");
-}
-
-bool IntiRelay::pesanMemori(std::size_t n) {
-  std::size_t kini = memori_.load(std::memory_order_relaxed);
-  do {
-    if (n > anggaran_ - std::min(kini, anggaran_)) return false;
-  } while (!memori_.compare_exchange_weak(kini, kini + n, std::memory_order_relaxed));
-  stat_.memori += static_cast<std::int64_t>(n);
-  return true;
-}
-
-void IntiRelay::lepasMemori(std::size_t n) {
-  if (n == 0) return;
-  std::size_t kini = memori_.load(std::memory_order_relaxed);
-  std::size_t kurang = 0;
-  do {
-    kurang = std::min(n, kini);
-  } while (!memori_.compare_exchange_weak(kini, kini - kurang, std::memory_order_relaxed));
-  stat_.memori -= static_cast<std::int64_t>(kurang);
 }
 
 namespace {

@@ -2,9 +2,8 @@
 // IntiRelay: the relay's shared state and its rules: greetings, codes, pairing, forwarding in
 // order with the session-ID rules, and the notices sent when one side of a session goes. Its
 // operations run on the strands of the links they serve, on any of the I/O threads: the registry
-// (links, codes, session IDs, the look-up limit and the session fields of each link) is guarded
-// by one lock that is never held while a frame is sent; the memory budget and the counters are
-// atomic.
+// (links with their session fields, codes, sessions, the look-up limit) is guarded by one lock
+// that is never held while a frame is sent; the memory budget and the counters are atomic.
 #include <asio.hpp>
 #include <atomic>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "relay/alamat_ip.h"
+#include "relay/anggaran_memori.h"
 #include "relay/batas_cari.h"
 #include "relay/bersama_redis.h"
 #include "relay/daftar_kode.h"
@@ -40,12 +40,15 @@ class IntiRelay {
   // Counts a new, not yet greeted link of client address `kunci` (see kunciAlamat) against the
   // per-address caps. False, counting nothing, when a cap is full: the link is to be closed at
   // once. The first refusal of an address is logged, the next only after all its links have
-  // gone. The link then carries the key in kunciBatas with belumSalam set; both are released by
-  // salam and lepas.
+  // gone.
   bool hitungAlamat(const std::string& kunci);
+  // The same for a registered link whose client is named only now (by a proxy): counted, the
+  // key is kept with the link.
+  bool hitungAlamat(const Tautan& t, const std::string& kunci);
 
-  // A new link was accepted; the relay tracks it until lepas.
-  void masuk(const std::shared_ptr<Tautan>& t);
+  // A new link was accepted; the relay tracks it until lepas. `kunciBatas`: the key it was
+  // counted under by hitungAlamat (empty: not counted), as not yet greeted until salam.
+  void masuk(const std::shared_ptr<Tautan>& t, std::string kunciBatas = {});
   // The first frame of a link, on its strand. Queues exactly one answer (or, for a viewer whose
   // host is on another relay, hands the greeting on to that relay); false when the link is
   // refused (the caller then closes it after sending).
@@ -77,13 +80,37 @@ class IntiRelay {
   // The relay-wide memory budget: a link reserves bytes before it buffers them (a frame body it
   // reads, a frame it queues) and gives them back when they are gone. False, reserving nothing,
   // when the reservation would pass the budget.
-  bool pesanMemori(std::size_t n);
-  void lepasMemori(std::size_t n);
+  bool pesanMemori(std::size_t n) { return memori_.pesan(n); }
+  void lepasMemori(std::size_t n) { memori_.lepas(n); }
+  AnggaranMemori& anggaran() { return memori_; }
 
   std::uint64_t nomorBaru() { return ++nomor_; }
   StatistikRelay& statistik() { return stat_; }
 
  private:
+  // A session between one host link and one viewer link; its fields are fixed when it starts
+  // but hentiTerkirim, which is guarded by mu_.
+  struct Sesi {
+    std::uint64_t id = 0;
+    std::uint64_t nomorTuan = 0, nomorPenonton = 0;
+    std::weak_ptr<Tautan> tuan, penonton;
+    bool hentiTerkirim = false;  // the viewer's "remote_henti" already reached the host
+  };
+  // A link in the registry with its session fields; guarded by mu_.
+  struct Terdaftar {
+    std::weak_ptr<Tautan> tautan;
+    std::string kode;                                                   // host: its computer code
+    std::string komputer, os;                                           // from the greeting
+    std::unordered_map<std::uint64_t, std::shared_ptr<Sesi>> sesiTuan;  // host: sessions by ID
+    std::shared_ptr<Sesi> sesiPenonton;                                 // viewer: its session
+    // The client address the link is counted under for the per-address caps (empty: not
+    // counted), and whether it still counts as not yet greeted.
+    std::string kunciBatas;
+    bool belumSalam = false;
+  };
+
+  // With mu_ held: the registry entry of `t`, or null once it is forgotten.
+  Terdaftar* data(const Tautan& t);
   bool salamTuan(Tautan& t, const Salam& s);
   // The host is registered under `kode`: its answer goes out.
   void siapTuan(Tautan& t, const Salam& s, const std::string& kode);
@@ -123,12 +150,11 @@ class IntiRelay {
   BingkaiKirim ping_;
   std::atomic<std::uint64_t> nomor_{0};
   StatistikRelay stat_;
-  const std::size_t anggaran_;
+  AnggaranMemori memori_;
   const DaftarProksi proksi_;
-  std::atomic<std::size_t> memori_{0};
 
-  std::mutex mu_;  // guards what follows and the session fields of every link
-  std::unordered_map<std::uint64_t, std::weak_ptr<Tautan>> tautan_;
+  std::mutex mu_;                                        // guards what follows
+  std::unordered_map<std::uint64_t, Terdaftar> tautan_;  // by link number
   std::unordered_set<std::uint64_t> idSesi_;
   DaftarKode kode_;
   BatasCari cari_;

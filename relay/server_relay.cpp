@@ -305,9 +305,7 @@ asio::awaitable<void> ServerRelay::Isi::terimaSemua(Pendengar& d) {
     }
     auto t = std::make_shared<Tautan>(inti, std::move(s), d.jenis, konteks, inti.nomorBaru(),
                                       lewatProksi, kepalaProksi);
-    t->kunciBatas = std::move(kunci);
-    t->belumSalam = !t->kunciBatas.empty();
-    inti.masuk(t);
+    inti.masuk(t, std::move(kunci));
     catatf("tautan %d masuk dari %s lewat %s", t->nomor(), t->alamat(), namaDengar(d.jenis));
     t->mulai();
   }

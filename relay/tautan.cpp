@@ -1,28 +1,35 @@
+// The link's life: start and close, the send queue and its one writer, back-pressure, the frame
+// loop and the watchdog. The handshake is in tautan_jabat.cpp.
 #include "relay/tautan.h"
 
 #include <array>
-#include <cstring>
+#include <utility>
 
 #include "dasar/format.h"
 #include "dasar/log.h"
 #include "relay/alamat_ip.h"
 #include "relay/inti_relay.h"
-#include "relay/kepala_proksi.h"
 #include "relay/pengaturan.h"
-#include "relay/upgrade_http.h"
 
 namespace kavra {
 namespace {
 
 using asio::use_awaitable;
-constexpr std::size_t kUkuranBuffer = 8192;  // frames above this are read straight into their body
-constexpr std::size_t kGabungTls = 16384;
-constexpr std::size_t kAwalBadan = 65536;  // a body buffer starts this big and doubles as it fills
-constexpr const char* kMemoriPenuh = "memori relay penuh";
+constexpr std::size_t kGabungTls = 16384;  // TLS: frames up to this are joined into one record
+constexpr std::size_t kKirimanMaks = 64;   // frames in one write
+constexpr std::size_t kByteKirimanMaks = 1 << 20;
 
 std::string teksEc(const asio::error_code& ec) {
   if (ec == asio::error::eof) return "ditutup oleh klien";
   return ec.message();
+}
+
+// Drops the first `n` bytes of `b`.
+void buangDepan(std::vector<asio::const_buffer>& b, std::size_t n) {
+  std::size_t habis = 0;
+  while (habis < b.size() && n >= b[habis].size()) n -= b[habis++].size();
+  b.erase(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(habis));
+  if (!b.empty()) b.front() += n;
 }
 
 }  // namespace
@@ -48,17 +55,16 @@ Tautan::Tautan(IntiRelay& inti, SoketTcp soket, JenisDengar jenis, asio::ssl::co
     : inti_(inti),
       untai_(soket.get_executor().target<Untai>() ? *soket.get_executor().target<Untai>()
                                                   : asio::make_strand(inti.io())),
-      sebenang_(jumlahBenang(inti.atur()) == 1),
       aliran_(std::in_place_index<0>, std::move(soket)),
       jenis_(jenis),
       nomor_(nomor),
       lewatProksi_(lewatProksi),
       kepalaProksi_(kepalaProksi),
-      buf_(kUkuranBuffer),
+      pembaca_(inti.anggaran(),
+               [this](std::uint8_t* ke, std::size_t n) { return bacaSebagian(ke, n); }),
       terakhir_(Jam::now()),
       tenggatJabat_(Jam::now() + inti.atur().jabat),
       jaga_(untai_),
-      bangun_(untai_, Jam::time_point::max()),
       lega_(untai_, Jam::time_point::max()) {
   asio::error_code ec;
   auto ujung = std::get<0>(aliran_).remote_endpoint(ec);
@@ -103,11 +109,6 @@ void Tautan::mulai() {
       untai_, [self]() { return self->jaga(); }, asio::detached);
 }
 
-bool Tautan::diSini() const {
-  // With one I/O thread every handler already runs one at a time: no hand-over needed.
-  return sebenang_ || untai_.running_in_this_thread();
-}
-
 void Tautan::tutupAsing(const std::string& alasan) {
   asio::post(untai_, [self = shared_from_this(), alasan] { self->tutup(alasan); });
 }
@@ -118,84 +119,83 @@ void Tautan::tutup(const std::string& alasan) {
   soket().shutdown(asio::socket_base::shutdown_both, ec);
   soket().close(ec);
   jaga_.cancel();
-  bangun_.cancel();
   lega_.cancel();
-  inti_.lepasMemori(byteAntrian_ + memoriBaca_ + memoriAliran_);
-  byteAntrian_ = 0;
-  memoriBaca_ = 0;
+  // Posted, not resumed here: tutup may run inside another coroutine of this link.
+  if (tidur_) asio::post(untai_, [t = std::move(tidur_)] { t->bangun(); });
+  pembaca_.henti();
+  std::deque<BingkaiKirim> dibuang;
+  std::vector<std::weak_ptr<Tautan>> penunggu;
+  std::size_t lepas = 0;
+  {
+    std::lock_guard k(muAntrian_);
+    lepas = byteAntrian_.exchange(0);
+    dibuang.swap(antrian_);
+    penunggu.swap(penunggu_);
+  }
+  inti_.lepasMemori(lepas + memoriAliran_);
   memoriAliran_ = 0;
-  bangunkanPenunggu();
+  bangunkan(penunggu);
   inti_.lepas(*this, alasan);
 }
 
 void Tautan::tutupSetelahKirim(const std::string& alasan) {
-  if (diSini()) return tutupSetelahKirimDiSini(alasan);
-  asio::post(untai_,
-             [self = shared_from_this(), alasan] { self->tutupSetelahKirimDiSini(alasan); });
-}
-
-void Tautan::tutupSetelahKirimDiSini(const std::string& alasan) {
-  if (tertutup_ || akhiri_) return;
-  akhiri_ = true;
-  alasanAkhir_ = alasan;
-  bangun_.cancel();
-}
-
-bool Tautan::tulisLangsung(BingkaiKirim& b) {
-  std::array<asio::const_buffer, 2> bufs = {
-      asio::buffer(b.kepala), asio::buffer(b.n ? b.badan->data() + b.awal : nullptr, b.n)};
-  asio::error_code ec;
-  std::size_t n = std::get<SoketTcp>(aliran_).write_some(bufs, ec);
-  if (ec == asio::error::would_block || ec == asio::error::try_again) {
-    n = 0;
-  } else if (ec) {
-    tutup("tulis: " + teksEc(ec));
-    return false;
+  {
+    std::lock_guard k(muAntrian_);
+    if (tertutup_ || akhiri_) return;
+    akhiri_ = true;
+    alasanAkhir_ = alasan;
+    if (!std::exchange(penulisTidur_, false)) return;
   }
-  byteKeluar += n;
-  inti_.statistik().byteKeluar += n;
-  if (n == b.ukuran()) return false;
-  std::size_t dariKepala = std::min(n, b.kepala.size());
-  b.kepala.erase(b.kepala.begin(), b.kepala.begin() + static_cast<long>(dariKepala));
-  b.awal += n - dariKepala;
-  b.n -= n - dariKepala;
-  return true;
+  bangunkanPenulisAsing();
+}
+
+void Tautan::bangunkanPenulis() {
+  if (auto t = std::move(tidur_)) t->bangun();
+}
+
+void Tautan::bangunkanPenulisAsing() {
+  // Dispatched: when the link's strand is idle the writer runs at once on this thread (under
+  // the strand), so a frame to an idle link goes out without a round through the I/O loop.
+  asio::dispatch(untai_, [self = shared_from_this()] { self->bangunkanPenulis(); });
+}
+
+std::string Tautan::alasanAkhir() {
+  std::lock_guard k(muAntrian_);
+  return alasanAkhir_;
 }
 
 void Tautan::kirim(BingkaiKirim b) {
-  if (diSini()) return kirimDiSini(std::move(b));
-  if (tertutup_) return;
-  // Counted at once, so the producer sees the backlog before the strand takes the frame.
-  byteJalan_ += b.ukuran();
-  asio::post(untai_, [self = shared_from_this(), b = std::move(b)]() mutable {
-    self->byteJalan_ -= b.ukuran();
-    self->kirimDiSini(std::move(b));
-    self->periksaLega();
-  });
-}
-
-void Tautan::kirimDiSini(BingkaiKirim b) {
-  if (tertutup_ || akhiri_) return;
-  // An idle plain-TCP link writes at once: no write is in flight while the queue is empty.
-  if (antrian_.empty() && penulisJalan_ && std::holds_alternative<SoketTcp>(aliran_) &&
-      !tulisLangsung(b)) {
-    return;
+  const std::size_t n = b.ukuran();
+  std::string galat;
+  bool bangun = false, mulaiPenuh = false;
+  {
+    std::lock_guard k(muAntrian_);
+    if (tertutup_ || akhiri_ || ditolak_) return;
+    if (!inti_.pesanMemori(n)) {
+      galat = PembacaBingkai::kMemoriPenuh;
+    } else if (byteAntrian_ + n > inti_.atur().antrian) {
+      inti_.lepasMemori(n);
+      galat = susunTeks("antrian kirim melewati %d B", inti_.atur().antrian);
+    } else {
+      antrian_.push_back(std::move(b));
+      byteAntrian_ += n;
+      // The watchdog starts timing the slow consumer.
+      if (!penuhSejak_ && penuh()) {
+        penuhSejak_ = Jam::now();
+        mulaiPenuh = true;
+      }
+      bangun = std::exchange(penulisTidur_, false);
+    }
+    ditolak_ = !galat.empty();
   }
-  if (!inti_.pesanMemori(b.ukuran())) {
-    tutup(kMemoriPenuh);
-    return;
+  if (!galat.empty()) return tutupAsing(galat);
+  if (bangun || mulaiPenuh) {
+    // As in bangunkanPenulisAsing.
+    asio::dispatch(untai_, [self = shared_from_this(), bangun, mulaiPenuh] {
+      if (mulaiPenuh) self->jaga_.cancel();
+      if (bangun) self->bangunkanPenulis();
+    });
   }
-  byteAntrian_ += b.ukuran();
-  antrian_.push_back(std::move(b));
-  if (byteAntrian_ > inti_.atur().antrian) {
-    tutup(susunTeks("antrian kirim melewati %d B", inti_.atur().antrian));
-    return;
-  }
-  if (!penuhSejak_ && penuh()) {
-    penuhSejak_ = Jam::now();
-    jaga_.cancel();  // the watchdog starts timing the slow consumer
-  }
-  bangun_.cancel();
 }
 
 void Tautan::kirimPesan(const Pesan& p) {
@@ -203,33 +203,19 @@ void Tautan::kirimPesan(const Pesan& p) {
   if (b) kirim(std::move(*b));
 }
 
-bool Tautan::penuh() const { return byteAntrian_ + byteJalan_ >= ambangAntrian(inti_.atur()); }
+bool Tautan::penuh() const { return byteAntrian_ >= ambangAntrian(inti_.atur()); }
 
 bool Tautan::daftarTunggu(const std::weak_ptr<Tautan>& w) {
-  std::lock_guard k(muTunggu_);
-  // The flag goes up before the check (see periksaLega), and both happen under the lock that
-  // bangunkanPenunggu takes, so no wake-up slips in between.
-  adaPenunggu_ = true;
+  std::lock_guard k(muAntrian_);
+  // Under the lock the writer takes to see the queue drain: no wake-up slips in between.
   if (tertutup_ || !penuh()) return false;
   penunggu_.push_back(w);
   return true;
 }
 
-void Tautan::periksaLega() {
-  // Sequentially consistent with daftarTunggu: either the producer sees the room made here, or
-  // this sees its registration.
-  if (adaPenunggu_ && !penuh()) bangunkanPenunggu();
-}
-
-void Tautan::bangunkanPenunggu() {
-  std::vector<std::weak_ptr<Tautan>> semua;
-  {
-    std::lock_guard k(muTunggu_);
-    semua.swap(penunggu_);
-    adaPenunggu_ = false;
-  }
-  for (auto& w : semua) {
-    if (auto p = w.lock()) asio::post(p->untai_, [p] { p->lega_.cancel(); });
+void Tautan::bangunkan(std::vector<std::weak_ptr<Tautan>>& w) {
+  for (auto& x : w) {
+    if (auto p = x.lock()) asio::post(p->untai_, [p] { p->lega_.cancel(); });
   }
 }
 
@@ -243,7 +229,7 @@ asio::awaitable<void> Tautan::tungguLega(Tautan& tujuan) {
 }
 
 void Tautan::terimaSalam(const Salam& s, bool ping) {
-  peran = s.peran;
+  peran_ = s.peran;
   if (!ping) return;
   pingBerikut_ = Jam::now() + inti_.atur().ping;
   jaga_.cancel();
@@ -251,7 +237,7 @@ void Tautan::terimaSalam(const Salam& s, bool ping) {
 
 std::size_t Tautan::batasBingkai() const {
   // The dialled link carries what a host sends.
-  if (peran == Peran::Tuan || keluar_) return inti_.atur().bingkaiTuan;
+  if (peran_ == Peran::Tuan || keluar_) return inti_.atur().bingkaiTuan;
   return inti_.atur().bingkaiPenonton;
 }
 
@@ -273,7 +259,7 @@ asio::awaitable<Hasil<std::size_t>> Tautan::bacaSebagian(std::uint8_t* ke, std::
     if (ec) co_return gagal(teksEc(ec));
   }
   if (tertutup_) co_return gagal("ditutup");
-  byteMasuk += dapat;
+  byteMasuk_ += dapat;
   inti_.statistik().byteMasuk += dapat;
   co_return dapat;
 }
@@ -284,259 +270,25 @@ asio::awaitable<Hasil<void>> Tautan::tulisSemua(std::span<const asio::const_buff
     auto r = co_await (*a)->tulisSemua(b);
     if (!r) co_return gagal(r.error());
     n = *r;
+  } else if (auto* t = std::get_if<SoketTls>(&aliran_)) {
+    asio::error_code ec;
+    n = co_await asio::async_write(*t, b, asio::redirect_error(use_awaitable, ec));
+    if (ec) co_return gagal(teksEc(ec));
   } else {
     asio::error_code ec;
-    auto token = asio::redirect_error(use_awaitable, ec);
-    if (auto* t = std::get_if<SoketTls>(&aliran_)) {
-      n = co_await asio::async_write(*t, b, token);
-    } else {
-      n = co_await asio::async_write(std::get<SoketTcp>(aliran_), b, token);
-    }
+    n = co_await asio::async_write(std::get<SoketTcp>(aliran_), b,
+                                   asio::redirect_error(use_awaitable, ec));
     if (ec) co_return gagal(teksEc(ec));
   }
-  byteKeluar += n;
+  byteKeluar_ += n;
   inti_.statistik().byteKeluar += n;
   co_return Hasil<void>{};
 }
 
-bool Tautan::tumbuh(std::vector<std::uint8_t>& badan, std::size_t perlu, std::size_t panjang) {
-  if (badan.size() >= perlu) return true;
-  if (tertutup_) return false;
-  std::size_t baru = std::min(panjang, std::max({perlu, badan.size() * 2, kAwalBadan}));
-  // A small rest is taken now: growing again would move the whole body for a few bytes (a
-  // 64 KiB payload with its binary head is just over a step).
-  if (panjang - baru < baru / 4) baru = panjang;
-  const std::size_t tambah = baru - badan.size();
-  if (!inti_.pesanMemori(tambah)) return false;
-  memoriBaca_ += tambah;
-  badan.reserve(baru);
-  badan.resize(baru);
-  return true;
-}
-
-asio::awaitable<Hasil<BingkaiMasuk>> Tautan::bacaBingkai(std::size_t batasBiner,
-                                                         std::size_t batasJson) {
-  while (akhir_ - awal_ < kPanjangPrefix) {
-    if (awal_ == akhir_) awal_ = akhir_ = 0;
-    if (buf_.size() - awal_ < kPanjangPrefix) {
-      std::memmove(buf_.data(), buf_.data() + awal_, akhir_ - awal_);
-      akhir_ -= awal_;
-      awal_ = 0;
-    }
-    auto n = co_await bacaSebagian(buf_.data() + akhir_, buf_.size() - akhir_);
-    if (!n) co_return gagal(n.error());
-    akhir_ += *n;
-  }
-  BingkaiMasuk b;
-  std::memcpy(b.prefix.data(), buf_.data() + awal_, kPanjangPrefix);
-  awal_ += kPanjangPrefix;
-  const std::size_t panjang = panjangDariPrefix(b.prefix);
-  const std::size_t batas = b.jenis() == kBingkaiBiner ? batasBiner : batasJson;
-  if (panjang > batas)
-    co_return gagal(susunTeks("bingkai %d B melewati batas %d B", panjang, batas));
-  b.badan = std::make_shared<std::vector<std::uint8_t>>();
-  auto& badan = *b.badan;
-  std::size_t ambil = std::min(panjang, akhir_ - awal_);
-  if (!tumbuh(badan, ambil, panjang)) co_return gagal(kMemoriPenuh);
-  if (ambil > 0) std::memcpy(badan.data(), buf_.data() + awal_, ambil);
-  awal_ += ambil;
-  while (ambil < panjang) {
-    std::size_t sisa = panjang - ambil;
-    if (sisa < buf_.size()) {
-      // A small remainder: read into the buffer so the next frames come with it.
-      if (!tumbuh(badan, panjang, panjang)) co_return gagal(kMemoriPenuh);
-      awal_ = akhir_ = 0;
-      auto n = co_await bacaSebagian(buf_.data(), buf_.size());
-      if (!n) co_return gagal(n.error());
-      akhir_ = *n;
-      std::size_t salin = std::min(sisa, akhir_);
-      std::memcpy(badan.data() + ambil, buf_.data(), salin);
-      awal_ = salin;
-      ambil += salin;
-    } else {
-      if (!tumbuh(badan, ambil + 1, panjang)) co_return gagal(kMemoriPenuh);
-      auto n = co_await bacaSebagian(badan.data() + ambil, badan.size() - ambil);
-      if (!n) co_return gagal(n.error());
-      ambil += *n;
-    }
-  }
-  // The whole body now belongs to the frame; queues that take it reserve it again.
-  inti_.lepasMemori(memoriBaca_);
-  memoriBaca_ = 0;
-  co_return b;
-}
-
-bool Tautan::alamatDariProksi(std::string_view kepala) {
-  // Without the header the proxy itself is the client.
-  if (auto nilai = nilaiKepala(kepala, "X-Real-IP")) {
-    asio::error_code ec;
-    auto a = asio::ip::make_address(*nilai, ec);
-    if (!ec) {
-      alamat_ = (a.is_v6() ? "[" + a.to_string() + "]" : a.to_string()) + " lewat " + alamat_;
-      kunciAlamat_ = kavra::kunciAlamat(a);
-    }
-  }
-  if (!inti_.hitungAlamat(kunciAlamat_)) return false;
-  kunciBatas = kunciAlamat_;
-  belumSalam = true;
-  return true;
-}
-
-asio::awaitable<bool> Tautan::bacaUpgrade() {
-  for (;;) {
-    std::string_view ada(reinterpret_cast<const char*>(buf_.data()), akhir_);
-    std::size_t ujung = akhirKepalaHttp(ada);
-    int status = 0;
-    if (ujung != std::string_view::npos) {
-      status = periksaUpgrade(ada.substr(0, ujung));
-      awal_ = ujung;
-      // Only a trusted proxy's header counts; from anyone else it is ignored.
-      if (status == 101 && lewatProksi_ && !alamatDariProksi(ada.substr(0, ujung))) status = 429;
-    } else if (akhir_ >= kBatasKepalaHttp) {
-      status = 431;
-    }
-    if (status != 0) {
-      std::string jawab = jawabanHttp(status);
-      asio::const_buffer b(jawab.data(), jawab.size());
-      auto hasil = co_await tulisSemua(std::span(&b, 1));
-      if (status == 101 && hasil) co_return true;
-      // Half-close and drain, so the answer is not lost to a reset by unread request bytes.
-      alasanAkhir_ = susunTeks("upgrade ditolak dengan status %d", status);
-      asio::error_code ec;
-      soket().shutdown(asio::socket_base::shutdown_send, ec);
-      akhiri_ = true;
-      tenggatAkhir_ = Jam::now() + std::min<std::chrono::milliseconds>(
-                                       inti_.atur().diam, std::chrono::milliseconds(2000));
-      jaga_.cancel();
-      co_await buang();
-      co_return false;
-    }
-    auto n = co_await bacaSebagian(buf_.data() + akhir_, buf_.size() - akhir_);
-    if (!n) {
-      tutup("upgrade: " + n.error().teks);
-      co_return false;
-    }
-    akhir_ += *n;
-  }
-}
-
-asio::awaitable<bool> Tautan::sambungKeluar() {
-  asio::error_code ec;
-  auto bagian = pisahAlamat(tujuan_, "127.0.0.1");
-  if (!bagian) {
-    tutup("relay lain: " + bagian.error().teks);
-    co_return false;
-  }
-  asio::ip::tcp::resolver r(untai_);
-  auto hasil = co_await r.async_resolve(bagian->first, bagian->second,
-                                        asio::redirect_error(use_awaitable, ec));
-  if (!ec && !tertutup_) {
-    co_await asio::async_connect(soket(), hasil, asio::redirect_error(use_awaitable, ec));
-  }
-  if (ec || tertutup_) {
-    tutup(susunTeks("sambung ke relay %s: %s", tujuan_, ec ? ec.message() : "ditutup"));
-    co_return false;
-  }
-  soket().set_option(asio::ip::tcp::no_delay(true), ec);
-  soket().set_option(asio::socket_base::keep_alive(true), ec);
-  soket().non_blocking(true, ec);
-  co_return true;
-}
-
-asio::awaitable<bool> Tautan::bacaKepalaProksi() {
-  std::array<std::uint8_t, kKepalaProksiMaks> b;
-  asio::steady_timer jeda(untai_);
-  for (;;) {
-    // Peeked, not read: what follows the header (a TLS handshake, say) stays in the socket.
-    asio::error_code ec;
-    co_await soket().async_wait(asio::socket_base::wait_read,
-                                asio::redirect_error(use_awaitable, ec));
-    std::size_t n = 0;
-    if (!ec && !tertutup_)
-      n = soket().receive(asio::buffer(b), asio::socket_base::message_peek, ec);
-    if (!ec && n == 0) ec = asio::error::eof;
-    if (ec || tertutup_) {
-      tutup("kepala PROXY: " + (tertutup_ ? std::string("ditutup") : teksEc(ec)));
-      co_return false;
-    }
-    auto k = uraiKepalaProksi(std::span(b.data(), n));
-    if (!k) {
-      tutup(k.error().teks);
-      co_return false;
-    }
-    if (!*k) {
-      // Only part of the header is here: look again shortly (the handshake limit still holds).
-      jeda.expires_after(std::chrono::milliseconds(5));
-      co_await jeda.async_wait(asio::redirect_error(use_awaitable, ec));
-      continue;
-    }
-    asio::read(soket(), asio::buffer(b.data(), (*k)->panjang), ec);
-    if (ec) {
-      tutup("kepala PROXY: " + teksEc(ec));
-      co_return false;
-    }
-    byteMasuk += (*k)->panjang;
-    if (const auto& a = (*k)->klien) {
-      const auto polos = alamatPolos(*a);
-      alamat_ =
-          (polos.is_v6() ? "[" + polos.to_string() + "]" : polos.to_string()) + " lewat " + alamat_;
-      kunciAlamat_ = kavra::kunciAlamat(polos);
-    }
-    if (!inti_.hitungAlamat(kunciAlamat_)) {
-      tutup("batas tautan per alamat");
-      co_return false;
-    }
-    kunciBatas = kunciAlamat_;
-    belumSalam = true;
-    co_return true;
-  }
-}
-
-asio::awaitable<bool> Tautan::jabatTangan() {
-  // A link between relays holds large TLS buffers for its session: they count against the
-  // relay's memory budget like the frames do.
-  if (std::holds_alternative<std::unique_ptr<AliranTls>>(aliran_)) {
-    if (!inti_.pesanMemori(AliranTls::memori())) {
-      tutup(kMemoriPenuh);
-      co_return false;
-    }
-    memoriAliran_ = AliranTls::memori();
-  }
-  if (keluar_ && !co_await sambungKeluar()) co_return false;
-  if (kepalaProksi_ && !co_await bacaKepalaProksi()) co_return false;
-  if (auto* a = std::get_if<2>(&aliran_)) {
-    auto ok = co_await (*a)->jabat(!keluar_);
-    if (!ok) {
-      tutup("TLS: " + ok.error().teks);
-      co_return false;
-    }
-    tenggatJabat_ = Jam::time_point::max();
-    jaga_.cancel();
-    co_return true;
-  }
-  auto* tls = std::get_if<SoketTls>(&aliran_);
-  if (!tls && jenis_ != JenisDengar::Http) co_return true;
-  if (tls) {
-    asio::error_code ec;
-    co_await tls->async_handshake(asio::ssl::stream_base::server,
-                                  asio::redirect_error(use_awaitable, ec));
-    if (ec) {
-      tutup("TLS: " + ec.message());
-      co_return false;
-    }
-  }
-  if ((jenis_ == JenisDengar::Https || jenis_ == JenisDengar::Http) && !co_await bacaUpgrade()) {
-    co_return false;
-  }
-  tenggatJabat_ = Jam::time_point::max();
-  jaga_.cancel();
-  co_return true;
-}
-
 asio::awaitable<void> Tautan::buang() {
   while (!tertutup_) {
-    auto n = co_await bacaSebagian(buf_.data(), buf_.size());
-    if (!n) tutup(alasanAkhir_);
+    auto ok = co_await pembaca_.buang();
+    if (!ok) tutup(alasanAkhir());
   }
 }
 
@@ -546,10 +298,15 @@ asio::awaitable<void> Tautan::jalankan() {
     if (!co_await jabatTangan()) co_return;
     asio::co_spawn(
         untai_, [self]() { return self->penulis(); }, asio::detached);
+    if ((jenis_ == JenisDengar::Https || jenis_ == JenisDengar::Http) && !co_await bacaUpgrade()) {
+      co_return;
+    }
+    tenggatJabat_ = Jam::time_point::max();
+    jaga_.cancel();
     // A dialled link was greeted for by its viewer; the answer comes as its first frame.
     if (!keluar_) {
       const std::size_t batasSalam = inti_.atur().salam;
-      auto salam = co_await bacaBingkai(batasSalam, batasSalam);
+      auto salam = co_await pembaca_.baca(batasSalam, batasSalam);
       if (!salam) {
         tutup("salam: " + salam.error().teks);
         co_return;
@@ -562,7 +319,7 @@ asio::awaitable<void> Tautan::jalankan() {
       }
     }
     while (!tertutup_ && !akhiri_) {
-      auto b = co_await bacaBingkai(batasBingkai(), inti_.atur().json);
+      auto b = co_await pembaca_.baca(batasBingkai(), inti_.atur().json);
       if (!b) {
         tutup(b.error().teks);
         co_return;
@@ -577,62 +334,133 @@ asio::awaitable<void> Tautan::jalankan() {
   }
 }
 
-asio::awaitable<void> Tautan::penulis() {
-  auto self = shared_from_this();
-  std::vector<asio::const_buffer> bufs;
+void Tautan::ambilKiriman(std::vector<BingkaiKirim>& ke, bool tls) {
   // Small frames are joined into one record for the clients' TLS; the other streams take many
   // buffers at once.
+  std::size_t jumlah = 0, total = 0, gabung = 0;
+  for (const auto& f : antrian_) {
+    if (jumlah == kKirimanMaks || total >= kByteKirimanMaks) break;
+    const bool kecil = tls && f.ukuran() <= kGabungTls;
+    if (tls && jumlah > 0 && (!kecil || gabung + f.ukuran() > kGabungTls)) break;
+    if (kecil) gabung += f.ukuran();
+    ++jumlah;
+    total += f.ukuran();
+    if (tls && !kecil) break;
+  }
+  for (std::size_t i = 0; i < jumlah; ++i) {
+    ke.push_back(std::move(antrian_.front()));
+    antrian_.pop_front();
+  }
+}
+
+bool Tautan::tulisSegera(std::vector<asio::const_buffer>& b, std::string& galat) {
+  auto* tcp = std::get_if<SoketTcp>(&aliran_);
+  if (!tcp || !tcp->non_blocking()) return true;
+  asio::error_code ec;
+  std::size_t n = tcp->write_some(b, ec);
+  if (ec == asio::error::would_block || ec == asio::error::try_again) return true;
+  if (ec) {
+    galat = teksEc(ec);
+    return false;
+  }
+  byteKeluar_ += n;
+  inti_.statistik().byteKeluar += n;
+  buangDepan(b, n);
+  return true;
+}
+
+void Tautan::akhiriKirim() {
+  asio::error_code ec;
+  soket().shutdown(asio::socket_base::shutdown_send, ec);
+  tenggatAkhir_ = Jam::now() + std::min<std::chrono::milliseconds>(inti_.atur().diam,
+                                                                   std::chrono::milliseconds(2000));
+  jaga_.cancel();
+}
+
+asio::awaitable<void> Tautan::penulis() {
+  auto self = shared_from_this();
   const bool tls = std::holds_alternative<SoketTls>(aliran_);
   if (std::holds_alternative<SoketTcp>(aliran_)) {
     asio::error_code ec;
     soket().non_blocking(true, ec);
-    penulisJalan_ = !ec;
   }
+  std::vector<BingkaiKirim> kiriman;
+  std::vector<asio::const_buffer> bufs;
+  std::vector<std::uint8_t> gabung;
+  std::size_t terkirim = 0;  // bytes of the last write, given back at the next look
+  std::vector<std::weak_ptr<Tautan>> lega;
   while (!tertutup_) {
-    if (antrian_.empty()) {
-      if (akhiri_) {
-        asio::error_code ec;
-        soket().shutdown(asio::socket_base::shutdown_send, ec);
-        tenggatAkhir_ = Jam::now() + std::min<std::chrono::milliseconds>(
-                                         inti_.atur().diam, std::chrono::milliseconds(2000));
-        jaga_.cancel();
-        co_return;
+    bool tidur = false;
+    {
+      std::lock_guard k(muAntrian_);
+      if (terkirim > 0) {
+        byteAntrian_ -= terkirim;
+        if (!penuh()) {
+          penuhSejak_.reset();
+          lega.swap(penunggu_);
+        }
       }
-      asio::error_code ec;
-      co_await bangun_.async_wait(asio::redirect_error(use_awaitable, ec));
+      if (!antrian_.empty()) {
+        ambilKiriman(kiriman, tls);
+      } else if (!akhiri_) {
+        penulisTidur_ = tidur = true;
+      }
+    }
+    if (terkirim > 0) {
+      inti_.lepasMemori(std::exchange(terkirim, 0));
+      bangunkan(lega);
+      lega.clear();
+    }
+    if (tidur) {
+      // Woken by kirim, tutupSetelahKirim or tutup, which take tidur_ on this strand; the handler
+      // is stored before the strand is free again, so no wake-up can come before it.
+      co_await asio::async_initiate<decltype(use_awaitable), void()>(
+          [this](auto lanjut) {
+            using Lanjut = decltype(lanjut);
+            struct T : Tidur {
+              explicit T(Lanjut x) : h(std::move(x)) {}
+              void bangun() override { std::move(h)(); }
+              Lanjut h;
+            };
+            tidur_ = std::make_unique<T>(std::move(lanjut));
+          },
+          use_awaitable);
       continue;
     }
+    if (kiriman.empty()) {
+      akhiriKirim();
+      co_return;
+    }
     bufs.clear();
-    gabung_.clear();
-    std::size_t jumlah = 0, total = 0;
-    for (const auto& f : antrian_) {
-      if (jumlah == 64 || total >= (1u << 20)) break;
-      bool gabung = tls && f.ukuran() <= kGabungTls;
-      if (tls && jumlah > 0 && (!gabung || gabung_.size() + f.ukuran() > kGabungTls)) break;
-      if (gabung) {
-        gabung_.insert(gabung_.end(), f.kepala.begin(), f.kepala.end());
+    gabung.clear();
+    std::size_t total = 0;
+    for (const auto& f : kiriman) {
+      total += f.ukuran();
+      if (tls && f.ukuran() <= kGabungTls) {
+        gabung.insert(gabung.end(), f.kepala.begin(), f.kepala.end());
         if (f.n)
-          gabung_.insert(gabung_.end(), f.badan->begin() + f.awal, f.badan->begin() + f.awal + f.n);
+          gabung.insert(gabung.end(), f.badan->begin() + f.awal, f.badan->begin() + f.awal + f.n);
       } else {
         bufs.push_back(asio::buffer(f.kepala));
         if (f.n) bufs.push_back(asio::buffer(f.badan->data() + f.awal, f.n));
       }
-      ++jumlah;
-      total += f.ukuran();
-      if (tls && !gabung) break;
     }
-    if (!gabung_.empty()) bufs.push_back(asio::buffer(gabung_));
-    auto hasil = co_await tulisSemua(bufs);
-    if (!hasil) {
-      tutup("tulis: " + hasil.error().teks);
+    if (!gabung.empty()) bufs.push_back(asio::buffer(gabung));
+    std::string galat;
+    if (!tulisSegera(bufs, galat)) {
+      tutup("tulis: " + galat);
       co_return;
     }
-    if (tertutup_) co_return;
-    for (std::size_t i = 0; i < jumlah; ++i) antrian_.pop_front();
-    byteAntrian_ -= total;
-    inti_.lepasMemori(total);
-    if (penuhSejak_ && !penuh()) penuhSejak_.reset();
-    periksaLega();
+    if (!bufs.empty()) {
+      auto hasil = co_await tulisSemua(bufs);
+      if (!hasil) {
+        tutup("tulis: " + hasil.error().teks);
+        co_return;
+      }
+      if (tertutup_) co_return;
+    }
+    kiriman.clear();
+    terkirim = total;
   }
 }
 
@@ -641,6 +469,11 @@ asio::awaitable<void> Tautan::jaga() {
   const auto& a = inti_.atur();
   while (!tertutup_) {
     auto kini = Jam::now();
+    std::optional<Jam::time_point> penuhSejak;
+    {
+      std::lock_guard k(muAntrian_);
+      penuhSejak = penuhSejak_;
+    }
     if (kini >= tenggatJabat_) {
       tutup(susunTeks("jabat tangan melewati %v", a.jabat));
       break;
@@ -649,13 +482,13 @@ asio::awaitable<void> Tautan::jaga() {
       tutup(susunTeks("tidak ada bingkai selama %v", a.diam));
       break;
     }
-    if (penuhSejak_ && kini - *penuhSejak_ >= a.tertinggal) {
+    if (penuhSejak && kini - *penuhSejak >= a.tertinggal) {
       ++inti_.statistik().lambatDitutup;
       tutup(susunTeks("penerima tertinggal lebih dari %v", a.tertinggal));
       break;
     }
     if (kini >= tenggatAkhir_) {
-      tutup(alasanAkhir_);
+      tutup(alasanAkhir());
       break;
     }
     if (kini >= pingBerikut_ && !akhiri_) {
@@ -665,7 +498,7 @@ asio::awaitable<void> Tautan::jaga() {
     }
     auto berikut = std::min({tenggatJabat_, terakhir_ + a.diam, tenggatAkhir_,
                              akhiri_ ? Jam::time_point::max() : pingBerikut_});
-    if (penuhSejak_) berikut = std::min(berikut, *penuhSejak_ + a.tertinggal);
+    if (penuhSejak) berikut = std::min(berikut, *penuhSejak + a.tertinggal);
     jaga_.expires_at(berikut);
     asio::error_code ec;
     co_await jaga_.async_wait(asio::redirect_error(use_awaitable, ec));
