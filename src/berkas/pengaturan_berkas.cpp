@@ -1,26 +1,21 @@
 #include "berkas/pengaturan_berkas.h"
 
-#include <mutex>
+#include <atomic>
+#include <memory>
 
 namespace kavra {
 namespace {
 
-std::mutex gMu;
-PengaturanBerkas& gAtur() {
-  static PengaturanBerkas* a = new PengaturanBerkas;  // outlives tasks still running at exit
-  return *a;
-}
+// Replaced whole, so a reader never sees half of a change.
+std::atomic<std::shared_ptr<const PengaturanBerkas>> aturan{
+    std::make_shared<const PengaturanBerkas>()};
 
 }  // namespace
 
 void aturPengaturanBerkas(PengaturanBerkas p) {
-  std::lock_guard k(gMu);
-  gAtur() = std::move(p);
+  aturan.store(std::make_shared<const PengaturanBerkas>(std::move(p)));
 }
 
-PengaturanBerkas pengaturanBerkas() {
-  std::lock_guard k(gMu);
-  return gAtur();
-}
+PengaturanBerkas pengaturanBerkas() { return *aturan.load(); }
 
 }  // namespace kavra
