@@ -6,6 +6,13 @@
 
 namespace kavra {
 
+bool tidur(std::stop_token henti, std::chrono::milliseconds lama) {
+  std::mutex mu;
+  std::condition_variable_any cv;
+  std::unique_lock kunci(mu);
+  return !cv.wait_for(kunci, henti, lama, [] { return false; }) && !henti.stop_requested();
+}
+
 KelompokTugas::~KelompokTugas() { henti(); }
 
 void KelompokTugas::mulai(std::function<void()> f) {

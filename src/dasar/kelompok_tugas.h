@@ -14,6 +14,10 @@
 
 namespace kavra {
 
+// Waits `lama` or until `henti` is raised. True when the whole time passed, false when it was
+// raised (before or during the wait).
+bool tidur(std::stop_token henti, std::chrono::milliseconds lama);
+
 class KelompokTugas {
  public:
   KelompokTugas() = default;

@@ -5,6 +5,7 @@
 
 #include "dasar/folder_data.h"
 #include "dasar/format.h"
+#include "dasar/kelompok_tugas.h"
 #include "dasar/lingkungan.h"
 #include "dasar/log.h"
 #include "dasar/nama.h"
@@ -37,15 +38,6 @@ void lepasTugas(std::jthread& t) {
   if (!t.joinable()) return;
   t.request_stop();
   t.join();
-}
-
-// Waits `lama` or until `henti` is raised; true when it was raised.
-bool tidur(std::stop_token henti, std::chrono::milliseconds lama) {
-  std::mutex m;
-  std::condition_variable_any cv;
-  std::unique_lock k(m);
-  cv.wait_for(k, henti, lama, [] { return false; });
-  return henti.stop_requested();
 }
 
 }  // namespace

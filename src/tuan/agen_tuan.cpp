@@ -11,17 +11,6 @@
 #include "tuan/tuan_mulai.h"
 
 namespace kavra {
-namespace {
-
-// Waits `lama` or until `henti` is raised. Returns false when it was raised.
-bool tunggu(std::stop_token henti, std::chrono::milliseconds lama) {
-  std::mutex mu;
-  std::condition_variable_any cv;
-  std::unique_lock kunci(mu);
-  return !cv.wait_for(kunci, henti, lama, [] { return false; }) && !henti.stop_requested();
-}
-
-}  // namespace
 
 AgenTuan::AgenTuan(PengaturanTuan atur) : atur_(std::move(atur)) {}
 
@@ -151,7 +140,7 @@ void AgenTuan::jalankan(std::stop_token henti) {
       // The loop must outlive any failure: log it and try again later.
       catatf("tuan: %v", e.what());
     }
-    if (!tunggu(henti, jeda)) break;
+    if (!tidur(henti, jeda)) break;
   }
 }
 

@@ -76,15 +76,6 @@ void isiSandi(InfoLayar& info, const CuplikanPenonton& c) {
   }
 }
 
-// Waits `lama` or until `henti` is raised; true when it was raised.
-bool tidur(std::stop_token henti, std::chrono::milliseconds lama) {
-  std::mutex m;
-  std::condition_variable_any cv;
-  std::unique_lock k(m);
-  cv.wait_for(k, henti, lama, [] { return false; });
-  return henti.stop_requested();
-}
-
 }  // namespace
 
 PengendaliLayar::PengendaliLayar(std::function<void()> sesiBerakhir)
@@ -311,7 +302,7 @@ void PengendaliLayar::perintah(int n, const PerintahBilah& pr) {
         p.tutup();
         // The window closes once the session ends; it closes anyway after tundaPutus.
         tugas_.mulai([this, n, tunda = pengaturanUI().tundaPutus](std::stop_token t) {
-          if (!tidur(t, tunda)) tutupJendela(n);
+          if (tidur(t, tunda)) tutupJendela(n);
         });
         return;
       }

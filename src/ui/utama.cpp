@@ -26,14 +26,6 @@ std::string versiPendek() {
   return "v" + ketiga;
 }
 
-// Waits `lama` or until `henti` is raised. Returns false when it was raised.
-bool tidur(std::stop_token henti, std::chrono::milliseconds lama) {
-  std::mutex mu;
-  std::condition_variable_any cv;
-  std::unique_lock kunci(mu);
-  return !cv.wait_for(kunci, henti, lama, [] { return false; }) && !henti.stop_requested();
-}
-
 }  // namespace
 
 PengendaliUtama::PengendaliUtama(AgenTuan& agen, BukaLayar bukaLayar)
