@@ -60,6 +60,10 @@ if(KAVRA_PCH)
     file(WRITE ${kosong} "// The test programs' precompiled header is compiled with this file.\n")
     add_library(kavra_pch_uji OBJECT ${kosong})
     target_link_libraries(kavra_pch_uji PRIVATE GTest::gmock GTest::gtest kavra_opsi)
+    # Qt and PipeWire build the test programs that link them position-independent (-fPIC) with
+    # _REENTRANT (as -pthread does); a compiled header serves only code built alike, so every
+    # test program and the header are built so.
+    target_compile_options(kavra_pch_uji PRIVATE -fPIC -D_REENTRANT)
     target_precompile_headers(kavra_pch_uji PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
 endif()
@@ -74,5 +78,6 @@ function(kavra_pch_pakai target jenis)
     target_precompile_headers(${target} PRIVATE ${ARGN})
   elseif(jenis STREQUAL "uji" AND TARGET kavra_pch_uji)
     target_precompile_headers(${target} REUSE_FROM kavra_pch_uji)
+    target_compile_options(${target} PRIVATE -fPIC -D_REENTRANT)
   endif()
 endfunction()
