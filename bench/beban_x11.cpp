@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -232,100 +233,91 @@ bool periksaSesi(const PenontonBeban& v, bool sandi, const std::filesystem::path
   return true;
 }
 
-}  // namespace
-
-int utama(int argc, char** argv) {
-  if (argc >= 5 && std::string(argv[1]) == "--tuan") {
-    return jalankanAnakTuan(argv[2], argv[3], argv[4]);
-  }
-  std::string faseDipilih = "ketik,gulir,seret,pindah,video,diam";
+// What the command line asks for.
+struct Pilihan {
+  std::string fase = "ketik,gulir,seret,pindah,video,diam";
   bool tambahan = true, sandi = true;
+};
+
+Pilihan bacaPilihan(int argc, char** argv) {
+  Pilihan p;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--fase" && i + 1 < argc) faseDipilih = argv[++i];
-    if (a == "--tanpa-tambahan") tambahan = false;
-    if (a == "--tanpa-sandi") sandi = false;
+    if (a == "--fase" && i + 1 < argc) p.fase = argv[++i];
+    if (a == "--tanpa-tambahan") p.tambahan = false;
+    if (a == "--tanpa-sandi") p.sandi = false;
   }
-  XvfbUji xvfb("1920x1080x24");
-  if (xvfb.nama().empty()) {
-    std::fprintf(stderr, "Xvfb could not be started\n");
-    return 1;
-  }
-  ::setenv("DISPLAY", xvfb.nama().c_str(), 1);
-  // The viewer's data folder is the relay helper's; the host child gets folder/tuan.
-  RelayLokalUji relay;
-  if (!relay.mulai(
-          {.awalan = "kavra-beban", .ping = 5s, .izinOtomatis = false, .bukaLog = false})) {
-    std::fprintf(stderr, "relay could not be started\n");
-    return 1;
-  }
-  const auto folder = relay.folder();
-  std::filesystem::create_directories(folder / "tuan");
-  const std::string alamat = relay.alamat();
+  return p;
+}
 
-  Meja meja(xvfb.nama());
-  const pid_t xterm = mulaikan("exec xterm -geometry 100x30+40+40 -bg white -fg black -e /bin/sh");
-  tidur(1500ms);
-  Penjejak jejak(xvfb.nama());
+// Measures the phases the command line chose; each phase's figures cover its work and the 3 s
+// still after it.
+class Pengukur {
+ public:
+  Pengukur(std::string faseDipilih, Meja& meja, Penjejak& jejak, Anak& tuan,
+           PenontonBeban& penonton)
+      : faseDipilih_(std::move(faseDipilih)),
+        meja_(meja),
+        jejak_(jejak),
+        tuan_(tuan),
+        penonton_(penonton) {}
 
-  Anak tuan({"/proc/self/exe", "--tuan", xvfb.nama(), alamat, (folder / "tuan").string()});
-  // /proc/self/exe is resolved in the child, which is this same program.
-  const std::string kode = tuan.bacaBaris(30s);
-  if (kode.empty()) {
-    std::fprintf(stderr, "the host agent did not register\n");
-    return 1;
-  }
-  auto ptr = sambungBeban(
-      kode, [&jejak](Kanvas& k) { jejak.periksa(k); }, tambahan, sandi);
-  if (!ptr) return 1;
-  PenontonBeban& penonton = *ptr;
-  // The phases start alike however long the session took to start (a host waits for an offer
-  // that a plain viewer never makes): 4 s after the first picture.
-  tidur(4s);
-  const auto logTuan = folder / "tuan" / "remote-kavra.log";
-  if (!periksaSesi(penonton, sandi, logTuan)) return 1;
-
-  std::vector<Hasil> hasil;
-  auto ukur = [&](const std::string& nama, double psnrMin, const std::function<void()>& kerja) {
-    if (faseDipilih.find(nama) == std::string::npos) return;
+  void ukur(const std::string& nama, double psnrMin, const std::function<void()>& kerja) {
+    if (faseDipilih_.find(nama) == std::string::npos) return;
     int buang = 0;
-    jejak.aturToleransi(psnrMin);
-    (void)jejak.ambilSampel(buang);
+    jejak_.aturToleransi(psnrMin);
+    (void)jejak_.ambilSampel(buang);
     Hasil h;
     h.fase = nama;
-    const double cpu0 = tuan.cpuDetik();
-    const auto b0 = penonton.bita.load(), i0 = penonton.bitaIsi.load(),
-               f0 = penonton.bingkai.load();
+    const double cpu0 = tuan_.cpuDetik();
+    const auto b0 = penonton_.bita.load(), i0 = penonton_.bitaIsi.load(),
+               f0 = penonton_.bingkai.load();
     const auto t0 = Jam::now();
     kerja();
     h.detik = std::chrono::duration<double>(Jam::now() - t0).count();
     tidur(3s);
-    h.cpu = tuan.cpuDetik() - cpu0;
-    h.bita = penonton.bita.load() - b0;
-    h.bitaIsi = penonton.bitaIsi.load() - i0;
-    h.bingkai = penonton.bingkai.load() - f0;
-    const auto sampel = jejak.ambilSampel(h.hilang);
+    h.cpu = tuan_.cpuDetik() - cpu0;
+    h.bita = penonton_.bita.load() - b0;
+    h.bitaIsi = penonton_.bitaIsi.load() - i0;
+    h.bingkai = penonton_.bingkai.load() - f0;
+    const auto sampel = jejak_.ambilSampel(h.hilang);
     h.sampel = static_cast<int>(sampel.size());
     h.median = persentil(sampel, 0.5);
     h.p99 = persentil(sampel, 0.99);
-    const auto layar = ambilLayar(meja.c, meja.s->root, 0, 0, kLebar, kTinggi);
+    const auto layar = ambilLayar(meja_.c, meja_.s->root, 0, 0, kLebar, kTinggi);
     {
-      std::lock_guard l(penonton.kanvas.mu);
-      h.psnrAkhir = psnr(penonton.kanvas.piksel, layar);
+      std::lock_guard l(penonton_.kanvas.mu);
+      h.psnrAkhir = psnr(penonton_.kanvas.piksel, layar);
     }
-    hasil.push_back(h);
+    hasil_.push_back(h);
     std::fprintf(stderr, "%s done\n", nama.c_str());
-  };
+  }
 
+  const std::vector<Hasil>& hasil() const { return hasil_; }
+
+ private:
+  std::string faseDipilih_;
+  Meja& meja_;
+  Penjejak& jejak_;
+  Anak& tuan_;
+  PenontonBeban& penonton_;
+  std::vector<Hasil> hasil_;
+};
+
+// Typing a sentence into xterm.
+void faseKetik(Pengukur& u) {
   const std::string teks =
       "the quick brown fox jumps over the lazy dog while seven sleepy otters count "
       "pebbles by the river and a tall heron waits for the evening tide to turn again, very "
       "slowly.";
   jalankan("xdotool mousemove 300 200");
-  ukur("ketik", 0, [&] { jalankan("xdotool type --delay 76 '" + teks + "'"); });
+  u.ukur("ketik", 0, [&] { jalankan("xdotool type --delay 76 '" + teks + "'"); });
   jalankan("xdotool key ctrl+u");
   tidur(1s);
+}
 
+// A terminal scrolling 400 lines written by a script in `folder`.
+void faseGulir(Pengukur& u, const std::filesystem::path& folder) {
   {
     std::FILE* f = std::fopen((folder / "gulir.pl").c_str(), "w");
     std::fputs(
@@ -336,42 +328,49 @@ int utama(int argc, char** argv) {
   }
   jalankan("xdotool type --delay 5 'clear; perl " + (folder / "gulir.pl").string() + "'");
   tidur(1s);
-  ukur("gulir", 0, [&] {
+  u.ukur("gulir", 0, [&] {
     jalankan("xdotool key Return");
     tidur(9200ms);
   });
+}
 
-  ukur("seret", 0, [&] {
+// A window dragged to the right and back at 60 moves a second.
+void faseSeret(Pengukur& u, Meja& meja) {
+  u.ukur("seret", 0, [&] {
     for (int i = 0; i < 312; ++i) {
       const int langkah = i < 156 ? i : 312 - i;
       meja.pindah(meja.seret, 900 + langkah * 2, 120 + (langkah % 40));
       tidur(16ms);
     }
   });
+}
 
-  // Single moves with the screen still in between: how soon one moved window shows.
-  ukur("pindah", 0, [&] {
+// Single moves with the screen still in between: how soon one moved window shows.
+void fasePindah(Pengukur& u, Meja& meja) {
+  u.ukur("pindah", 0, [&] {
     for (int i = 0; i < 12; ++i) {
       meja.pindah(meja.seret, i % 2 ? 900 : 960, 120);
       tidur(300ms);
     }
   });
+}
 
-  ukur("video", 28, [&] {
+// The animation at 25 pictures a second.
+void faseVideo(Pengukur& u, Meja& meja) {
+  u.ukur("video", 28, [&] {
     const auto awal = Jam::now();
     for (int t = 1; Jam::now() - awal < 9500ms; ++t) {
       meja.lukisVideo(t);
       std::this_thread::sleep_until(awal + t * 40ms);
     }
   });
+}
 
-  ukur("diam", 0, [&] { tidur(5s); });
+void faseDiam(Pengukur& u) {
+  u.ukur("diam", 0, [] { tidur(5s); });
+}
 
-  // A session that ended midway (a message that did not open) leaves no figures.
-  if (penonton.sandi == PenontonBeban::Gagal) {
-    std::fprintf(stderr, "viewer: %s\n", penonton.galat.c_str());
-    return 1;
-  }
+void cetakTabel(const std::vector<Hasil>& hasil) {
   std::printf(
       "| phase | seconds | bytes to viewer | e2e B/frame | host CPU s | frames | "
       "latency median ms | latency p99 ms | samples (lost) | final PSNR dB |\n");
@@ -384,9 +383,87 @@ int utama(int argc, char** argv) {
                 static_cast<long long>(h.bingkai), h.median, h.p99, h.sampel, h.hilang,
                 h.psnrAkhir);
   }
+}
+
+// Starts the relay on loopback; the viewer's data folder is the relay helper's, the host child
+// gets folder/tuan.
+bool mulaiRelay(RelayLokalUji& relay) {
+  if (!relay.mulai(
+          {.awalan = "kavra-beban", .ping = 5s, .izinOtomatis = false, .bukaLog = false})) {
+    std::fprintf(stderr, "relay could not be started\n");
+    return false;
+  }
+  std::filesystem::create_directories(relay.folder() / "tuan");
+  return true;
+}
+
+// Starts the host agent as a child of this same program and waits for its computer code; empty
+// when it did not register.
+std::string tungguKodeTuan(std::optional<Anak>& tuan, const XvfbUji& xvfb,
+                           const RelayLokalUji& relay) {
+  // /proc/self/exe is resolved in the child, which is this same program.
+  tuan.emplace(std::vector<std::string>{"/proc/self/exe", "--tuan", xvfb.nama(), relay.alamat(),
+                                        (relay.folder() / "tuan").string()});
+  std::string kode = tuan->bacaBaris(30s);
+  if (kode.empty()) std::fprintf(stderr, "the host agent did not register\n");
+  return kode;
+}
+
+// The desktop, the relay, the host child and the viewer, then each phase, then the table.
+int ukurBeban(const Pilihan& pilihan) {
+  XvfbUji xvfb("1920x1080x24");
+  if (xvfb.nama().empty()) {
+    std::fprintf(stderr, "Xvfb could not be started\n");
+    return 1;
+  }
+  ::setenv("DISPLAY", xvfb.nama().c_str(), 1);
+  RelayLokalUji relay;
+  if (!mulaiRelay(relay)) return 1;
+  const auto folder = relay.folder();
+
+  Meja meja(xvfb.nama());
+  const pid_t xterm = mulaikan("exec xterm -geometry 100x30+40+40 -bg white -fg black -e /bin/sh");
+  tidur(1500ms);
+  Penjejak jejak(xvfb.nama());
+
+  std::optional<Anak> tuan;
+  const std::string kode = tungguKodeTuan(tuan, xvfb, relay);
+  if (kode.empty()) return 1;
+  auto ptr = sambungBeban(
+      kode, [&jejak](Kanvas& k) { jejak.periksa(k); }, pilihan.tambahan, pilihan.sandi);
+  if (!ptr) return 1;
+  PenontonBeban& penonton = *ptr;
+  // The phases start alike however long the session took to start (a host waits for an offer
+  // that a plain viewer never makes): 4 s after the first picture.
+  tidur(4s);
+  if (!periksaSesi(penonton, pilihan.sandi, folder / "tuan" / "remote-kavra.log")) return 1;
+
+  Pengukur u(pilihan.fase, meja, jejak, *tuan, penonton);
+  faseKetik(u);
+  faseGulir(u, folder);
+  faseSeret(u, meja);
+  fasePindah(u, meja);
+  faseVideo(u, meja);
+  faseDiam(u);
+
+  // A session that ended midway (a message that did not open) leaves no figures.
+  if (penonton.sandi == PenontonBeban::Gagal) {
+    std::fprintf(stderr, "viewer: %s\n", penonton.galat.c_str());
+    return 1;
+  }
+  cetakTabel(u.hasil());
   kill(xterm, SIGTERM);
   waitpid(xterm, nullptr, 0);
   return 0;
+}
+
+}  // namespace
+
+int utama(int argc, char** argv) {
+  if (argc >= 5 && std::string(argv[1]) == "--tuan") {
+    return jalankanAnakTuan(argv[2], argv[3], argv[4]);
+  }
+  return ukurBeban(bacaPilihan(argc, argv));
 }
 
 }  // namespace kavra::beban

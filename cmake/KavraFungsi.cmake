@@ -15,15 +15,23 @@ function(kavra_pisah_sumber keluar_sumber keluar_uji)
   set(${keluar_uji} ${uji} PARENT_SCOPE)
 endfunction()
 
-# kavra_pustaka(NAME [DEPS ...] [UJI_DEPS ...])
+# kavra_pustaka(NAME [DEPS ...] [UJI_DEPS ...] [PCH header ...])
 #   One library per source folder: every *.cpp of the folder except *_test.cpp and main.cpp.
 #   The folder's *_test.cpp files become one GoogleTest program NAME_test registered with CTest.
+#   With PCH, the library gets its own precompiled header of those headers.
 function(kavra_pustaka nama)
-  cmake_parse_arguments(A "" "" "DEPS;UJI_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;UJI_DEPS;PCH" ${ARGN})
   kavra_pisah_sumber(sumber uji)
   add_library(${nama} STATIC ${sumber})
   target_include_directories(${nama} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${nama} PUBLIC ${A_DEPS} PRIVATE kavra_opsi)
+  if(A_PCH)
+    kavra_pch_pakai(${nama} pustaka ${A_PCH})
+  endif()
+  # The fuzz tree builds a library only when a fuzz target links it.
+  if(KAVRA_FUZZ)
+    set_target_properties(${nama} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   if(uji AND KAVRA_UJI AND NOT KAVRA_FUZZ)
     kavra_uji(${nama}_test SOURCES ${uji} DEPS ${nama} ${A_UJI_DEPS})
   endif()
@@ -36,6 +44,7 @@ function(kavra_uji nama)
   add_executable(${nama} ${A_SOURCES})
   target_link_libraries(${nama} PRIVATE ${A_DEPS} kavra_bantu_uji GTest::gmock GTest::gtest_main
     kavra_opsi)
+  kavra_pch_pakai(${nama} uji)
   # Test names carry the name each table row gives, not its value printed as raw bytes.
   gtest_discover_tests(${nama} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
 endfunction()

@@ -55,11 +55,4 @@ void OpsiMutu::baca(std::string_view teks) {
   otomatis_.store(false, std::memory_order_release);
 }
 
-OpsiMutu& opsiMutu() {
-  static OpsiMutu opsi;
-  return opsi;
-}
-
-void bacaOpsi(std::string_view teks) { opsiMutu().baca(teks); }
-
 }  // namespace kavra

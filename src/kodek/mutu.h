@@ -1,5 +1,6 @@
 #pragma once
-// The five fixed quality levels, the quality option texts and the process-wide option state.
+// The five fixed quality levels, the quality option texts with their labels, and the option
+// state a screen service keeps.
 #include <array>
 #include <atomic>
 #include <string_view>
@@ -51,8 +52,8 @@ inline constexpr std::array<NamaOpsi, 6> namaOpsi{{
 // Label of an option text; empty when the text is not one of the six options.
 std::string_view labelOpsi(std::string_view opsi);
 
-// Quality option state. Every value is replaced atomically: any task may parse an option while
-// the screen service's loop reads the state, without a lock.
+// Quality option state of one screen service. Every value is replaced atomically: the service's
+// reader task may parse an option while its loop reads the state, without a lock.
 class OpsiMutu {
  public:
   // Parses an option text ("otomatis", "tetap:N", anything else) and requests a full frame.
@@ -73,11 +74,5 @@ class OpsiMutu {
   std::atomic<int> tetap_{1};
   std::atomic<bool> penuh_{false};
 };
-
-// The one option state of the process, shared by successive sessions.
-OpsiMutu& opsiMutu();
-
-// Parses an option text into the process-wide option state.
-void bacaOpsi(std::string_view teks);
 
 }  // namespace kavra

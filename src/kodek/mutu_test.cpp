@@ -9,18 +9,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(TingkatMutu, TabelDanLabel) {
-  EXPECT_EQ(tingkatMutu[0].nama, "Tajam");
-  EXPECT_EQ(tingkatMutu[2].skala, 75);
-  EXPECT_EQ(tingkatMutu[3].palet, 16);
-  EXPECT_EQ(tingkatMutu[4].condong, 25);
-  EXPECT_TRUE(tingkatMutu[4].abu);
-  EXPECT_FALSE(tingkatMutu[3].abu);
-  EXPECT_EQ(tingkatMutu[4].tunda, 2000);
-  EXPECT_EQ(barisMutu(9).nama, "Normal");
-  EXPECT_EQ(labelOpsi("otomatis"), "Otomatis");
-  EXPECT_EQ(labelOpsi("tetap:4"), "Sangat hemat");
-  EXPECT_EQ(labelOpsi("tetap:5"), "");
+// The label the viewer shows for an option names the level the host then encodes at.
+TEST(NamaOpsi, LabelMenamaiTingkatYangDipilihOpsinya) {
+  int tetap = 0;
+  for (const auto& n : namaOpsi) {
+    SCOPED_TRACE(n.opsi);
+    EXPECT_EQ(labelOpsi(n.opsi), n.label);
+    OpsiMutu o;
+    o.baca(n.opsi);
+    if (o.otomatis()) continue;
+    ++tetap;
+    EXPECT_EQ(barisMutu(o.tingkatBerlaku(-1)).nama, n.label);
+  }
+  EXPECT_EQ(tetap, kJumlahTingkat) << "every level has an option";
+  // Texts the parser accepts loosely still have no label of their own.
+  for (const char* t : {"tetap:5", " otomatis", "", "cepat", "Tajam"}) {
+    EXPECT_EQ(labelOpsi(t), "") << t;
+  }
+  EXPECT_EQ(barisMutu(9).nama, barisMutu(1).nama);
+  EXPECT_EQ(barisMutu(-1).nama, barisMutu(1).nama);
 }
 
 TEST(BacaOpsi, MembacaSetiapBentuk) {
@@ -42,25 +49,19 @@ TEST(BacaOpsi, MembacaSetiapBentuk) {
     o.baca(k.teks);
     EXPECT_EQ(o.otomatis(), k.otomatis) << k.teks;
     EXPECT_EQ(o.tingkatTetap(), k.otomatis ? 2 : k.tetap) << k.teks;
+    EXPECT_EQ(o.tingkatBerlaku(3), k.otomatis ? 3 : k.tetap) << k.teks;
   }
 }
 
-TEST(BacaOpsi, SetiapOpsiMemintaGambarUtuh) {
+TEST(BacaOpsi, SetiapOpsiMemintaGambarUtuhSekali) {
   OpsiMutu o;
   EXPECT_FALSE(o.ambilMintaPenuh());
-  o.baca("otomatis");
-  EXPECT_TRUE(o.ambilMintaPenuh());
-  EXPECT_FALSE(o.ambilMintaPenuh());
-  o.baca("otomatis");  // changes nothing, still requests
-  EXPECT_TRUE(o.mintaPenuh());
-  EXPECT_EQ(o.tingkatBerlaku(3), 3);
-  o.baca("tetap:0");
-  EXPECT_EQ(o.tingkatBerlaku(3), 0);
-
-  bacaOpsi("tetap:4");  // the process-wide state
-  EXPECT_FALSE(opsiMutu().otomatis());
-  EXPECT_EQ(opsiMutu().tingkatTetap(), 4);
-  EXPECT_TRUE(opsiMutu().ambilMintaPenuh());
+  for (const char* t : {"otomatis", "otomatis", "tetap:0", "cepat"}) {
+    o.baca(t);  // even an option that changes nothing
+    EXPECT_TRUE(o.mintaPenuh()) << t;
+    EXPECT_TRUE(o.ambilMintaPenuh()) << t;
+    EXPECT_FALSE(o.ambilMintaPenuh()) << t;
+  }
 }
 
 // A regulator on a clock the test moves.

@@ -45,8 +45,8 @@ void LayananLayar::akhiri() {
 }
 
 Hasil<void> LayananLayar::layani(const std::string& kunci, const std::string& opsi) {
-  bacaOpsi(opsi);
-  (void)opsiMutu().ambilMintaPenuh();
+  b_.opsi.baca(opsi);
+  (void)b_.opsi.ambilMintaPenuh();
 
   Pesan halo;
   halo.Jenis = "layar_halo";
@@ -126,7 +126,7 @@ void LayananLayar::laporMutu(int indeks, const TingkatMutu& t) {
   kirimTeksTuan(w_, {{"jenis", "mutu"},
                      {"tingkat", indeks},
                      {"nama", std::string(t.nama)},
-                     {"otomatis", opsiMutu().otomatis()},
+                     {"otomatis", b_.opsi.otomatis()},
                      {"kbps", kbps}});
 }
 
@@ -169,7 +169,7 @@ LayananLayar::Akhir LayananLayar::putaran() {
   const auto awal = Jam::now();
   if (!tahanAliran()) return Hasil<void>{};
 
-  const int indeks = opsiMutu().tingkatBerlaku(pengatur_.tingkat());
+  const int indeks = b_.opsi.tingkatBerlaku(pengatur_.tingkat());
   const TingkatMutu& t = barisMutu(indeks);
   if (indeks != laporTerakhir_) laporMutu(indeks, t);
   laporTerakhir_ = indeks;
@@ -238,7 +238,7 @@ bool LayananLayar::ikutiUkuran() {
 
 std::optional<Galat> LayananLayar::kirimGambar(const TingkatMutu& t, bool baru) {
   if (baru) adaGambar_ = true;
-  if (opsiMutu().ambilMintaPenuh()) {
+  if (b_.opsi.ambilMintaPenuh()) {
     lupakanRiwayat();
     baru = adaGambar_;
   }

@@ -80,6 +80,14 @@ PengaturanLayar aturCepat() {
   return a;
 }
 
+// As aturCepat, with no refinement and no final refresh: a still screen gets one frame.
+PengaturanLayar aturTanpaHalus() {
+  PengaturanLayar a = aturCepat();
+  a.tunda = 10s;
+  a.mutuAkhir = 0;
+  return a;
+}
+
 // A picture of a few flat colours: every box is solid or palette, so decoding is exact.
 GambarUji gambarDatar(int w, int h, std::uint32_t latar) {
   GambarUji p(w, h, latar);
@@ -376,6 +384,63 @@ TEST_F(LayananUji, OpsiMengirimUlangGambarUtuhLayarDiam) {
   Kanvas lagi;
   ASSERT_TRUE(lagi.gambar(f.Bin.span()));
   EXPECT_TRUE(samaDenganKanvas(lagi, p));
+}
+
+// The option in force decides how the picture is encoded: the start option, and an "opsi" on a
+// still screen, which also sends the whole picture again at the new level.
+TEST_F(LayananUji, OpsiMenentukanTingkatPenyandianGambar) {
+  struct Kasus {
+    const char* opsi;
+    const char* nama;  // level reported to the viewer
+    bool abu;          // the level encodes by luma only
+  };
+  GambarUji p(kW, kH, 0);
+  p.warnaWarni({0, 0, kW, kH}, 6000, 0x3060A0);
+  // The level named in the next quality notice, skipping other messages.
+  const auto namaTingkat = [&] {
+    for (Pesan m = terima(); !m.Jenis.empty(); m = terima()) {
+      if (m.Jenis != "teks") continue;
+      json j = json::parse(m.Teks);
+      if (j.value("jenis", "") != "mutu") continue;
+      EXPECT_EQ(j["otomatis"], false);
+      return j.value("nama", "");
+    }
+    return std::string("(none)");
+  };
+  // Whether the next frame, decoded alone, still shows colour.
+  const auto gambarBerwarna = [&] {
+    Pesan f = terimaBingkai();
+    EXPECT_EQ(f.Jenis, "layar");
+    kirim("ack");
+    Kanvas k;
+    EXPECT_TRUE(k.gambar(f.Bin.span()));
+    std::lock_guard l(k.mu);
+    EXPECT_EQ(k.piksel.size(), p.data.size());
+    bool berwarna = false;
+    for (std::size_t i = 0; i + 2 < k.piksel.size(); i += 4) {
+      berwarna |= k.piksel[i] != k.piksel[i + 1] || k.piksel[i + 1] != k.piksel[i + 2];
+    }
+    return berwarna;
+  };
+
+  for (auto k : {Kasus{"tetap:0", "Tajam", false}, Kasus{"tetap:4", "Sangat hemat", true},
+                 Kasus{"cepat", "Normal", false}}) {
+    SCOPED_TRACE(k.opsi);
+    mulai(k.opsi, aturTanpaHalus());
+    EXPECT_EQ(namaTingkat(), k.nama);
+    ASSERT_TRUE(uji->lukis(p.span()));
+    EXPECT_EQ(gambarBerwarna(), !k.abu);
+
+    // Switched to grey on a still screen: reported when the level changed, then the whole
+    // picture again in grey.
+    kirim("opsi", "tetap:4");
+    if (!k.abu) {
+      EXPECT_EQ(namaTingkat(), "Sangat hemat");
+    }
+    EXPECT_FALSE(gambarBerwarna());
+    broker->tutup();
+    EXPECT_TRUE(tungguAkhir());
+  }
 }
 
 TEST_F(LayananUji, MulaiUlangLayarYangGagalMengirimGalatDanBerakhirTertib) {

@@ -1,6 +1,5 @@
 #include "layar/pembaca_layar.h"
 
-#include "kodek/mutu.h"
 #include "layar/teks_layar.h"
 #include "platform/masukan.h"
 
@@ -10,7 +9,7 @@ void tanganiPesanLayar(const Pesan& p, Penulis& w, BersamaLayar& b) {
   if (p.Jenis == "ack") {
     b.sinyal.ack.taruh(Tanda{});
   } else if (p.Jenis == "opsi") {
-    bacaOpsi(p.Teks);
+    b.opsi.baca(p.Teks);
     b.sinyal.bangunkan();
   } else if (p.Jenis == "input") {
     auto k = uraiKejadian(p.Teks);

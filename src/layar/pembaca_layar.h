@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "dasar/atom.h"
+#include "kodek/mutu.h"
 #include "layar/antrian_masukan.h"
 #include "layar/sinyal_layar.h"
 #include "protokol/pembaca.h"
@@ -19,6 +20,8 @@ namespace kavra {
 // atomically.
 struct BersamaLayar {
   SinyalLayar sinyal;
+  // The quality option: parsed from the start option by the loop, from "opsi" by the reader.
+  OpsiMutu opsi;
   // Display the viewer asked for; any value outside the display list means the main display.
   std::atomic<std::int32_t> pilihLayar{-2};
   // Unix time in nanoseconds until which input counts as active.
