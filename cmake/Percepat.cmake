@@ -55,15 +55,17 @@ if(KAVRA_PCH)
   # A compiled header the compiler had to refuse (CMake turns on -Winvalid-pch) is reported, not
   # an error: it only costs time.
   target_compile_options(kavra_opsi INTERFACE -Wno-error=invalid-pch)
+  set(KAVRA_PCH_UJI_OPSI -fPIC -D_REENTRANT -D_FILE_OFFSET_BITS=64)
   if(KAVRA_UJI)
     set(kosong ${CMAKE_BINARY_DIR}/kavra_pch_uji.cpp)
     file(WRITE ${kosong} "// The test programs' precompiled header is compiled with this file.\n")
     add_library(kavra_pch_uji OBJECT ${kosong})
     target_link_libraries(kavra_pch_uji PRIVATE GTest::gmock GTest::gtest kavra_opsi)
     # Qt and PipeWire build the test programs that link them position-independent (-fPIC) with
-    # _REENTRANT (as -pthread does); a compiled header serves only code built alike, so every
-    # test program and the header are built so.
-    target_compile_options(kavra_pch_uji PRIVATE -fPIC -D_REENTRANT)
+    # _REENTRANT (as -pthread does), and hiredis's flags define _FILE_OFFSET_BITS=64 (no change on
+    # 64-bit Linux); a compiled header serves only code built alike, so every test program and
+    # the header are built so.
+    target_compile_options(kavra_pch_uji PRIVATE ${KAVRA_PCH_UJI_OPSI})
     target_precompile_headers(kavra_pch_uji PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
 endif()
@@ -78,6 +80,6 @@ function(kavra_pch_pakai target jenis)
     target_precompile_headers(${target} PRIVATE ${ARGN})
   elseif(jenis STREQUAL "uji" AND TARGET kavra_pch_uji)
     target_precompile_headers(${target} REUSE_FROM kavra_pch_uji)
-    target_compile_options(${target} PRIVATE -fPIC -D_REENTRANT)
+    target_compile_options(${target} PRIVATE ${KAVRA_PCH_UJI_OPSI})
   endif()
 endfunction()
