@@ -28,12 +28,16 @@ std::string_view PembacaBingkai::ada() const {
 
 void PembacaBingkai::ambil(std::size_t n) { awal_ += std::min(n, akhir_ - awal_); }
 
+void PembacaBingkai::rapatkan() {
+  std::memmove(buf_.data(), buf_.data() + awal_, akhir_ - awal_);
+  akhir_ -= awal_;
+  awal_ = 0;
+}
+
 asio::awaitable<Hasil<void>> PembacaBingkai::isi() {
   if (akhir_ == buf_.size()) {
     if (awal_ == 0) co_return gagal("penyangga baca penuh");
-    std::memmove(buf_.data(), buf_.data() + awal_, akhir_ - awal_);
-    akhir_ -= awal_;
-    awal_ = 0;
+    rapatkan();
   }
   auto n = co_await sumber_(buf_.data() + akhir_, buf_.size() - akhir_);
   if (!n) co_return gagal(n.error());
@@ -66,12 +70,7 @@ bool PembacaBingkai::tumbuh(std::vector<std::uint8_t>& badan, std::size_t perlu,
 
 asio::awaitable<Hasil<void>> PembacaBingkai::bacaPrefix() {
   while (akhir_ - awal_ < kPanjangPrefix) {
-    if (awal_ == akhir_) awal_ = akhir_ = 0;
-    if (buf_.size() - awal_ < kPanjangPrefix) {
-      std::memmove(buf_.data(), buf_.data() + awal_, akhir_ - awal_);
-      akhir_ -= awal_;
-      awal_ = 0;
-    }
+    if (awal_ == akhir_ || buf_.size() - awal_ < kPanjangPrefix) rapatkan();
     auto n = co_await sumber_(buf_.data() + akhir_, buf_.size() - akhir_);
     if (!n) co_return gagal(n.error());
     akhir_ += *n;

@@ -53,6 +53,8 @@ class PembacaBingkai {
   // Grows `badan` to at least `perlu` bytes (doubling, at most `panjang`); false when the budget
   // refuses or the reader stopped.
   bool tumbuh(std::vector<std::uint8_t>& badan, std::size_t perlu, std::size_t panjang);
+  // Moves the unread bytes to the front of the buffer.
+  void rapatkan();
   // Reads until the buffer holds a whole prefix.
   asio::awaitable<Hasil<void>> bacaPrefix();
 
