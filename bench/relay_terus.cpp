@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -238,19 +239,29 @@ void terus(benchmark::State& state, Pasangan p) {
   state.SetBytesProcessed(state.iterations() * kPerPutaran * std::int64_t(64 << 10));
 }
 
+double detikCpuProses() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // Frames per session and turn when sessions are measured in turns.
 constexpr int kPerGiliran = 64;
 
 // Streams kPerGiliran frames through each of `sesi` in turn within every iteration, so a busy
 // machine weighs on all of them alike; the seconds each took in all.
+// With `cpu`, also the process's CPU seconds spent on each.
 template <std::size_t N>
-std::array<double, N> bergiliran(benchmark::State& state, std::array<Pasangan*, N> sesi) {
+std::array<double, N> bergiliran(benchmark::State& state, std::array<Pasangan*, N> sesi,
+                                 std::array<double, N>* cpu = nullptr) {
   std::array<double, N> detik{};
   for (auto _ : state) {
     for (std::size_t i = 0; i < N; ++i) {
       const auto awal = Jam::now();
+      const double cpuAwal = detikCpuProses();
       alirkan(*sesi[i], kPerGiliran);
       detik[i] += std::chrono::duration<double>(Jam::now() - awal).count();
+      if (cpu) (*cpu)[i] += detikCpuProses() - cpuAwal;
     }
   }
   state.SetBytesProcessed(state.iterations() * std::int64_t{N} * kPerGiliran *
@@ -278,8 +289,13 @@ void BM_Terus64KiB_Sandi(benchmark::State& s) {
 void BM_Terus64KiB_Nisbah(benchmark::State& state) {
   auto relay = lewatRelay(static_cast<unsigned>(state.range(0)));
   auto lurus = langsung();
-  const auto [detikRelay, detikLangsung] = bergiliran<2>(state, {&relay, &lurus});
+  std::array<double, 2> cpu{};
+  const auto [detikRelay, detikLangsung] = bergiliran<2>(state, {&relay, &lurus}, &cpu);
   state.counters["nisbah"] = detikLangsung / detikRelay;
+  // CPU time the relay adds per MiB forwarded (the whole process's, less the direct socket's
+  // for the same bytes): hardly moved by other load on the machine, unlike the share above.
+  const double mib = double(state.iterations()) * kPerGiliran / 16.0;
+  state.counters["relay_cpu_us_MiB"] = (cpu[0] - cpu[1]) / mib * 1e6;
 }
 
 // Plain and encrypted sessions through one relay in turns within each iteration; "nisbah" is

@@ -8,8 +8,10 @@
 namespace kavra {
 
 Hasil<Pesan> uraiBingkai(const BingkaiMasuk& b, std::size_t batasJson) {
-  if (b.jenis() == kBingkaiBiner) return uraiBadan(b.jenis(), b.badan);
-  const auto teks = [](const std::vector<std::uint8_t>& v) {
+  if (b.jenis() == kBingkaiBiner) {
+    return uraiBadan(b.jenis(), b.badan, std::span<const std::uint8_t>(*b.badan));
+  }
+  const auto teks = [](const auto& v) {
     return std::string_view(reinterpret_cast<const char*>(v.data()), v.size());
   };
   if (b.jenis() != kBingkaiGzip) {

@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "dasar/galat.h"
@@ -12,10 +15,34 @@
 
 namespace kavra {
 
+// std::allocator that leaves bytes added by resize() as they are: a frame body is written by the
+// read before anyone looks at it, so clearing it first would be wasted work.
+template <class T>
+struct AlokasiTanpaIsi : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = AlokasiTanpaIsi<U>;
+  };
+  AlokasiTanpaIsi() = default;
+  template <class U>
+  AlokasiTanpaIsi(const AlokasiTanpaIsi<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    std::construct_at(p, std::forward<A>(a)...);
+  }
+};
+
+// The body of a frame the relay read.
+using BadanRelay = std::vector<std::uint8_t, AlokasiTanpaIsi<std::uint8_t>>;
+
 // One frame as read from a link.
 struct BingkaiMasuk {
   std::array<std::uint8_t, kPanjangPrefix> prefix{};
-  std::shared_ptr<std::vector<std::uint8_t>> badan;  // exactly the body length
+  std::shared_ptr<BadanRelay> badan;  // exactly the body length
 
   std::uint8_t jenis() const { return prefix[4]; }
   std::size_t ukuran() const { return kPanjangPrefix + badan->size(); }
@@ -24,7 +51,7 @@ struct BingkaiMasuk {
 // One frame waiting in a send queue: `kepala` followed by `n` bytes of `badan` from `awal`.
 struct BingkaiKirim {
   std::vector<std::uint8_t> kepala;
-  std::shared_ptr<const std::vector<std::uint8_t>> badan;
+  std::shared_ptr<const BadanRelay> badan;
   std::size_t awal = 0;
   std::size_t n = 0;
 

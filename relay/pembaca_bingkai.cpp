@@ -1,6 +1,7 @@
 #include "relay/pembaca_bingkai.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -52,8 +53,7 @@ asio::awaitable<Hasil<void>> PembacaBingkai::buang() {
   co_return Hasil<void>{};
 }
 
-bool PembacaBingkai::tumbuh(std::vector<std::uint8_t>& badan, std::size_t perlu,
-                            std::size_t panjang) {
+bool PembacaBingkai::tumbuh(BadanRelay& badan, std::size_t perlu, std::size_t panjang) {
   if (badan.size() >= perlu) return true;
   if (berhenti_) return false;
   std::size_t baru = std::min(panjang, std::max({perlu, badan.size() * 2, kAwalBadan}));
@@ -66,6 +66,30 @@ bool PembacaBingkai::tumbuh(std::vector<std::uint8_t>& badan, std::size_t perlu,
   badan.reserve(baru);
   badan.resize(baru);
   return true;
+}
+
+std::shared_ptr<BadanRelay> PembacaBingkai::badanBaru(std::size_t panjang) {
+  if (panjang <= kBadanBekasMaks) {
+    for (auto& b : bekas_) {
+      // The last other holder let go on another thread: its release pairs with this fence.
+      if (b && b.use_count() == 1) {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        auto badan = std::move(b);
+        badan->clear();
+        return badan;
+      }
+    }
+  }
+  return std::make_shared<BadanRelay>();
+}
+
+void PembacaBingkai::simpanBekas(const std::shared_ptr<BadanRelay>& badan) {
+  if (badan->capacity() > kBadanBekasMaks) return;
+  for (auto& b : bekas_) {
+    if (b == badan) return;
+  }
+  bekas_[bekasBerikut_] = badan;
+  bekasBerikut_ = (bekasBerikut_ + 1) % kJumlahBekas;
 }
 
 asio::awaitable<Hasil<void>> PembacaBingkai::bacaPrefix() {
@@ -89,7 +113,7 @@ asio::awaitable<Hasil<BingkaiMasuk>> PembacaBingkai::baca(std::size_t batasBiner
   const std::size_t batas = b.jenis() == kBingkaiBiner ? batasBiner : batasJson;
   if (panjang > batas)
     co_return gagal(susunTeks("bingkai %d B melewati batas %d B", panjang, batas));
-  b.badan = std::make_shared<std::vector<std::uint8_t>>();
+  b.badan = badanBaru(panjang);
   auto& badan = *b.badan;
   std::size_t terisi = std::min(panjang, akhir_ - awal_);
   if (!tumbuh(badan, terisi, panjang)) co_return gagal(kMemoriPenuh);
@@ -117,6 +141,7 @@ asio::awaitable<Hasil<BingkaiMasuk>> PembacaBingkai::baca(std::size_t batasBiner
   }
   anggaran_.lepas(dipesan_);
   dipesan_ = 0;
+  simpanBekas(b.badan);
   co_return b;
 }
 

@@ -3,10 +3,12 @@
 // budget. It reads ahead into a small buffer; a larger body is read straight into itself and
 // grows as its bytes arrive, each step reserved in the budget first, so a peer that announces a
 // large frame and sends it slowly holds only what it has sent. On its link's strand only.
+#include <array>
 #include <asio/awaitable.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +25,9 @@ class PembacaBingkai {
       std::function<asio::awaitable<Hasil<std::size_t>>(std::uint8_t* ke, std::size_t n)>;
 
   static constexpr std::size_t kUkuranBuffer = 8192;  // larger bodies are read straight in
+  // Bodies up to this size are kept and used again once their frames are sent.
+  static constexpr std::size_t kBadanBekasMaks = 256 << 10;
+  static constexpr std::size_t kJumlahBekas = 4;
   static constexpr const char* kMemoriPenuh = "memori relay penuh";
 
   // `anggaran` outlives the reader.
@@ -52,11 +57,15 @@ class PembacaBingkai {
  private:
   // Grows `badan` to at least `perlu` bytes (doubling, at most `panjang`); false when the budget
   // refuses or the reader stopped.
-  bool tumbuh(std::vector<std::uint8_t>& badan, std::size_t perlu, std::size_t panjang);
+  bool tumbuh(BadanRelay& badan, std::size_t perlu, std::size_t panjang);
   // Moves the unread bytes to the front of the buffer.
   void rapatkan();
   // Reads until the buffer holds a whole prefix.
   asio::awaitable<Hasil<void>> bacaPrefix();
+  // An empty body for a frame of `panjang` bytes: a kept one that nobody holds any more, or new.
+  std::shared_ptr<BadanRelay> badanBaru(std::size_t panjang);
+  // Keeps the body of a finished frame for a later one.
+  void simpanBekas(const std::shared_ptr<BadanRelay>& badan);
 
   AnggaranMemori& anggaran_;
   Sumber sumber_;
@@ -64,6 +73,10 @@ class PembacaBingkai {
   std::size_t awal_ = 0, akhir_ = 0;  // bytes read ahead: [awal_, akhir_)
   std::size_t dipesan_ = 0;           // budget reserved by the body being read
   bool berhenti_ = false;
+  // Bodies of earlier frames. A streaming link takes the same few buffers again instead of fresh
+  // memory (and fresh pages) for every frame; at most kJumlahBekas x kBadanBekasMaks a link.
+  std::array<std::shared_ptr<BadanRelay>, kJumlahBekas> bekas_;
+  std::size_t bekasBerikut_ = 0;
 };
 
 }  // namespace kavra

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/use_future.hpp>
@@ -96,6 +97,46 @@ TEST(PembacaBingkai, BingkaiUtuhApapunPotonganAliran) {
     // Whole frames hold no budget: their queues reserve it again.
     EXPECT_EQ(anggaran.terpakai(), 0u);
   }
+}
+
+TEST(PembacaBingkai, BadanBekasDipakaiLagiHanyaSetelahDilepas) {
+  // Twelve 64 KiB frames, each filled with its own number.
+  constexpr std::size_t kPanjang = 64 << 10;
+  std::vector<std::uint8_t> isi;
+  for (int i = 0; i < 12; ++i) {
+    auto prefix = susunPrefix(kPanjang, kBingkaiBiner);
+    isi.insert(isi.end(), prefix.begin(), prefix.end());
+    isi.insert(isi.end(), kPanjang, static_cast<std::uint8_t>(i));
+  }
+  AnggaranMemori anggaran(1 << 20);
+  AliranUji a{isi, 4096};
+  PembacaBingkai p(anggaran, a.sumber());
+  jalankan([&]() -> asio::awaitable<void> {
+    // Every third frame stays held (a queue still sends it); the others are let go at once.
+    std::vector<BingkaiMasuk> dipegang;
+    std::vector<const std::uint8_t*> dilepas;
+    for (int i = 0; i < 12; ++i) {
+      auto b = co_await p.baca(1 << 20, 1 << 20);
+      EXPECT_TRUE(b.has_value());
+      if (!b) co_return;
+      EXPECT_EQ(b->badan->size(), kPanjang);
+      if (i % 3 == 0) {
+        dipegang.push_back(std::move(*b));
+      } else {
+        dilepas.push_back(b->badan->data());
+      }
+    }
+    for (std::size_t k = 0; k < dipegang.size(); ++k) {
+      const auto& badan = *dipegang[k].badan;
+      const auto harap = static_cast<std::uint8_t>(3 * k);
+      EXPECT_EQ(std::count(badan.begin(), badan.end(), harap), std::ptrdiff_t(kPanjang))
+          << "held frame " << 3 * k << " was written over";
+    }
+    // Frames let go gave their buffers to later frames.
+    std::sort(dilepas.begin(), dilepas.end());
+    EXPECT_LT(std::unique(dilepas.begin(), dilepas.end()) - dilepas.begin(), 8);
+  }());
+  EXPECT_EQ(anggaran.terpakai(), 0u);
 }
 
 TEST(PembacaBingkai, BatasDanAnggaranMenolak) {

@@ -17,6 +17,7 @@ namespace {
 using asio::use_awaitable;
 constexpr std::size_t kGabungTls = 16384;  // TLS: frames up to this are joined into one record
 constexpr std::size_t kKirimanMaks = 64;   // frames in one write
+constexpr int kBacaSegeraMaks = 32;        // reads in a row without waiting for the scheduler
 constexpr std::size_t kByteKirimanMaks = 1 << 20;
 
 std::string teksEc(const asio::error_code& ec) {
@@ -254,7 +255,16 @@ asio::awaitable<Hasil<std::size_t>> Tautan::bacaSebagian(std::uint8_t* ke, std::
     if (auto* t = std::get_if<SoketTls>(&aliran_)) {
       dapat = co_await t->async_read_some(baca, token);
     } else {
-      dapat = co_await std::get<SoketTcp>(aliran_).async_read_some(baca, token);
+      auto& tcp = std::get<SoketTcp>(aliran_);
+      // Bytes that are already there are taken at once, without a turn through the scheduler;
+      // every kBacaSegeraMaks-th read waits its turn, so a busy link leaves the others theirs.
+      const bool segera = tcp.non_blocking() && ++bacaSegera_ < kBacaSegeraMaks;
+      if (segera) dapat = tcp.read_some(baca, ec);
+      if (!segera || ec == asio::error::would_block || ec == asio::error::try_again) {
+        ec.clear();
+        bacaSegera_ = 0;
+        dapat = co_await tcp.async_read_some(baca, token);
+      }
     }
     if (ec) co_return gagal(teksEc(ec));
   }

@@ -162,6 +162,7 @@ class Tautan : public std::enable_shared_from_this<Tautan> {
   std::uint64_t byteMasuk_ = 0, byteKeluar_ = 0;
   std::size_t memoriAliran_ = 0;  // budget reserved by a link between relays for its TLS buffers
   PembacaBingkai pembaca_;
+  int bacaSegera_ = 0;  // reads in a row that finished at once (plain TCP)
 
   // The send queue and what goes with it.
   mutable std::mutex muAntrian_;

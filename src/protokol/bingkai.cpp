@@ -49,7 +49,12 @@ Hasil<std::vector<std::uint8_t>> kepalaBiner(std::string_view jenis, std::uint64
 
 Hasil<Pesan> uraiBadan(std::uint8_t jenisBingkai,
                        std::shared_ptr<const std::vector<std::uint8_t>> badan) {
-  const auto& b = *badan;
+  const std::span<const std::uint8_t> isi(*badan);
+  return uraiBadan(jenisBingkai, std::move(badan), isi);
+}
+
+Hasil<Pesan> uraiBadan(std::uint8_t jenisBingkai, std::shared_ptr<const void> simpan,
+                       std::span<const std::uint8_t> b) {
   if (jenisBingkai == kBingkaiBiner) {
     if (b.size() < 9 || b.size() < std::size_t{b[0]} + 9) return gagal("bingkai biner rusak");
     std::size_t n = b[0];
@@ -57,7 +62,7 @@ Hasil<Pesan> uraiBadan(std::uint8_t jenisBingkai,
     p.Jenis.assign(reinterpret_cast<const char*>(b.data() + 1), n);
     for (std::size_t i = 0; i < 8; ++i) p.ID = (p.ID << 8) | b[1 + n + i];
     std::size_t awal = 9 + n;
-    if (awal < b.size()) p.Bin = Bita(std::move(badan), awal, b.size() - awal);
+    if (awal < b.size()) p.Bin = Bita(std::move(simpan), b.subspan(awal));
     return p;
   }
   if (jenisBingkai == kBingkaiGzip) {

@@ -48,5 +48,8 @@ Hasil<std::vector<std::uint8_t>> kepalaBiner(std::string_view jenis, std::uint64
 // without a copy.
 Hasil<Pesan> uraiBadan(std::uint8_t jenisBingkai,
                        std::shared_ptr<const std::vector<std::uint8_t>> badan);
+// The same for a body held by `simpan`, whatever holds it.
+Hasil<Pesan> uraiBadan(std::uint8_t jenisBingkai, std::shared_ptr<const void> simpan,
+                       std::span<const std::uint8_t> badan);
 
 }  // namespace kavra

@@ -15,12 +15,19 @@ class Bita {
  public:
   Bita() = default;
   // Takes the whole vector.
-  explicit Bita(std::vector<std::uint8_t> v)
-      : simpan_(std::make_shared<const std::vector<std::uint8_t>>(std::move(v))),
-        isi_(simpan_->data(), simpan_->size()) {}
+  explicit Bita(std::vector<std::uint8_t> v) {
+    auto s = std::make_shared<const std::vector<std::uint8_t>>(std::move(v));
+    isi_ = std::span(s->data(), s->size());
+    simpan_ = std::move(s);
+  }
   // A part of a shared buffer.
   Bita(std::shared_ptr<const std::vector<std::uint8_t>> simpan, std::size_t awal, std::size_t n)
-      : simpan_(std::move(simpan)), isi_(simpan_->data() + awal, n) {}
+      : isi_(simpan->data() + awal, n) {
+    simpan_ = std::move(simpan);
+  }
+  // Bytes kept alive by `simpan`, whatever holds them.
+  Bita(std::shared_ptr<const void> simpan, std::span<const std::uint8_t> isi)
+      : simpan_(std::move(simpan)), isi_(isi) {}
 
   static Bita salin(std::span<const std::uint8_t> s) {
     return Bita(std::vector<std::uint8_t>(s.begin(), s.end()));
@@ -53,7 +60,7 @@ class Bita {
   }
 
  private:
-  std::shared_ptr<const std::vector<std::uint8_t>> simpan_;
+  std::shared_ptr<const void> simpan_;  // keeps isi_ alive
   std::span<const std::uint8_t> isi_;
 };
 

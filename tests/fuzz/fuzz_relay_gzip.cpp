@@ -23,7 +23,7 @@ constexpr std::size_t kBatasJson = 64 << 10;
 BingkaiMasuk bingkai(std::uint8_t jenis, std::vector<std::uint8_t> badan) {
   BingkaiMasuk b;
   b.prefix = susunPrefix(static_cast<std::uint32_t>(badan.size()), jenis);
-  b.badan = std::make_shared<std::vector<std::uint8_t>>(std::move(badan));
+  b.badan = std::make_shared<BadanRelay>(badan.begin(), badan.end());
   return b;
 }
 

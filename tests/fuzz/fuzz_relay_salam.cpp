@@ -36,8 +36,7 @@ void bingkai(const std::uint8_t* data, std::size_t n) {
     std::memcpy(b.prefix.data(), data, kPanjangPrefix);
     std::size_t panjang = panjangDariPrefix(b.prefix);
     if (panjang > kBatas || panjang > n - kPanjangPrefix) return;
-    b.badan = std::make_shared<std::vector<std::uint8_t>>(data + kPanjangPrefix,
-                                                          data + kPanjangPrefix + panjang);
+    b.badan = std::make_shared<BadanRelay>(data + kPanjangPrefix, data + kPanjangPrefix + panjang);
     data += kPanjangPrefix + panjang;
     n -= kPanjangPrefix + panjang;
     auto p = uraiBingkai(b, kBatas);
