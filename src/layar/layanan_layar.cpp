@@ -395,7 +395,8 @@ nanoseconds LayananLayar::jedaPutaran(const TingkatMutu& t, Jam::time_point awal
   const auto kini = Jam::now();
   nanoseconds selang = this->selang(t);
   const nanoseconds e = kini - ubahTerakhir_;
-  const bool akhir = !akhirSudah_ && atur_.mutuAkhir > 0 && !rugi_.empty();
+  const bool akhir = !akhirSudah_ && atur_.mutuAkhir > 0 &&
+                     std::any_of(rugi_.begin(), rugi_.end(), [](std::uint8_t f) { return f != 0; });
   if ((t.diam > 0 && adaKasar()) || akhir) {
     const nanoseconds g = tunda(t) + atur_.tambahHalus;
     if (e < g) selang = std::min(selang, g - e);
