@@ -3,7 +3,8 @@
 // make the work (typing into xterm, a terminal scrolling, a window dragged, a video-like
 // animation, an idle screen); each phase prints the bytes to the viewer, the host's CPU
 // seconds, frames, the latency from an X change to the viewer's canvas and the PSNR of the
-// canvas against the screen after 3 s still. The session is encrypted end to end: bytes are the
+// canvas against the screen after 3 s still (also over the video window, the photo window and
+// the rest, with the bytes of that still time). The session is encrypted end to end: bytes are the
 // frame payloads as they travel, tags included, and "e2e B/frame" is what sealing adds.
 //
 //   bench_beban_x11 [--fase ketik,gulir,seret,pindah,video,diam] [--tanpa-tambahan]
@@ -30,6 +31,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bantu/psnr_uji.h"
 #include "bantu/relay_lokal_uji.h"
 #include "bantu/tunggu_uji.h"
 #include "beban_ukur.h"
@@ -181,10 +183,25 @@ class Meja {
   xcb_window_t seret, video, foto;
 };
 
+// Where window j lies on the screen, cut to the screen.
+Kotak4 letakJendela(Meja& meja, xcb_window_t j) {
+  Kotak4 r;
+  auto* g = xcb_get_geometry_reply(meja.c, xcb_get_geometry(meja.c, j), nullptr);
+  if (!g) return r;
+  r = {std::clamp<int>(g->x, 0, kLebar), std::clamp<int>(g->y, 0, kTinggi), g->width, g->height};
+  std::free(g);
+  r.w = std::min(r.w, kLebar - r.x);
+  r.h = std::min(r.h, kTinggi - r.y);
+  return r;
+}
+
 struct Hasil {
   std::string fase;
   double detik = 0, cpu = 0, psnrAkhir = 0, median = 0, p99 = 0;
+  // Final PSNR over the video window, the photo window and everything else.
+  double psnrVideo = 0, psnrFoto = 0, psnrLain = 0;
   std::int64_t bita = 0, bitaIsi = 0, bingkai = 0;
+  std::int64_t bitaDiam = 0;  // of `bita`, sent in the still time after the work
   int sampel = 0, hilang = 0;
 };
 
@@ -275,9 +292,11 @@ class Pengukur {
     const auto t0 = Jam::now();
     kerja();
     h.detik = std::chrono::duration<double>(Jam::now() - t0).count();
+    const auto bKerja = penonton_.bita.load();
     tidur(3s);
     h.cpu = tuan_.cpuDetik() - cpu0;
     h.bita = penonton_.bita.load() - b0;
+    h.bitaDiam = penonton_.bita.load() - bKerja;
     h.bitaIsi = penonton_.bitaIsi.load() - i0;
     h.bingkai = penonton_.bingkai.load() - f0;
     const auto sampel = jejak_.ambilSampel(h.hilang);
@@ -288,6 +307,22 @@ class Pengukur {
     {
       std::lock_guard l(penonton_.kanvas.mu);
       h.psnrAkhir = psnr(penonton_.kanvas.piksel, layar);
+      std::vector<std::uint8_t> lain = penonton_.kanvas.piksel;
+      const auto psnrJendela = [&](xcb_window_t j) {
+        const Kotak4 r = letakJendela(meja_, j);
+        if (lain.size() != layar.size()) return 0.0;
+        const double d = uji::psnrKotak({penonton_.kanvas.piksel, kLebar, r.x, r.y},
+                                        {layar, kLebar, r.x, r.y}, r.w, r.h);
+        for (int y = r.y; y < r.y + r.h; ++y) {  // left out of the rest
+          const std::size_t i = (static_cast<std::size_t>(y) * kLebar + r.x) * 4;
+          std::copy_n(layar.begin() + static_cast<std::ptrdiff_t>(i), r.w * 4,
+                      lain.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        return d;
+      };
+      h.psnrVideo = psnrJendela(meja_.video);
+      h.psnrFoto = psnrJendela(meja_.foto);
+      h.psnrLain = psnr(lain, layar);
     }
     hasil_.push_back(h);
     std::fprintf(stderr, "%s done\n", nama.c_str());
@@ -370,7 +405,7 @@ void faseDiam(Pengukur& u) {
   u.ukur("diam", 0, [] { tidur(5s); });
 }
 
-void cetakTabel(const std::vector<Hasil>& hasil) {
+void cetakTabelUtama(const std::vector<Hasil>& hasil) {
   std::printf(
       "| phase | seconds | bytes to viewer | e2e B/frame | host CPU s | frames | "
       "latency median ms | latency p99 ms | samples (lost) | final PSNR dB |\n");
@@ -385,6 +420,17 @@ void cetakTabel(const std::vector<Hasil>& hasil) {
   }
 }
 
+void cetakTabel(const std::vector<Hasil>& hasil) {
+  cetakTabelUtama(hasil);
+  std::printf(
+      "\n| phase | bytes in the 3 s still after it | final PSNR dB: video window | photo "
+      "window | rest |\n");
+  std::printf("|---|---|---|---|---|\n");
+  for (const auto& h : hasil) {
+    std::printf("| %s | %lld | %.1f | %.1f | %.1f |\n", h.fase.c_str(),
+                static_cast<long long>(h.bitaDiam), h.psnrVideo, h.psnrFoto, h.psnrLain);
+  }
+}
 // Starts the relay on loopback; the viewer's data folder is the relay helper's, the host child
 // gets folder/tuan.
 bool mulaiRelay(RelayLokalUji& relay) {

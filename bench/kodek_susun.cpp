@@ -105,6 +105,36 @@ void BM_SusunKecil(benchmark::State& state) {
   state.SetLabel(wilayah ? "wilayah 400x300" : "satu petak");
 }
 
+// One typed character: a 6 x 11 glyph appears in a line of the text page, composed against the
+// picture before it at level 1. Arg: 1 when the viewer agreed to compact palette boxes.
+void BM_SusunKetik(benchmark::State& state) {
+  const auto& awal = gambar(1);
+  std::vector<std::uint8_t> baru = awal;
+  const int x0 = 700, y0 = 400;
+  for (int y = y0; y < y0 + 11; ++y) {
+    for (int x = x0; x < x0 + 6; ++x) {
+      if ((x * 3 + y * 5) % 4 == 0) continue;
+      std::uint8_t* p = baru.data() + (static_cast<std::size_t>(y) * kLebar + x) * 4;
+      p[0] = p[1] = p[2] = 0x10;
+    }
+  }
+  const PetaUbah peta = petaUbah(awal, baru, kLebar, kTinggi);
+  PenyusunBingkai penyusun;
+  PemampatRingkas ringkas;
+  const TambahanSusun tambahan{{}, state.range(0) ? &ringkas : nullptr};
+  HasilSusun hasil;
+  const double mulai = cpuProsesMs();
+  for (auto _ : state) {
+    hasil =
+        penyusun.susun(baru, kLebar, kTinggi, peta, false, tingkatMutu[1], x0, y0, awal, tambahan);
+    benchmark::DoNotOptimize(hasil.pesan.data());
+  }
+  catatCpu(state, mulai);
+  catatHasil(state, hasil);
+  state.counters["ringkas"] = hasil.jumlahKode[kKodeRingkas];
+  state.SetLabel(state.range(0) ? "ringkas" : "png");
+}
+
 // Decoding a whole frame onto a canvas of the same size. Args: picture kind, level.
 void BM_Gambar(benchmark::State& state) {
   const int jenis = static_cast<int>(state.range(0)), tingkat = static_cast<int>(state.range(1));
@@ -127,6 +157,7 @@ BENCHMARK(BM_SusunPenuh)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_SusunKecil)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SusunKetik)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Gambar)->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "dasar/format.h"
 #include "kodek/ambil_gambar.h"
@@ -27,6 +28,8 @@ struct PenulisJpeg {
   PenulisJpeg& operator=(const PenulisJpeg&) = delete;
 };
 
+std::atomic<std::uint64_t> jumlahJpeg_{0};
+
 PenulisJpeg& penulisJpeg() {
   thread_local PenulisJpeg p;
   return p;
@@ -34,9 +37,12 @@ PenulisJpeg& penulisJpeg() {
 
 }  // namespace
 
+std::uint64_t jumlahJpeg() { return jumlahJpeg_.load(std::memory_order_relaxed); }
+
 Hasil<std::vector<std::uint8_t>> kodeJpeg(const std::uint8_t* piksel, int lebar, int tinggi,
                                           int pitch, FormatPiksel format, int mutu,
                                           bool chromaPenuh) {
+  jumlahJpeg_.fetch_add(1, std::memory_order_relaxed);
   PenulisJpeg& p = penulisJpeg();
   if (!p.tj) return gagal("jpeg: tidak bisa dibuat");
   if (lebar <= 0 || tinggi <= 0) return gagal("jpeg: ukuran tidak sah");

@@ -18,6 +18,9 @@ Hasil<std::vector<std::uint8_t>> kodeJpeg(const std::uint8_t* piksel, int lebar,
                                           int pitch, FormatPiksel format, int mutu,
                                           bool chromaPenuh = false);
 
+// JPEG images encoded so far by this process.
+std::uint64_t jumlahJpeg();
+
 // Encodes the box `r` of a picture lebar pixels wide at `skala` percent and quality `mutu`,
 // grey when `abu`. At full scale in colour the picture's rows go to the writer directly.
 Hasil<std::vector<std::uint8_t>> kodeJpegKotak(std::span<const std::uint8_t> gambar, int lebar,

@@ -116,7 +116,8 @@ Hasil<HasilPalet> kodePalet(std::span<const std::uint8_t> gambar, int lebar, Kot
   if (!kira) return gagal(kira.error());
   auto png = penulisPNG().tulis(indeks->data(), r.lebar(), r.tinggi(), palet.data(), n);
   if (!png) return gagal(png.error());
-  return HasilPalet{std::move(*png), *kira};
+  // n is the palette size; an approximated palette means more colours than it holds.
+  return HasilPalet{std::move(*png), *kira, *kira ? kBatasWarnaPalet : n};
 }
 
 Hasil<void> paletMentah(std::span<const std::uint8_t> gambar, int lebar, Kotak r, bool abu,

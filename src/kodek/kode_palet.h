@@ -15,6 +15,7 @@ inline constexpr int kBatasWarnaPalet = 256;
 struct HasilPalet {
   std::vector<std::uint8_t> png;
   bool kira = false;  // approximated: the box had more colours than the limit
+  int warna = 0;      // distinct colours of the box; 256 when more than the palette took
 };
 
 // Encodes the box `r` of a picture lebar pixels wide with at most `batas` palette entries (the

@@ -43,7 +43,8 @@ Hasil<KotakJadi> kodekan(std::span<const std::uint8_t> gambar, int lebar, bool h
   if (rencana.kelas == kKelasPalet) {
     auto palet = kodePalet(gambar, lebar, r, t.abu, halus ? kBatasWarnaPalet : t.palet);
     if (palet) {
-      if (!halus && palet->png.size() >= kPngBandingJpeg) {
+      const bool datar = t.condong >= 100 && palet->warna <= kWarnaTanpaJpeg;
+      if (!halus && !datar && palet->png.size() >= kPngBandingJpeg) {
         auto jpeg = kodeJpegKotak(gambar, lebar, r, t.skala, t.jpeg, t.abu);
         if (jpeg && static_cast<std::uint64_t>(t.condong) * jpeg->size() <
                         static_cast<std::uint64_t>(palet->png.size()) * 100) {

@@ -13,6 +13,9 @@ namespace kavra {
 
 // Below this PNG length a palette box is never compared against its JPEG.
 inline constexpr std::size_t kPngBandingJpeg = 1024;
+// Nor is a box of at most this many colours where the bias favours the PNG (`condong` of 100
+// and above): flat text and UI, whose JPEG is never the smaller one.
+inline constexpr int kWarnaTanpaJpeg = 16;
 
 struct KotakJadi {
   Kotak r;                        // the planned rectangle, unchanged

@@ -195,6 +195,27 @@ TEST(Kodekan, PngLawanJpegMengikutiCondong) {
   EXPECT_GT(lebihPanjang, 0);  // below 100 % bias a somewhat longer JPEG still wins
 }
 
+// A large box of flat text is written as PNG alone where the bias favours PNG; where it favours
+// JPEG (levels 3 and 4) the two are still compared.
+TEST(Kodekan, TeksDatarBesarTidakDikodekJugaSebagaiJpeg) {
+  GambarUji p(512, 64, 0xFFFFFF);
+  uji::Acak acak(3);
+  p.teks(0, 0, 512, 64, 0x202020, acak);
+  const RencanaKotak rk{{0, 0, 512, 64}, kKelasPalet, 0};
+  for (int i = 0; i < kJumlahTingkat; ++i) {
+    SCOPED_TRACE(tingkatMutu[i].nama);
+    const auto jpeg0 = jumlahJpeg();
+    auto k = kodekan(p.span(), p.lebar, false, rk, tingkatMutu[i]);
+    ASSERT_TRUE(k);
+    const bool banding = tingkatMutu[i].condong < 100;
+    EXPECT_EQ(jumlahJpeg() - jpeg0, banding ? 1u : 0u);
+    if (!banding) {
+      EXPECT_EQ(k->kode, 2);
+      EXPECT_GE(k->isi.size(), kPngBandingJpeg);  // large enough to be compared otherwise
+    }
+  }
+}
+
 TEST(Kodekan, SkalaJpegDanPenghalusan) {
   GambarUji p = foto(65, 33);
   RencanaKotak rk{{0, 0, 65, 33}, kKelasFoto, 0};

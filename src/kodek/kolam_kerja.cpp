@@ -44,15 +44,23 @@ KolamKerja::Kelompok* KolamKerja::klaimDari(Kelompok* k, std::size_t& i) {
   return k;
 }
 
-void KolamKerja::kerjakan(Kelompok* k, std::size_t i, std::unique_lock<std::mutex>& lk) {
-  lk.unlock();
+namespace {
+
+void jalankanSatu(void (*fn)(void*, std::size_t), void* ctx, std::size_t i) {
   try {
-    k->fn(k->ctx, i);
+    fn(ctx, i);
   } catch (const std::exception& e) {
     catatf("kolam kerja: pekerjaan gagal: %s", e.what());
   } catch (...) {
     catat("kolam kerja: pekerjaan gagal");
   }
+}
+
+}  // namespace
+
+void KolamKerja::kerjakan(Kelompok* k, std::size_t i, std::unique_lock<std::mutex>& lk) {
+  lk.unlock();
+  jalankanSatu(k->fn, k->ctx, i);
   lk.lock();
   if (++k->selesai == k->n) adaSelesai_.notify_all();
 }
@@ -71,6 +79,11 @@ void KolamKerja::putaran() {
 
 void KolamKerja::jalankanMentah(std::size_t n, void (*fn)(void*, std::size_t), void* ctx) {
   if (n == 0) return;
+  if (n == 1) {
+    // One job runs here: waking a worker and waiting for it costs more than most jobs.
+    jalankanSatu(fn, ctx, 0);
+    return;
+  }
   Kelompok k{fn, ctx, n};
   std::unique_lock lk(mu_);
   if (henti_) {
@@ -85,11 +98,7 @@ void KolamKerja::jalankanMentah(std::size_t n, void (*fn)(void*, std::size_t), v
     kepala_ = &k;
   }
   ekor_ = &k;
-  if (n == 1) {
-    adaKerja_.notify_one();
-  } else {
-    adaKerja_.notify_all();
-  }
+  adaKerja_.notify_all();
   if (diDalamKolam) {
     // A worker waiting on its own nested jobs runs them itself, so the pool cannot starve.
     while (k.berikut < k.n) {

@@ -20,9 +20,10 @@ class KolamKerja {
 
   unsigned ukuran() const { return static_cast<unsigned>(pekerja_.size()); }
 
-  // Runs f(0) .. f(n - 1) on the workers and returns when all have finished. At most ukuran()
-  // jobs of one call run at once. Any thread may call, also from inside a job (the caller then
-  // helps with its own jobs, so nested calls cannot deadlock). f must not throw.
+  // Runs f(0) .. f(n - 1) on the workers and returns when all have finished; a single job runs
+  // on the calling thread. At most ukuran() jobs of one call run at once. Any thread may call, also
+  // from inside a job (the caller then helps with its own jobs, so nested calls cannot deadlock). f
+  // must not throw.
   template <class F>
   void jalankan(std::size_t n, F&& f) {
     using Fn = std::remove_reference_t<F>;

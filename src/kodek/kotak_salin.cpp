@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dasar/format.h"
+#include "kodek/pangkas.h"
 
 namespace kavra {
 namespace {
@@ -207,6 +208,9 @@ std::vector<Salinan> cariSalin(std::span<const std::uint8_t> lama,
     const Kotak a{std::max(0, mentah.kiri), std::max(0, mentah.atas), std::min(lebar, mentah.kanan),
                   std::min(tinggi, mentah.bawah)};
     if (luas(a) < kLebarPetak * kTinggiPetak) continue;
+    // A change whose differing pixels lie in less than a tile (a typed character) is cheaper
+    // sent as it is than searched for: no copy can bring more than those pixels.
+    if (luas(kotakBeda(lama, baru, lebar, a)) < kLebarPetak * kTinggiPetak) continue;
     const Salinan s = salinTerbaik(d, a, takPasti);
     if (s.tujuan.kosong()) continue;
     // Applied in list order against the canvas: never read what an earlier copy wrote.

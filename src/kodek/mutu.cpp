@@ -31,6 +31,14 @@ const TingkatMutu& barisMutu(int indeks) {
   return tingkatMutu[static_cast<std::size_t>(indeks)];
 }
 
+TingkatMutu tingkatAkhir(const TingkatMutu& t, int mutu) {
+  TingkatMutu a = t;
+  a.skala = 100;
+  a.diam = mutu;
+  a.chromaPenuh = true;
+  return a;
+}
+
 std::string_view labelOpsi(std::string_view opsi) {
   for (const auto& n : namaOpsi) {
     if (n.opsi == opsi) return n.label;

@@ -34,6 +34,10 @@ inline constexpr int kJumlahTingkat = static_cast<int>(tingkatMutu.size());
 // The level row for an index; an index outside the table gives level 1.
 const TingkatMutu& barisMutu(int indeks);
 
+// Level `t` as the refinement that ends a still period uses it: photo boxes at full size with
+// full chroma and JPEG quality `mutu`.
+TingkatMutu tingkatAkhir(const TingkatMutu& t, int mutu);
+
 // Option text and the label the viewer shows for it.
 struct NamaOpsi {
   std::string_view opsi;

@@ -109,6 +109,7 @@ bool tulisMentah(png_structp png, png_infop info, std::vector<std::uint8_t>* kel
 Hasil<std::vector<std::uint8_t>> PenulisPNG::tulis(const std::uint8_t* indeks, int lebar,
                                                    int tinggi, const std::uint8_t* paletRGB,
                                                    int n) {
+  jumlah_.fetch_add(1, std::memory_order_relaxed);
   if (lebar <= 0 || tinggi <= 0 || n < 1 || n > 256) return gagal("png: ukuran tidak sah");
   png_color palet[256];
   for (int i = 0; i < n; ++i) {

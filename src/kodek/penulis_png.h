@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide indexed-colour PNG writer (libpng, default compression level) and the pool
 // of its work buffers.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -34,9 +35,12 @@ class PenulisPNG {
 
   // Buffer pool for the writer's output and for callers' index images.
   KolamPNG& kolam() { return kolam_; }
+  // Images this writer was asked to encode so far.
+  std::uint64_t jumlahTulis() const { return jumlah_.load(std::memory_order_relaxed); }
 
  private:
   KolamPNG kolam_;
+  std::atomic<std::uint64_t> jumlah_{0};
 };
 
 PenulisPNG& penulisPNG();

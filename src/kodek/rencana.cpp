@@ -40,8 +40,14 @@ void golongkanSemua(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
       }
     }
   };
-  std::size_t jumlah = std::min<std::size_t>(kolam.ukuran(), static_cast<std::size_t>(l.baris));
-  kolam.jalankan(jumlah, pekerja);
+  // As many workers as rows with a changed tile, up to the pool's size: a change of a few
+  // tiles in one row is classified on this thread.
+  std::size_t barisUbah = 0;
+  for (int r = 0; r < l.baris && barisUbah < kolam.ukuran(); ++r) {
+    const auto awal = peta.begin() + static_cast<std::ptrdiff_t>(r) * l.g.kolom;
+    if (std::any_of(awal, awal + l.g.kolom, [](std::uint8_t f) { return f != 0; })) ++barisUbah;
+  }
+  kolam.jalankan(barisUbah, pekerja);
 }
 
 // Rectangle from the top-left of tile (c0, r0) to the bottom-right of tile (c1, r1).
@@ -78,6 +84,34 @@ void rencanaFoto(const Lembar& l, int lebar, int tinggi, std::vector<RencanaKota
       bawahR = std::max(bawahR, bawah);
     }
     tutup();
+  }
+}
+
+// Photo regions that cover photo tiles only: one box per run of a tile row, extending the box
+// above when it has the same columns.
+void rencanaFotoRapat(const Lembar& l, int lebar, int tinggi, std::vector<RencanaKotak>& keluar) {
+  const std::size_t awal = keluar.size();
+  for (int r = 0; r < l.baris; ++r) {
+    for (int c = 0; c < l.g.kolom;) {
+      if (l.kelasDi(c, r) != kKelasFoto) {
+        ++c;
+        continue;
+      }
+      int akhir = c + 1;
+      while (akhir < l.g.kolom && l.kelasDi(akhir, r) == kKelasFoto) ++akhir;
+      const Kotak k = kotakPetak(c, r, akhir - 1, r, lebar, tinggi);
+      auto atas =
+          std::find_if(keluar.begin() + static_cast<std::ptrdiff_t>(awal), keluar.end(),
+                       [&](const RencanaKotak& a) {
+                         return a.r.bawah == k.atas && a.r.kiri == k.kiri && a.r.kanan == k.kanan;
+                       });
+      if (atas != keluar.end()) {
+        atas->r.bawah = k.bawah;
+      } else {
+        keluar.push_back({k, kKelasFoto, 0});
+      }
+      c = akhir;
+    }
   }
 }
 
@@ -125,7 +159,7 @@ void rencanaTepat(const Lembar& l, int lebar, int tinggi, std::vector<RencanaKot
 }  // namespace
 
 void rencanakan(std::span<const std::uint8_t> gambar, int lebar, int tinggi, const PetaUbah& peta,
-                bool abu, std::vector<RencanaKotak>& keluar) {
+                bool abu, std::vector<RencanaKotak>& keluar, bool rapat) {
   keluar.clear();
   thread_local Lembar l;
   l.g = gridPetak(lebar, tinggi);
@@ -135,14 +169,18 @@ void rencanakan(std::span<const std::uint8_t> gambar, int lebar, int tinggi, con
   l.kelas.assign(n, kKelasTetap);
   l.warna.assign(n, 0);
   golongkanSemua(gambar, lebar, tinggi, peta, abu, l);
-  rencanaFoto(l, lebar, tinggi, keluar);
+  if (rapat) {
+    rencanaFotoRapat(l, lebar, tinggi, keluar);
+  } else {
+    rencanaFoto(l, lebar, tinggi, keluar);
+  }
   rencanaTepat(l, lebar, tinggi, keluar);
 }
 
 std::vector<RencanaKotak> rencanakan(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
-                                     const PetaUbah& peta, bool abu) {
+                                     const PetaUbah& peta, bool abu, bool rapat) {
   std::vector<RencanaKotak> keluar;
-  rencanakan(gambar, lebar, tinggi, peta, abu, keluar);
+  rencanakan(gambar, lebar, tinggi, peta, abu, keluar, rapat);
   return keluar;
 }
 

@@ -27,12 +27,14 @@ inline constexpr int kTinggiPolosMaks = 256;  // merged solid box height limit
 // Plans the tiles flagged in `peta` (rows = its length / grid columns, never beyond the picture).
 // Classification runs on the process-wide worker pool; the rest on the calling task. Returns the
 // photo regions (band by band, left to right) followed by the exact boxes. A picture smaller than
-// lebar x tinggi gives no boxes.
+// lebar x tinggi gives no boxes. With `rapat` a photo region covers photo tiles of the map only
+// (runs of a tile row, joined downwards when their columns agree), so it paints over no tile the
+// map leaves out: refinement uses it, since what it covers is never sent again.
 std::vector<RencanaKotak> rencanakan(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
-                                     const PetaUbah& peta, bool abu);
+                                     const PetaUbah& peta, bool abu, bool rapat = false);
 
 // As above, writing into `keluar` (its storage is reused from call to call).
 void rencanakan(std::span<const std::uint8_t> gambar, int lebar, int tinggi, const PetaUbah& peta,
-                bool abu, std::vector<RencanaKotak>& keluar);
+                bool abu, std::vector<RencanaKotak>& keluar, bool rapat = false);
 
 }  // namespace kavra

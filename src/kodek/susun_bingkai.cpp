@@ -7,6 +7,7 @@
 #include "kodek/kolam_kerja.h"
 #include "kodek/palet_ringkas.h"
 #include "kodek/pangkas.h"
+#include "kodek/penulis_png.h"
 #include "kodek/tulis_bingkai.h"
 
 namespace kavra {
@@ -36,26 +37,70 @@ constexpr long long kLuasRingkasBingkai = 262144;
 
 }  // namespace
 
-bool PenyusunBingkai::jadikanRingkas(std::span<const std::uint8_t> gambar, int lebar, bool halus,
-                                     const TingkatMutu& tingkat, PemampatRingkas& ringkas) {
+void PenyusunBingkai::pilihRingkas() {
   long long sisa = kLuasRingkasBingkai;
+  for (std::size_t i = 0; i < rencana_.size(); ++i) {
+    const RencanaKotak& k = rencana_[i];
+    const long long luas = 1LL * k.r.lebar() * k.r.tinggi();
+    if (k.kelas != kKelasPalet || luas > kLuasRingkasMaks || luas > sisa) continue;
+    calon_[i] = 1;
+    sisa -= luas;
+  }
+}
+
+void PenyusunBingkai::kodekanKotak(std::span<const std::uint8_t> gambar, int lebar, bool halus,
+                                   const TingkatMutu& tingkat, std::size_t i) {
+  RencanaKotak rencana = rencana_[i];
+  if (calon_[i]) {
+    PaletMentah& m = mentah_[i];
+    const int batas = halus ? kBatasWarnaPalet : tingkat.palet;
+    if (paletMentah(gambar, lebar, rencana.r, tingkat.abu, batas, m)) {
+      // The payload is made in send order by tulisRingkas.
+      jadi_[i] = KotakJadi{rencana.r, kKodeRingkas, {}, m.kira};
+      return;
+    }
+    // More than 256 colours: the colours were counted once, so the box goes straight to JPEG.
+    calon_[i] = 0;
+    rencana.kelas = kKelasFoto;
+  }
+  auto k = kodekan(gambar, lebar, halus, rencana, tingkat);
+  if (k) {
+    jadi_[i] = std::move(*k);
+  } else {
+    jadi_[i] = KotakJadi{rencana.r, 0, {}, false};
+    gagal_[i] = 1;
+  }
+}
+
+bool PenyusunBingkai::tulisRingkas(PemampatRingkas* ringkas, int lebar, PetaUbah& kasar) {
+  bool utuh = true;
   for (const auto* d : {&urutan_.pertama, &urutan_.kedua}) {
     for (std::uint32_t i : *d) {
       KotakJadi& k = jadi_[i];
-      const long long luas = 1LL * k.r.lebar() * k.r.tinggi();
-      if (k.kode != kKodePng || luas > kLuasRingkasMaks || luas > sisa) continue;
-      // The same palette the PNG holds: same box, same colour limit.
-      const int batas = halus ? kBatasWarnaPalet : tingkat.palet;
-      if (!paletMentah(gambar, lebar, k.r, tingkat.abu, batas, mentah_)) continue;
-      auto isi = ringkas.mampat(mentah_, k.r.lebar(), k.r.tinggi());
-      if (!isi) return false;
-      // Sent even when the PNG was smaller: the viewer's stream must read every part written.
-      k.kode = kKodeRingkas;
-      k.isi = std::move(*isi);
-      sisa -= luas;
+      if (k.kode != kKodeRingkas) continue;
+      const PaletMentah& m = mentah_[asal_[i]];
+      if (ringkas && utuh) {
+        auto isi = ringkas->mampat(m, k.r.lebar(), k.r.tinggi());
+        if (isi) {
+          // Sent even when a PNG would be smaller: the viewer's stream must read every part.
+          k.isi = std::move(*isi);
+          continue;
+        }
+        utuh = false;
+      }
+      auto png =
+          penulisPNG().tulis(m.indeks.data(), k.r.lebar(), k.r.tinggi(), m.palet.data(), m.jumlah);
+      k.kode = kKodePng;
+      // A PNG the writer refused leaves an empty payload, which the viewer skips; refinement
+      // sends the tiles again.
+      if (png) {
+        k.isi = std::move(*png);
+      } else {
+        tandaiPetak(k.r, lebar, kasar);
+      }
     }
   }
-  return true;
+  return utuh;
 }
 
 HasilSusun PenyusunBingkai::susun(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
@@ -67,7 +112,7 @@ HasilSusun PenyusunBingkai::susun(std::span<const std::uint8_t> gambar, int leba
   hasil.penuh.assign(peta.size(), 0);
   hasil.jpeg.assign(peta.size(), 0);
   if (!ukuranCocok(gambar, lebar, tinggi)) return hasil;
-  rencanakan(gambar, lebar, tinggi, peta, tingkat.abu, rencana_);
+  rencanakan(gambar, lebar, tinggi, peta, tingkat.abu, rencana_, halus);
   if (!halus && sebelum.size() == gambar.size()) {
     pangkasKotak(sebelum, gambar, lebar, rencana_);
     if (!tingkat.abu) gabungKotakPalet(gambar, lebar, tingkat.palet, rencana_);
@@ -75,18 +120,14 @@ HasilSusun PenyusunBingkai::susun(std::span<const std::uint8_t> gambar, int leba
   const std::size_t n = rencana_.size();
   jadi_.resize(n);
   gagal_.assign(n, 0);
+  calon_.assign(n, 0);
+  if (mentah_.size() < n) mentah_.resize(n);
+  if (tambahan.ringkas) pilihRingkas();
   // Each job writes only its own entries; the pool runs at most one job per processor at once.
-  kolamKerja().jalankan(n, [&](std::size_t i) {
-    auto k = kodekan(gambar, lebar, halus, rencana_[i], tingkat);
-    if (k) {
-      jadi_[i] = std::move(*k);
-    } else {
-      jadi_[i] = KotakJadi{rencana_[i].r, 0, {}, false};
-      gagal_[i] = 1;
-    }
-  });
+  kolamKerja().jalankan(n, [&](std::size_t i) { kodekanKotak(gambar, lebar, halus, tingkat, i); });
   // A box that failed to encode is left out and its tiles are marked for the next refinement.
   std::size_t tulis = 0;
+  asal_.clear();
   for (std::size_t i = 0; i < n; ++i) {
     if (gagal_[i] || (tingkat.diam > 0 && jadi_[i].kasar))
       tandaiPetak(jadi_[i].r, lebar, hasil.kasar);
@@ -94,13 +135,13 @@ HasilSusun PenyusunBingkai::susun(std::span<const std::uint8_t> gambar, int leba
     if (jadi_[i].kode == 0) tandaiPetak(jadi_[i].r, lebar, hasil.jpeg);
     tandaiPetakPenuh(jadi_[i].r, lebar, tinggi, hasil.penuh);
     if (tulis != i) jadi_[tulis] = std::move(jadi_[i]);
+    asal_.push_back(static_cast<std::uint32_t>(i));
     ++tulis;
   }
   jadi_.resize(tulis);
+  // Compact boxes have no payload yet: they count as their record alone when ordering.
   bagiPesan(jadi_, kursorX, kursorY, urutan_);
-  if (tambahan.ringkas && !jadikanRingkas(gambar, lebar, halus, tingkat, *tambahan.ringkas)) {
-    hasil.ringkasGagal = true;
-  }
+  if (!tulisRingkas(tambahan.ringkas, lebar, hasil.kasar)) hasil.ringkasGagal = true;
   // Copies read the canvas as the viewer holds it, so they go first, in their order.
   for (std::size_t s = 0; s < tambahan.salin.size(); ++s) {
     const Salinan& c = tambahan.salin[s];

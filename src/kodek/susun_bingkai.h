@@ -58,17 +58,25 @@ class PenyusunBingkai {
                    const TambahanSusun& tambahan = {});
 
  private:
-  // Turns the small palette boxes of the ordered messages into compact boxes, in send order.
-  // False when the stream failed (it was restarted; boxes after the failure stayed PNG).
-  bool jadikanRingkas(std::span<const std::uint8_t> gambar, int lebar, bool halus,
-                      const TingkatMutu& tingkat, PemampatRingkas& ringkas);
+  // Picks the palette boxes that go out compact, before anything is encoded: they get only
+  // their palette and indices, never a PNG.
+  void pilihRingkas();
+  // Encodes box i (a job of the worker pool).
+  void kodekanKotak(std::span<const std::uint8_t> gambar, int lebar, bool halus,
+                    const TingkatMutu& tingkat, std::size_t i);
+  // Deflates the compact boxes of the ordered messages into the stream, in send order. Without
+  // a stream, or after it failed, they are written as PNG from the same palette. False when the
+  // stream failed (it was restarted). A box no PNG could be made of is flagged in `kasar`.
+  bool tulisRingkas(PemampatRingkas* ringkas, int lebar, PetaUbah& kasar);
 
   std::vector<RencanaKotak> rencana_;
   std::vector<KotakJadi> jadi_;
   std::vector<std::uint8_t> gagal_;  // per box: encoding failed
+  std::vector<std::uint8_t> calon_;  // per planned box: to go out compact
+  std::vector<PaletMentah> mentah_;  // per planned box: the palette of a compact box
+  std::vector<std::uint32_t> asal_;  // per written box: its planned index
   UrutanPesan urutan_;
   std::vector<const KotakJadi*> daftar_;
-  PaletMentah mentah_;
 };
 
 // One-off composing with a fresh composer; see PenyusunBingkai::susun.

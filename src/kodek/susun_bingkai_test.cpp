@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "bantu/gambar_uji.h"
+#include "bantu/psnr_uji.h"
 #include "kodek/bagi_pesan.h"
+#include "kodek/kanvas.h"
+#include "kodek/kode_jpeg.h"
+#include "kodek/palet_ringkas.h"
+#include "kodek/penulis_png.h"
+#include "kodek/peta_ubah.h"
 #include "kodek/tulis_bingkai.h"
 
 namespace kavra {
@@ -122,6 +129,107 @@ TEST(TandaiPetak, KotakMenandaiSetiapPetakYangDisentuhnya) {
   // Rectangles past the map are cut at its end.
   tandaiPetak({600, 150, 700, 300}, lebar, peta);
   EXPECT_EQ(peta[4 * 10 + 9], 1);
+}
+
+// What a viewer holds after every message of `h` is painted on `k`.
+void terapkan(Kanvas& k, const HasilSusun& h) {
+  for (const auto& m : h.pesan) ASSERT_TRUE(k.gambar(m));
+}
+
+::testing::AssertionResult samaDiLuar(Kanvas& k, const uji::GambarUji& p,
+                                      std::initializer_list<Kotak> kecuali) {
+  for (int y = 0; y < p.tinggi; ++y) {
+    for (int x = 0; x < p.lebar; ++x) {
+      if (std::any_of(kecuali.begin(), kecuali.end(), [&](const Kotak& r) {
+            return x >= r.kiri && x < r.kanan && y >= r.atas && y < r.bawah;
+          })) {
+        continue;
+      }
+      const std::size_t i = (static_cast<std::size_t>(y) * p.lebar + x) * 4;
+      if (!std::equal(&p.data[i], &p.data[i] + 3, &k.piksel[i])) {
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") differs";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Each box is encoded by one encoder: a compact box is never made a PNG first, and a palette
+// run with too many colours goes to JPEG without a PNG. The viewer paints all of it exactly.
+TEST(SusunBingkai, SetiapKotakDikodekOlehSatuPenyandiSaja) {
+  uji::GambarUji p(256, 64, 0xFFFFFF);
+  p.tulisan(0, 0, 128, 32, 0xFFFFFF, 3);  // a palette run of two tiles
+  // Tile row 1: 120 colours of their own in each tile over a flat field, so every tile is a
+  // palette tile but the run of four holds 480 colours.
+  for (int t = 0; t < 4; ++t) p.warnaWarni({t * 64, 32, t * 64 + 60, 34}, 120, 0x10000u * t);
+  PetaUbah peta(8, 1);
+  peta[2] = peta[3] = 0;
+  struct Kasus {
+    const char* nama;
+    bool ringkas;
+    int png, kodePng, kodeRingkas;
+  };
+  for (const Kasus k : {Kasus{"agreed", true, 0, 0, 1}, Kasus{"older viewer", false, 1, 1, 0}}) {
+    SCOPED_TRACE(k.nama);
+    PemampatRingkas ringkas;
+    Kanvas kanvas;
+    kanvas.mulaiRingkas();
+    const auto png0 = penulisPNG().jumlahTulis();
+    const auto jpeg0 = jumlahJpeg();
+    const HasilSusun h = susunBingkai(p.data, p.lebar, p.tinggi, peta, false, barisMutu(1), 0, 0,
+                                      {}, {{}, k.ringkas ? &ringkas : nullptr});
+    EXPECT_EQ(penulisPNG().jumlahTulis() - png0, static_cast<std::uint64_t>(k.png));
+    EXPECT_EQ(jumlahJpeg() - jpeg0, 1u);
+    EXPECT_EQ(h.jumlahKode[kKodePng], k.kodePng);
+    EXPECT_EQ(h.jumlahKode[kKodeRingkas], k.kodeRingkas);
+    EXPECT_EQ(h.jumlahKode[kKodeJpeg], 1);
+    terapkan(kanvas, h);
+    EXPECT_TRUE(samaDiLuar(kanvas, p, {{128, 0, 256, 32}, {0, 32, 256, 64}}));
+  }
+}
+
+// Motion in two photo areas with text between them, then stillness: one still pass leaves the
+// text exact (no photo box of that pass reaches over it) and the photos at 50 dB at least, for
+// a viewer with and without the extensions.
+TEST(SusunBingkai, LayarDiamTepatPadaTeksDanTajamPadaFoto) {
+  const Kotak fotoA{64, 64, 192, 160}, fotoB{384, 64, 512, 160};
+  for (const bool tambahan : {false, true}) {
+    SCOPED_TRACE(tambahan ? "agreed" : "older viewer");
+    uji::GambarUji p(640, 320, 0xF4F4F4);
+    uji::Acak acak(5);
+    p.teks(0, 0, 640, 320, 0x202020, acak);
+    PemampatRingkas ringkas;
+    Kanvas kanvas;
+    kanvas.mulaiRingkas();
+    const TambahanSusun ext{{}, tambahan ? &ringkas : nullptr};
+    const TingkatMutu& t = barisMutu(1);
+    PenyusunBingkai penyusun;
+    std::vector<std::uint8_t> ref;
+    PetaUbah peta, diam(static_cast<std::size_t>(gridPetak(p.lebar, p.tinggi).jumlah()), 0);
+    for (int langkah = 0; langkah < 6; ++langkah) {
+      // Each step moves one of the two areas only.
+      uji::Acak a(100 + static_cast<std::uint32_t>(langkah));
+      const Kotak f = langkah % 2 ? fotoB : fotoA;
+      p.foto(f.kiri, f.atas, f.kanan, f.bawah, a);
+      petaUbah(ref.empty() ? std::span<const std::uint8_t>() : ref, p.data, p.lebar, p.tinggi,
+               peta);
+      const HasilSusun h =
+          penyusun.susun(p.data, p.lebar, p.tinggi, peta, false, t, 0, 0, ref, ext);
+      terapkan(kanvas, h);
+      for (std::size_t i = 0; i < diam.size(); ++i) diam[i] |= h.kasar[i] | h.jpeg[i];
+      ref = p.data;
+    }
+    const HasilSusun h =
+        penyusun.susun(p.data, p.lebar, p.tinggi, diam, true, tingkatAkhir(t, 100), 0, 0, {}, ext);
+    EXPECT_FALSE(h.ringkasGagal);
+    terapkan(kanvas, h);
+    EXPECT_TRUE(samaDiLuar(kanvas, p, {fotoA, fotoB}));
+    for (const Kotak& f : {fotoA, fotoB}) {
+      EXPECT_GE(uji::psnrKotak({kanvas.piksel, p.lebar, f.kiri, f.atas},
+                               {p.data, p.lebar, f.kiri, f.atas}, f.lebar(), f.tinggi()),
+                50);
+    }
+  }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include "dasar/format.h"
 #include "kodek/bingkai.h"
-#include "kodek/cukup_jpeg.h"
 #include "kodek/kotak_salin.h"
 #include "kodek/mutu.h"
 #include "kodek/peta_ubah.h"
@@ -248,7 +247,7 @@ std::optional<Galat> LayananLayar::kirimGambar(const TingkatMutu& t, bool baru) 
 
   HasilSusun hasil;
   const bool ubah = baru && susunUbah(t, kx, ky, hasil);
-  if (!ubah && !susunHalus(t, kx, ky, hasil)) susunAkhir(t, kx, ky, hasil);
+  if (!ubah) susunHalus(t, kx, ky, hasil);
   if (auto g = kirimBingkai(hasil)) return g;
   if (ubah) majukanRef();
   return std::nullopt;
@@ -281,8 +280,13 @@ bool LayananLayar::susunUbah(const TingkatMutu& t, int kx, int ky, HasilSusun& h
   if (hasil.ringkasGagal) bolehRingkas_ = false;
   if (kasar_.size() != peta_.size()) kasar_.assign(peta_.size(), 0);
   for (std::size_t i = 0; i < peta_.size() && i < hasil.kasar.size(); ++i) {
-    // A tile only partly sent again keeps what it still awaits.
-    if (peta_[i]) kasar_[i] = hasil.kasar[i] || (kasar_[i] && !hasil.penuh[i]);
+    // Also an unchanged tile a photo region painted over is coarse now; a tile only partly sent
+    // again keeps what it still awaits.
+    if (hasil.kasar[i]) {
+      kasar_[i] = 1;
+    } else if (peta_[i] && hasil.penuh[i]) {
+      kasar_[i] = 0;
+    }
   }
   catatRugi(peta_, hasil);
   akhirSudah_ = false;
@@ -291,44 +295,33 @@ bool LayananLayar::susunUbah(const TingkatMutu& t, int kx, int ky, HasilSusun& h
 }
 
 bool LayananLayar::susunHalus(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil) {
-  if (t.diam < 1 || !adaKasar()) return false;
+  const bool akhir = atur_.mutuAkhir > 0;
+  if (t.diam < 1 && !akhir) return false;
+  const bool adaRugi =
+      akhir && !akhirSudah_ && std::any_of(rugi_.begin(), rugi_.end(), [](auto f) { return f; });
+  if (!adaKasar() && !adaRugi) return false;
   if (Jam::now() - ubahTerakhir_ <= tunda(t)) return false;
   if (!adaRef_ || ref_.size() != buf_.size()) return false;
-  if (kasar_.size() != static_cast<std::size_t>(gridPetak(lebar_, tinggi_).jumlah())) return false;
-  salin_.clear();
-  hasil = penyusun_.susun(ref_, lebar_, tinggi_, kasar_, true, t, kx, ky, {}, tambahan());
-  if (hasil.ringkasGagal) bolehRingkas_ = false;
-  catatRugi(kasar_, hasil);
-  if (atur_.mutuAkhir > 0) {
-    // What the refinement already brought to the bound is left out of the final refresh.
-    PetaUbah cukup;
-    tandaiJpegCukup(hasil.pesan, ref_, lebar_, tinggi_, atur_.psnrAkhir, cukup);
-    for (std::size_t i = 0; i < rugi_.size() && i < cukup.size(); ++i) {
-      if (cukup[i]) rugi_[i] = 0;
-    }
+  const auto jumlah = static_cast<std::size_t>(gridPetak(lebar_, tinggi_).jumlah());
+  // The tiles still coarse and, with the final quality set, every tile the viewer holds lossy:
+  // one pass brings them all to the end of this still period.
+  petaHalus_.assign(jumlah, 0);
+  for (const PetaUbah* m : {&kasar_, &rugi_}) {
+    if (m == &rugi_ && !akhir) continue;
+    if (m->size() != jumlah) continue;
+    for (std::size_t i = 0; i < jumlah; ++i) petaHalus_[i] |= (*m)[i];
   }
+  const TingkatMutu tingkat = akhir ? tingkatAkhir(t, atur_.mutuAkhir) : t;
+  salin_.clear();
+  hasil = penyusun_.susun(ref_, lebar_, tinggi_, petaHalus_, true, tingkat, kx, ky, {}, tambahan());
+  if (hasil.ringkasGagal) bolehRingkas_ = false;
+  catatRugi(petaHalus_, hasil);
   kasar_.clear();
-  return true;
-}
-
-bool LayananLayar::susunAkhir(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil) {
-  if (akhirSudah_ || atur_.mutuAkhir <= 0 || belumAck_ > 0 || adaKasar()) return false;
-  if (std::none_of(rugi_.begin(), rugi_.end(), [](std::uint8_t f) { return f != 0; })) {
-    return false;
+  if (akhir) {
+    // Once per still period: what is left lossy now stays until the next change.
+    rugi_.clear();
+    akhirSudah_ = true;
   }
-  if (Jam::now() - ubahTerakhir_ <= tunda(t) + atur_.tundaAkhir) return false;
-  if (!adaRef_ || ref_.size() != buf_.size()) return false;
-  if (rugi_.size() != static_cast<std::size_t>(gridPetak(lebar_, tinggi_).jumlah())) return false;
-  TingkatMutu akhir = t;
-  akhir.skala = 100;
-  akhir.diam = atur_.mutuAkhir;
-  akhir.chromaPenuh = true;
-  salin_.clear();
-  hasil = penyusun_.susun(ref_, lebar_, tinggi_, rugi_, true, akhir, kx, ky, {}, tambahan());
-  if (hasil.ringkasGagal) bolehRingkas_ = false;
-  // Once per still period: what is left lossy now stays until the next change.
-  rugi_.clear();
-  akhirSudah_ = true;
   return true;
 }
 
@@ -402,13 +395,10 @@ nanoseconds LayananLayar::jedaPutaran(const TingkatMutu& t, Jam::time_point awal
   const auto kini = Jam::now();
   nanoseconds selang = this->selang(t);
   const nanoseconds e = kini - ubahTerakhir_;
-  if (t.diam > 0 && adaKasar()) {
+  const bool akhir = !akhirSudah_ && atur_.mutuAkhir > 0 &&
+                     std::any_of(rugi_.begin(), rugi_.end(), [](std::uint8_t f) { return f != 0; });
+  if ((t.diam > 0 && adaKasar()) || akhir) {
     const nanoseconds g = tunda(t) + atur_.tambahHalus;
-    if (e < g) selang = std::min(selang, g - e);
-  }
-  // The final refresh is due a further tundaAkhir after that.
-  if (!akhirSudah_ && atur_.mutuAkhir > 0 && !rugi_.empty()) {
-    const nanoseconds g = tunda(t) + atur_.tundaAkhir + atur_.tambahHalus;
     if (e < g) selang = std::min(selang, g - e);
   }
   return std::max(selang - (kini - awal), atur_.jedaMin);

@@ -60,10 +60,9 @@ class LayananLayar {
   bool mulaiTangkap(std::int32_t pilih);
   // Composes the change frame of this pass; true when any tile changed.
   bool susunUbah(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil);
-  // Composes the refinement frame when it is due; true when it did.
+  // Composes the refinement frame when it is due; true when it did. With the final quality set
+  // it also brings the lossy tiles there, once per still period.
   bool susunHalus(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil);
-  // Composes the final refresh of the lossy tiles when it is due; true when it did.
-  bool susunAkhir(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil);
   // Notes which tiles the viewer now holds lossy after a frame of the tiles in `peta`.
   void catatRugi(const PetaUbah& peta, const HasilSusun& hasil);
   std::optional<Galat> kirimBingkai(const HasilSusun& hasil);
@@ -115,6 +114,7 @@ class LayananLayar {
   PetaUbah kabur_;           // as rugi_, but kept after the final refresh: never copied from
   bool akhirSudah_ = false;  // the final refresh of this still period was sent
   PetaUbah peta_;            // change map scratch
+  PetaUbah petaHalus_;       // refinement map scratch
   bool adaGambar_ = false;
   Jam::time_point ubahTerakhir_;
   int belumAck_ = 0;

@@ -678,12 +678,11 @@ TEST_F(LayananUji, GambarTerbitMembangunkanPutaranDenganJedaBingkai) {
   EXPECT_GE(Jam::now() - tBingkai, 80ms);
 }
 
-// After the refinement, a still screen gets one more frame that brings the photo area to 40 dB
-// at least; it comes once, and a change starts a new still period.
-TEST_F(LayananUji, SegarAkhirMembawaAreaFotoKeBatasSekali) {
+// A still screen gets one refinement that brings the photo area to 50 dB at least, even from a
+// level that sends it at half scale; it comes once, and a change starts a new still period.
+TEST_F(LayananUji, LayarDiamDihaluskanSekaliSampaiLimaPuluhDb) {
   PengaturanLayar atur = aturCepat();
   atur.tunda = 30ms;
-  atur.tundaAkhir = 80ms;
   mulai("tetap:3", atur);  // level 3: JPEG at half scale, refinement at quality 60
   lewatiMulai();
   GambarUji p(kW, kH, 0);
@@ -710,11 +709,11 @@ TEST_F(LayananUji, SegarAkhirMembawaAreaFotoKeBatasSekali) {
   for (int putaran = 0; putaran < 2; ++putaran) {
     ASSERT_TRUE(uji->lukis(p.span()));
     ASSERT_TRUE(terimaDanTerapkan(5000ms));  // the change
+    if (putaran == 0) {
+      EXPECT_LT(psnrKanvas(), 40);
+    }
     ASSERT_TRUE(terimaDanTerapkan(2000ms));  // the refinement
-    const double halus = psnrKanvas();
-    ASSERT_TRUE(terimaDanTerapkan(2000ms));  // the final refresh
-    EXPECT_GE(psnrKanvas(), 40);
-    EXPECT_GT(psnrKanvas(), halus + 1);
+    EXPECT_GE(psnrKanvas(), 50);
     EXPECT_TRUE(terimaBingkai(300ms).Jenis.empty()) << "only once per still period";
     p.titik(0, 0, 0x123456);  // a change: a new still period follows
     p.isi({64, 32, 128, 64}, 0x808080);

@@ -24,12 +24,10 @@ struct PengaturanLayar {
   std::size_t batasTeksPapan = kBatasTeksPapan;
   // Margin after the refinement delay by which a pass must start while coarse tiles wait.
   std::chrono::nanoseconds tambahHalus = std::chrono::milliseconds(50);
-  // Still time after the refinement delay before the areas still lossy are sent once more at
-  // `mutuAkhir` JPEG quality with full chroma.
-  std::chrono::nanoseconds tundaAkhir = std::chrono::seconds(2);
-  int mutuAkhir = 95;
-  // Tiles whose refinement already reaches this PSNR (dB, over the tile) are not refreshed.
-  double psnrAkhir = 40;
+  // JPEG quality of the refinement of a still screen: the tiles still coarse or lossy are sent
+  // once, photo tiles at this quality in full size and chroma, the rest exact. 0: the level's own
+  // refinement (`diam`) of the coarse tiles only.
+  int mutuAkhir = 100;
   // Offer the viewer copy boxes and compact palette boxes; they are used only once it agrees.
   bool tambahan = true;
   // Refinement delay in place of the level's own (`tunda`); none uses the level's.
