@@ -242,12 +242,10 @@ std::optional<Galat> LayananLayar::kirimGambar(const TingkatMutu& t, bool baru) 
     baru = adaGambar_;
   }
 
-  int kx = 0, ky = 0;
-  kv_kursor_posisi(kx, ky);
-
+  kursorPutaran_.reset();
   HasilSusun hasil;
-  const bool ubah = baru && susunUbah(t, kx, ky, hasil);
-  if (!ubah) susunHalus(t, kx, ky, hasil);
+  const bool ubah = baru && susunUbah(t, hasil);
+  if (!ubah) susunHalus(t, hasil);
   if (auto g = kirimBingkai(hasil)) return g;
   if (ubah) majukanRef();
   return std::nullopt;
@@ -262,7 +260,16 @@ void LayananLayar::majukanRef() {
   adaRef_ = true;
 }
 
-bool LayananLayar::susunUbah(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil) {
+std::pair<int, int> LayananLayar::kursor() {
+  if (!kursorPutaran_) {
+    int x = 0, y = 0;
+    kv_kursor_posisi(x, y);
+    kursorPutaran_.emplace(x, y);
+  }
+  return *kursorPutaran_;
+}
+
+bool LayananLayar::susunUbah(const TingkatMutu& t, HasilSusun& hasil) {
   if (adaRef_ && ref_.size() == buf_.size()) {
     petaUbahDalam(ref_, buf_, lebar_, tinggi_, ubah_, peta_);
   } else {
@@ -276,6 +283,7 @@ bool LayananLayar::susunUbah(const TingkatMutu& t, int kx, int ky, HasilSusun& h
   if (adaRef_ && ref_.size() == buf_.size()) sebelum = ref_;
   salin_.clear();
   if (bolehSalin_ && !sebelum.empty()) cariSalinan();
+  const auto [kx, ky] = kursor();
   hasil = penyusun_.susun(buf_, lebar_, tinggi_, peta_, false, t, kx, ky, sebelum, tambahan());
   if (hasil.ringkasGagal) bolehRingkas_ = false;
   if (kasar_.size() != peta_.size()) kasar_.assign(peta_.size(), 0);
@@ -294,7 +302,7 @@ bool LayananLayar::susunUbah(const TingkatMutu& t, int kx, int ky, HasilSusun& h
   return true;
 }
 
-bool LayananLayar::susunHalus(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil) {
+bool LayananLayar::susunHalus(const TingkatMutu& t, HasilSusun& hasil) {
   const bool akhir = atur_.mutuAkhir > 0;
   if (t.diam < 1 && !akhir) return false;
   const bool adaRugi =
@@ -313,6 +321,7 @@ bool LayananLayar::susunHalus(const TingkatMutu& t, int kx, int ky, HasilSusun& 
   }
   const TingkatMutu tingkat = akhir ? tingkatAkhir(t, atur_.mutuAkhir) : t;
   salin_.clear();
+  const auto [kx, ky] = kursor();
   hasil = penyusun_.susun(ref_, lebar_, tinggi_, petaHalus_, true, tingkat, kx, ky, {}, tambahan());
   if (hasil.ringkasGagal) bolehRingkas_ = false;
   catatRugi(petaHalus_, hasil);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "dasar/galat.h"
@@ -59,10 +60,13 @@ class LayananLayar {
   // (Re)starts capture on display `pilih`; on failure sends "galat" and returns false.
   bool mulaiTangkap(std::int32_t pilih);
   // Composes the change frame of this pass; true when any tile changed.
-  bool susunUbah(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil);
+  bool susunUbah(const TingkatMutu& t, HasilSusun& hasil);
   // Composes the refinement frame when it is due; true when it did. With the final quality set
   // it also brings the lossy tiles there, once per still period.
-  bool susunHalus(const TingkatMutu& t, int kx, int ky, HasilSusun& hasil);
+  bool susunHalus(const TingkatMutu& t, HasilSusun& hasil);
+  // The pointer's position, asked of the desktop at most once a pass and only when a frame is
+  // composed: a pass with nothing to send costs no round trip to the display server.
+  std::pair<int, int> kursor();
   // Notes which tiles the viewer now holds lossy after a frame of the tiles in `peta`.
   void catatRugi(const PetaUbah& peta, const HasilSusun& hasil);
   std::optional<Galat> kirimBingkai(const HasilSusun& hasil);
@@ -107,7 +111,8 @@ class LayananLayar {
   std::vector<KotakAsli> ubahAsli_;
   // Set by the capture's notice (on its task) before it wakes the loop.
   std::atomic<bool> gambarTerbit_{false};
-  std::vector<std::uint8_t> ref_;  // reference frame storage, reused
+  std::optional<std::pair<int, int>> kursorPutaran_;  // this pass's pointer position, once asked
+  std::vector<std::uint8_t> ref_;                     // reference frame storage, reused
   bool adaRef_ = false;
   PetaUbah kasar_;           // coarse-tile map; empty when missing
   PetaUbah rugi_;            // tiles the viewer holds from a JPEG box; empty when none
