@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <libyuv/scale_argb.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -50,6 +52,36 @@ bool gambarSah(const GambarBaru& g) {
   if (g.penuh && (g.kotak.size() != 1 || g.kotak[0] != KotakPiksel{0, 0, g.lebar, g.tinggi}))
     return false;
   return perlu <= g.piksel.size();
+}
+
+// Box filtering: averages each output pixel's footprint when shrinking past half, samples
+// bilinearly otherwise (the look of smooth scaling).
+constexpr auto kSaring = libyuv::kFilterBox;
+
+// The pixels of a `tujuan`-sized scale of a `sumber`-sized picture that read any pixel of the
+// span [a, a + n) of the source: the filter's reach of one source pixel, plus one destination
+// pixel for the scaler's fixed-point rounding.
+std::pair<int, int> rentangSkala(int a, int n, int sumber, int tujuan) {
+  const double r = double(sumber) / tujuan;
+  const int j0 = std::max(0, int(std::floor((a - 1) / r)) - 1);
+  const int j1 = std::min(tujuan, int(std::ceil((a + n + 1) / r)) + 1);
+  return {j0, j1};
+}
+
+QRect kotakSkala(const KotakPiksel& k, QSize sumber, QSize tujuan) {
+  const auto [x0, x1] = rentangSkala(k.x, k.w, sumber.width(), tujuan.width());
+  const auto [y0, y1] = rentangSkala(k.y, k.h, sumber.height(), tujuan.height());
+  return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// Scales the rectangle `bagian` of `tujuan` from the whole of `sumber`, so its pixels are the
+// same as a whole rescale's.
+void skalakan(const QImage& sumber, QImage& tujuan, const QRect& bagian) {
+  if (bagian.isEmpty()) return;
+  libyuv::ARGBScaleClip(sumber.constBits(), int(sumber.bytesPerLine()), sumber.width(),
+                        sumber.height(), tujuan.bits(), int(tujuan.bytesPerLine()), tujuan.width(),
+                        tujuan.height(), bagian.x(), bagian.y(), bagian.width(), bagian.height(),
+                        kSaring);
 }
 
 }  // namespace
@@ -157,9 +189,18 @@ void KVLayar::lukisGambar(QPainter& p, const QRegion& wilayah) {
   }
   for (const QRect& r : (QRegion(area) - R) & wilayah) p.fillRect(r, kWarnaLatar);
   if (wilayah.intersects(R)) {
-    // The painter is clipped to the exposed region, so only the exposed part is scaled.
-    p.setRenderHint(QPainter::SmoothPixmapTransform, R.size() != gambar_.size());
-    p.drawImage(QRectF(R), gambar_, QRectF(gambar_.rect()));
+    // Both images are at the drawn size in device pixels, so this is a plain copy of the
+    // exposed part (the painter is clipped to it).
+    if (siapkanSkala()) {
+      p.drawImage(R.topLeft(), skala_);
+    } else if (ukuranPeranti(R) == gambar_.size()) {
+      gambar_.setDevicePixelRatio(devicePixelRatioF());
+      p.drawImage(R.topLeft(), gambar_);
+    } else {
+      // Enlarged (a high-density screen showing a small picture): the painter scales.
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRectF(R), gambar_, QRectF(gambar_.rect()));
+    }
   }
   if (info_.status == 2) {
     const QRectF pita(R.x(), R.y() + R.height() / 2.0 - 24, R.width(), 48);
@@ -191,20 +232,57 @@ void KVLayar::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
 }
 
+QSize KVLayar::ukuranPeranti(const QRect& R) const {
+  const double d = devicePixelRatioF();
+  if (d == 1.0) return R.size();
+  return {int(std::lround(R.width() * d)), int(std::lround(R.height() * d))};
+}
+
+bool KVLayar::pakaiSkala(QSize peranti) const {
+  // Only shrinking: the scaler cannot enlarge part of a picture.
+  return !peranti.isEmpty() && peranti != gambar_.size() && peranti.width() <= lebar() &&
+         peranti.height() <= tinggi();
+}
+
+bool KVLayar::siapkanSkala() {
+  const QSize peranti = ukuranPeranti(kotakGbr());
+  if (!pakaiSkala(peranti)) {
+    skala_ = QImage();
+    return false;
+  }
+  if (skala_.size() != peranti || skalaDari_ != gambar_.size()) {
+    skala_ = QImage(peranti, QImage::Format_RGB32);
+    skalaDari_ = gambar_.size();
+    skalakan(gambar_, skala_, skala_.rect());
+    ++jumlahSkalaPenuh_;
+  }
+  skala_.setDevicePixelRatio(devicePixelRatioF());
+  return true;
+}
+
 QRect KVLayar::kotakTampil(const KotakPiksel& k) const {
   const QRect R = kotakGbr();
   if (R.isEmpty()) return {};
-  const double sx = double(R.width()) / lebar(), sy = double(R.height()) / tinggi();
-  // Two points more on every side: smooth scaling blends neighbouring pixels.
-  const int x0 = int(std::floor(R.x() + k.x * sx)) - 2;
-  const int y0 = int(std::floor(R.y() + k.y * sy)) - 2;
-  const int x1 = int(std::ceil(R.x() + (k.x + k.w) * sx)) + 2;
-  const int y1 = int(std::ceil(R.y() + (k.y + k.h) * sy)) + 2;
-  return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)) & R;
+  const QSize peranti = ukuranPeranti(R);
+  const QRect p = kotakSkala(k, gambar_.size(), peranti);
+  if (p.isEmpty()) return {};
+  // Back to points, rounded outwards.
+  const double sx = double(R.width()) / peranti.width();
+  const double sy = double(R.height()) / peranti.height();
+  const int x0 = int(std::floor(p.x() * sx)), y0 = int(std::floor(p.y() * sy));
+  const int x1 = int(std::ceil((p.x() + p.width()) * sx));
+  const int y1 = int(std::ceil((p.y() + p.height()) * sy));
+  return QRect(R.x() + x0, R.y() + y0, x1 - x0, y1 - y0) & R;
 }
 
 void KVLayar::tempelKotak(const GambarBaru& g, QRegion& ubah) {
   const std::uint8_t* sumber = g.piksel.data();
+  // The scaled copy follows the rectangles only while it fits the current drawn size; a stale
+  // one is dropped and rebuilt whole at the next paint.
+  const QSize peranti = ukuranPeranti(kotakGbr());
+  const bool ikut = !skala_.isNull() && skala_.size() == peranti && skalaDari_ == gambar_.size() &&
+                    pakaiSkala(peranti);
+  if (!ikut) skala_ = QImage();
   for (const auto& k : g.kotak) {
     const std::size_t baris = std::size_t(k.w) * 4;
     for (int y = 0; y < k.h; ++y) {
@@ -214,6 +292,10 @@ void KVLayar::tempelKotak(const GambarBaru& g, QRegion& ubah) {
       for (int i = 0; i < k.w; ++i) tujuan[i] |= 0xFF000000u;
       sumber += baris;
     }
+  }
+  // Scaled after all are patched: a scaled rectangle reads its neighbours' pixels.
+  for (const auto& k : g.kotak) {
+    if (ikut) skalakan(gambar_, skala_, kotakSkala(k, gambar_.size(), peranti));
     ubah += kotakTampil(k);
   }
 }
