@@ -7,10 +7,17 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <libyuv/cpu_id.h>
 #include <libyuv/scale_argb.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 #include "kodek/mutu.h"
 
@@ -74,14 +81,64 @@ QRect kotakSkala(const KotakPiksel& k, QSize sumber, QSize tujuan) {
   return QRect(x0, y0, x1 - x0, y1 - y0);
 }
 
+// Work on at least this many pixels is split over two threads.
+constexpr long long kPikselBerdua = 256 * 1024;
+
+// Runs kerja(a, b) over [0, n): in two halves at once, the second on a helper thread, when
+// `berdua`; otherwise (or without a thread to be had) in one piece on this thread.
+template <class F>
+void jalankanBerdua(int n, bool berdua, const F& kerja) {
+  if (berdua && n >= 2) {
+    const int tengah = n / 2;
+    std::future<void> lain;
+    try {
+      lain = std::async(std::launch::async, [&] { kerja(tengah, n); });
+    } catch (const std::system_error&) {
+    }
+    if (lain.valid()) {
+      kerja(0, tengah);
+      lain.get();
+      return;
+    }
+  }
+  kerja(0, n);
+}
+
 // Scales the rectangle `bagian` of `tujuan` from the whole of `sumber`, so its pixels are the
-// same as a whole rescale's.
+// same as a whole rescale's (a band of rows is such a rectangle too).
 void skalakan(const QImage& sumber, QImage& tujuan, const QRect& bagian) {
   if (bagian.isEmpty()) return;
-  libyuv::ARGBScaleClip(sumber.constBits(), int(sumber.bytesPerLine()), sumber.width(),
-                        sumber.height(), tujuan.bits(), int(tujuan.bytesPerLine()), tujuan.width(),
-                        tujuan.height(), bagian.x(), bagian.y(), bagian.width(), bagian.height(),
-                        kSaring);
+  // The pointers are taken here: bits() may detach, and the CPU probe runs once, on this thread.
+  static const bool siap = libyuv::TestCpuFlag(libyuv::kCpuHasSSE2) >= 0;
+  (void)siap;
+  const std::uint8_t* s = sumber.constBits();
+  std::uint8_t* d = tujuan.bits();
+  const int ss = int(sumber.bytesPerLine()), sd = int(tujuan.bytesPerLine());
+  const bool besar = (long long)bagian.width() * bagian.height() >= kPikselBerdua;
+  jalankanBerdua(bagian.height(), besar, [&](int a, int b) {
+    libyuv::ARGBScaleClip(s, ss, sumber.width(), sumber.height(), d, sd, tujuan.width(),
+                          tujuan.height(), bagian.x(), bagian.y() + a, bagian.width(), b - a,
+                          kSaring);
+  });
+}
+
+// Copies n pixels, making them opaque: the fourth byte carries nothing, the image format wants
+// it set.
+void salinOpak(const std::uint8_t* sumber, std::uint32_t* tujuan, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i opak = _mm_set1_epi32(int(0xFF000000u));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i p =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(sumber + std::size_t(i) * 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(tujuan + i), _mm_or_si128(p, opak));
+  }
+#endif
+  for (; i < n; ++i) {
+    std::uint32_t p;
+    std::memcpy(&p, sumber + std::size_t(i) * 4, 4);
+    tujuan[i] = p | 0xFF000000u;
+  }
 }
 
 }  // namespace
@@ -283,15 +340,18 @@ void KVLayar::tempelKotak(const GambarBaru& g, QRegion& ubah) {
   const bool ikut = !skala_.isNull() && skala_.size() == peranti && skalaDari_ == gambar_.size() &&
                     pakaiSkala(peranti);
   if (!ikut) skala_ = QImage();
+  std::uint8_t* bits = gambar_.bits();  // detaches before any helper thread writes
+  const std::size_t stride = std::size_t(gambar_.bytesPerLine());
   for (const auto& k : g.kotak) {
     const std::size_t baris = std::size_t(k.w) * 4;
-    for (int y = 0; y < k.h; ++y) {
-      auto* tujuan = reinterpret_cast<std::uint32_t*>(gambar_.scanLine(k.y + y)) + k.x;
-      std::memcpy(tujuan, sumber, baris);
-      // The fourth byte carries nothing; the image format wants it opaque.
-      for (int i = 0; i < k.w; ++i) tujuan[i] |= 0xFF000000u;
-      sumber += baris;
-    }
+    jalankanBerdua(k.h, (long long)k.w * k.h >= kPikselBerdua, [&](int a, int b) {
+      for (int y = a; y < b; ++y) {
+        salinOpak(sumber + std::size_t(y) * baris,
+                  reinterpret_cast<std::uint32_t*>(bits + std::size_t(k.y + y) * stride) + k.x,
+                  k.w);
+      }
+    });
+    sumber += baris * std::size_t(k.h);
   }
   // Scaled after all are patched: a scaled rectangle reads its neighbours' pixels.
   for (const auto& k : g.kotak) {
