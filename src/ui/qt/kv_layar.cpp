@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QCursor>
 #include <QMenu>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -247,11 +248,13 @@ void KVLayar::lukisGambar(QPainter& p, const QRegion& wilayah) {
   for (const QRect& r : (QRegion(area) - R) & wilayah) p.fillRect(r, kWarnaLatar);
   if (wilayah.intersects(R)) {
     // Both images are at the drawn size in device pixels, so this is a plain copy of the
-    // exposed part (the painter is clipped to it).
-    if (siapkanSkala()) {
+    // exposed part (the painter is clipped to it). The pixel density is the target's: the
+    // window's backing store, or an image the view is rendered into.
+    const double d = p.paintEngine()->paintDevice()->devicePixelRatioF();
+    if (siapkanSkala(d)) {
       p.drawImage(R.topLeft(), skala_);
-    } else if (ukuranPeranti(R) == gambar_.size()) {
-      gambar_.setDevicePixelRatio(devicePixelRatioF());
+    } else if (ukuranPeranti(R, d) == gambar_.size()) {
+      gambar_.setDevicePixelRatio(d);
       p.drawImage(R.topLeft(), gambar_);
     } else {
       // Enlarged (a high-density screen showing a small picture): the painter scales.
@@ -289,8 +292,7 @@ void KVLayar::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
 }
 
-QSize KVLayar::ukuranPeranti(const QRect& R) const {
-  const double d = devicePixelRatioF();
+QSize KVLayar::ukuranPeranti(const QRect& R, double d) {
   if (d == 1.0) return R.size();
   return {int(std::lround(R.width() * d)), int(std::lround(R.height() * d))};
 }
@@ -301,8 +303,8 @@ bool KVLayar::pakaiSkala(QSize peranti) const {
          peranti.height() <= tinggi();
 }
 
-bool KVLayar::siapkanSkala() {
-  const QSize peranti = ukuranPeranti(kotakGbr());
+bool KVLayar::siapkanSkala(double d) {
+  const QSize peranti = ukuranPeranti(kotakGbr(), d);
   if (!pakaiSkala(peranti)) {
     skala_ = QImage();
     return false;
@@ -313,14 +315,14 @@ bool KVLayar::siapkanSkala() {
     skalakan(gambar_, skala_, skala_.rect());
     ++jumlahSkalaPenuh_;
   }
-  skala_.setDevicePixelRatio(devicePixelRatioF());
+  skala_.setDevicePixelRatio(d);
   return true;
 }
 
 QRect KVLayar::kotakTampil(const KotakPiksel& k) const {
   const QRect R = kotakGbr();
   if (R.isEmpty()) return {};
-  const QSize peranti = ukuranPeranti(R);
+  const QSize peranti = ukuranPeranti(R, devicePixelRatioF());
   const QRect p = kotakSkala(k, gambar_.size(), peranti);
   if (p.isEmpty()) return {};
   // Back to points, rounded outwards.
@@ -336,7 +338,7 @@ void KVLayar::tempelKotak(const GambarBaru& g, QRegion& ubah) {
   const std::uint8_t* sumber = g.piksel.data();
   // The scaled copy follows the rectangles only while it fits the current drawn size; a stale
   // one is dropped and rebuilt whole at the next paint.
-  const QSize peranti = ukuranPeranti(kotakGbr());
+  const QSize peranti = ukuranPeranti(kotakGbr(), devicePixelRatioF());
   const bool ikut = !skala_.isNull() && skala_.size() == peranti && skalaDari_ == gambar_.size() &&
                     pakaiSkala(peranti);
   if (!ikut) skala_ = QImage();

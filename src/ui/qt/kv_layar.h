@@ -93,13 +93,13 @@ class KVLayar : public QWidget {
   void lukisGambar(QPainter& p, const QRegion& wilayah);
   void tempelKotak(const GambarBaru& g, QRegion& ubah);
   QRect kotakTampil(const KotakPiksel& k) const;
-  // The drawn size in device pixels of the picture rectangle R.
-  QSize ukuranPeranti(const QRect& R) const;
+  // The drawn size in device pixels of the picture rectangle R at `d` pixels a point.
+  static QSize ukuranPeranti(const QRect& R, double d);
   // Whether the display-sized copy is the one to draw (the picture is shrunk to fit).
   bool pakaiSkala(QSize peranti) const;
-  // Makes the display-sized copy match the current picture and drawn size, rescaling it whole
-  // if either changed; true when the copy is the one to draw.
-  bool siapkanSkala();
+  // Makes the display-sized copy match the current picture and drawn size at `d` pixels a
+  // point, rescaling it whole if either changed; true when the copy is the one to draw.
+  bool siapkanSkala(double d);
   void menuMutu();
   void menuMonitor();
   void aturSorot(int i);

@@ -397,16 +397,31 @@ TEST_F(KVLayarUji, UbahUkuranMembangunUlangSkala) {
   EXPECT_TRUE(v->gambarSkala().isNull());
 }
 
-// A picture that fits is painted pixel for pixel, also after partial updates.
+// A picture that fits is painted pixel for pixel, also after partial updates; on a target of two
+// pixels a point, a picture twice the drawn size in points is too.
 TEST_F(KVLayarUji, UkuranAsliMelukisPikselPersis) {
-  v->aturInfo(info(1));
-  gambarPertama(gambarAcak(640, 480, {0, 0, 640, 480}, 1));
-  v->aturGambar(gambarAcak(640, 480, {33, 17, 100, 50}, 2));
-  const QImage img = lukis();
-  EXPECT_TRUE(v->gambarSkala().isNull());
-  const QRect R = v->kotakGbr();
-  ASSERT_EQ(R, QRect(180, 54, 640, 480));
-  EXPECT_EQ(img.copy(R), v->gambar());
+  const struct {
+    int lebar, tinggi;
+    double kerapatan;
+    QRect R;
+  } kasus[] = {{640, 480, 1, {180, 54, 640, 480}}, {2000, 1000, 2, {0, 44, 1000, 500}}};
+  for (const auto& k : kasus) {
+    SCOPED_TRACE(k.kerapatan);
+    v->aturInfo(info(1));
+    gambarPertama(gambarAcak(k.lebar, k.tinggi, {0, 0, k.lebar, k.tinggi}, 1));
+    v->aturGambar(gambarAcak(k.lebar, k.tinggi, {33, 17, 100, 50}, 2));
+    QImage img(v->size() * k.kerapatan, QImage::Format_RGB32);
+    img.setDevicePixelRatio(k.kerapatan);
+    v->render(&img);
+    EXPECT_TRUE(v->gambarSkala().isNull());
+    ASSERT_EQ(v->kotakGbr(), k.R);
+    const QRect P(k.R.topLeft() * k.kerapatan, k.R.size() * k.kerapatan);
+    QImage bagian = img.copy(P);
+    bagian.setDevicePixelRatio(1);
+    QImage asli = v->gambar();
+    asli.setDevicePixelRatio(1);
+    EXPECT_EQ(bagian, asli);
+  }
 }
 
 TEST_F(KVLayarUji, MenuMutuMencentangOpsiBerlakuDanMengirimPilihan) {
