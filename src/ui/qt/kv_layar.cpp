@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QThreadPool>
 
 #include <libyuv/cpu_id.h>
 #include <libyuv/scale_argb.h>
@@ -18,7 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <future>
-#include <system_error>
+#include <memory>
 
 #include "kodek/mutu.h"
 
@@ -85,20 +86,33 @@ QRect kotakSkala(const KotakPiksel& k, QSize sumber, QSize tujuan) {
 // Work on at least this many pixels is split over two threads.
 constexpr long long kPikselBerdua = 256 * 1024;
 
-// Runs kerja(a, b) over [0, n): in two halves at once, the second on a helper thread, when
-// `berdua`; otherwise (or without a thread to be had) in one piece on this thread.
+// The helper thread of jalankanBerdua: one thread that stays, so a frame wakes it instead of
+// starting one (a waking thread is scheduled sooner on a busy machine).
+QThreadPool& kolamBantu() {
+  static QThreadPool* kolam = [] {
+    auto* k = new QThreadPool;  // lives until the program ends
+    k->setMaxThreadCount(1);
+    k->setExpiryTimeout(-1);
+    return k;
+  }();
+  return *kolam;
+}
+
+// Runs kerja(a, b) over [0, n): in two halves at once, the second on the helper thread, when
+// `berdua`; otherwise (or with the helper busy) in one piece on this thread.
 template <class F>
 void jalankanBerdua(int n, bool berdua, const F& kerja) {
   if (berdua && n >= 2) {
     const int tengah = n / 2;
-    std::future<void> lain;
-    try {
-      lain = std::async(std::launch::async, [&] { kerja(tengah, n); });
-    } catch (const std::system_error&) {
-    }
-    if (lain.valid()) {
+    // The helper owns the promise: it may still be returning from set_value when get() returns.
+    auto janji = std::make_shared<std::promise<void>>();
+    std::future<void> selesai = janji->get_future();
+    if (kolamBantu().tryStart([&kerja, tengah, n, janji] {
+          kerja(tengah, n);
+          janji->set_value();
+        })) {
       kerja(0, tengah);
-      lain.get();
+      selesai.get();
       return;
     }
   }
