@@ -173,16 +173,27 @@ void lapor(benchmark::State& s, const std::vector<Ukur>& ukur) {
   s.SetLabel(QGuiApplication::platformName().toStdString());
 }
 
+// The drawn size, and how many times the display-sized copy was rescaled whole during the run
+// (a change of some rectangles rescales only those).
+void laporSkala(benchmark::State& s, long long utuhAwal) {
+  const KVLayar* v = meja().v;
+  s.counters["tampil_lebar"] = v->kotakGbr().width();
+  s.counters["tampil_tinggi"] = v->kotakGbr().height();
+  s.counters["skala_utuh"] = double(v->jumlahSkalaPenuh() - utuhAwal);
+}
+
 void BM_SatuPetak(benchmark::State& s) {
   std::vector<std::shared_ptr<const GambarBaru>> daftar;
   for (int i = 0; i < 64; ++i) daftar.push_back(petak(i));
   std::vector<Ukur> ukur;
   std::size_t i = 0;
+  const long long utuh = meja().v->jumlahSkalaPenuh();
   for (auto _ : s) {
     ukur.push_back(satuBingkai(*daftar[i++ % daftar.size()]));
     s.SetIterationTime(ukur.back().dinding);
   }
   lapor(s, ukur);
+  laporSkala(s, utuh);
 }
 BENCHMARK(BM_SatuPetak)->UseManualTime()->Iterations(500)->Unit(benchmark::kMillisecond);
 
@@ -191,11 +202,13 @@ void BM_BingkaiPenuh(benchmark::State& s) {
                                                       gambarPenuh(bangku::JenisGambar::Desktop, 3)};
   std::vector<Ukur> ukur;
   std::size_t i = 0;
+  const long long utuh = meja().v->jumlahSkalaPenuh();
   for (auto _ : s) {
     ukur.push_back(satuBingkai(*daftar[i++ % 2]));
     s.SetIterationTime(ukur.back().dinding);
   }
   lapor(s, ukur);
+  laporSkala(s, utuh);
 }
 BENCHMARK(BM_BingkaiPenuh)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 

@@ -3,12 +3,23 @@
 #include <QActionGroup>
 #include <QCursor>
 #include <QMenu>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QThreadPool>
+
+#include <libyuv/cpu_id.h>
+#include <libyuv/scale_argb.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <memory>
 
 #include "kodek/mutu.h"
 
@@ -50,6 +61,99 @@ bool gambarSah(const GambarBaru& g) {
   if (g.penuh && (g.kotak.size() != 1 || g.kotak[0] != KotakPiksel{0, 0, g.lebar, g.tinggi}))
     return false;
   return perlu <= g.piksel.size();
+}
+
+// Box filtering: averages each output pixel's footprint when shrinking past half, samples
+// bilinearly otherwise (the look of smooth scaling).
+constexpr auto kSaring = libyuv::kFilterBox;
+
+// The pixels of a `tujuan`-sized scale of a `sumber`-sized picture that read any pixel of the
+// span [a, a + n) of the source: the filter's reach of one source pixel, plus one destination
+// pixel for the scaler's fixed-point rounding.
+std::pair<int, int> rentangSkala(int a, int n, int sumber, int tujuan) {
+  const double r = double(sumber) / tujuan;
+  const int j0 = std::max(0, int(std::floor((a - 1) / r)) - 1);
+  const int j1 = std::min(tujuan, int(std::ceil((a + n + 1) / r)) + 1);
+  return {j0, j1};
+}
+
+QRect kotakSkala(const KotakPiksel& k, QSize sumber, QSize tujuan) {
+  const auto [x0, x1] = rentangSkala(k.x, k.w, sumber.width(), tujuan.width());
+  const auto [y0, y1] = rentangSkala(k.y, k.h, sumber.height(), tujuan.height());
+  return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// Work on at least this many pixels is split over two threads.
+constexpr long long kPikselBerdua = 256 * 1024;
+
+// The helper thread of jalankanBerdua: one thread that stays, so a frame wakes it instead of
+// starting one (a waking thread is scheduled sooner on a busy machine).
+QThreadPool& kolamBantu() {
+  static QThreadPool* kolam = [] {
+    auto* k = new QThreadPool;  // lives until the program ends
+    k->setMaxThreadCount(1);
+    k->setExpiryTimeout(-1);
+    return k;
+  }();
+  return *kolam;
+}
+
+// Runs kerja(a, b) over [0, n): in two halves at once, the second on the helper thread, when
+// `berdua`; otherwise (or with the helper busy) in one piece on this thread.
+template <class F>
+void jalankanBerdua(int n, bool berdua, const F& kerja) {
+  if (berdua && n >= 2) {
+    const int tengah = n / 2;
+    // The helper owns the promise: it may still be returning from set_value when get() returns.
+    auto janji = std::make_shared<std::promise<void>>();
+    std::future<void> selesai = janji->get_future();
+    if (kolamBantu().tryStart([&kerja, tengah, n, janji] {
+          kerja(tengah, n);
+          janji->set_value();
+        })) {
+      kerja(0, tengah);
+      selesai.get();
+      return;
+    }
+  }
+  kerja(0, n);
+}
+
+// Scales the rectangle `bagian` of `tujuan` from the whole of `sumber`, so its pixels are the
+// same as a whole rescale's (a band of rows is such a rectangle too).
+void skalakan(const QImage& sumber, QImage& tujuan, const QRect& bagian) {
+  if (bagian.isEmpty()) return;
+  // The pointers are taken here: bits() may detach, and the CPU probe runs once, on this thread.
+  static const bool siap = libyuv::TestCpuFlag(libyuv::kCpuHasSSE2) >= 0;
+  (void)siap;
+  const std::uint8_t* s = sumber.constBits();
+  std::uint8_t* d = tujuan.bits();
+  const int ss = int(sumber.bytesPerLine()), sd = int(tujuan.bytesPerLine());
+  const bool besar = (long long)bagian.width() * bagian.height() >= kPikselBerdua;
+  jalankanBerdua(bagian.height(), besar, [&](int a, int b) {
+    libyuv::ARGBScaleClip(s, ss, sumber.width(), sumber.height(), d, sd, tujuan.width(),
+                          tujuan.height(), bagian.x(), bagian.y() + a, bagian.width(), b - a,
+                          kSaring);
+  });
+}
+
+// Copies n pixels, making them opaque: the fourth byte carries nothing, the image format wants
+// it set.
+void salinOpak(const std::uint8_t* sumber, std::uint32_t* tujuan, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i opak = _mm_set1_epi32(int(0xFF000000u));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i p =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(sumber + std::size_t(i) * 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(tujuan + i), _mm_or_si128(p, opak));
+  }
+#endif
+  for (; i < n; ++i) {
+    std::uint32_t p;
+    std::memcpy(&p, sumber + std::size_t(i) * 4, 4);
+    tujuan[i] = p | 0xFF000000u;
+  }
 }
 
 }  // namespace
@@ -157,9 +261,20 @@ void KVLayar::lukisGambar(QPainter& p, const QRegion& wilayah) {
   }
   for (const QRect& r : (QRegion(area) - R) & wilayah) p.fillRect(r, kWarnaLatar);
   if (wilayah.intersects(R)) {
-    // The painter is clipped to the exposed region, so only the exposed part is scaled.
-    p.setRenderHint(QPainter::SmoothPixmapTransform, R.size() != gambar_.size());
-    p.drawImage(QRectF(R), gambar_, QRectF(gambar_.rect()));
+    // Both images are at the drawn size in device pixels, so this is a plain copy of the
+    // exposed part (the painter is clipped to it). The pixel density is the target's: the
+    // window's backing store, or an image the view is rendered into.
+    const double d = p.paintEngine()->paintDevice()->devicePixelRatioF();
+    if (siapkanSkala(d)) {
+      p.drawImage(R.topLeft(), skala_);
+    } else if (ukuranPeranti(R, d) == gambar_.size()) {
+      gambar_.setDevicePixelRatio(d);
+      p.drawImage(R.topLeft(), gambar_);
+    } else {
+      // Enlarged (a high-density screen showing a small picture): the painter scales.
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(QRectF(R), gambar_, QRectF(gambar_.rect()));
+    }
   }
   if (info_.status == 2) {
     const QRectF pita(R.x(), R.y() + R.height() / 2.0 - 24, R.width(), 48);
@@ -191,29 +306,72 @@ void KVLayar::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
 }
 
+QSize KVLayar::ukuranPeranti(const QRect& R, double d) {
+  if (d == 1.0) return R.size();
+  return {int(std::lround(R.width() * d)), int(std::lround(R.height() * d))};
+}
+
+bool KVLayar::pakaiSkala(QSize peranti) const {
+  // Only shrinking: the scaler cannot enlarge part of a picture.
+  return !peranti.isEmpty() && peranti != gambar_.size() && peranti.width() <= lebar() &&
+         peranti.height() <= tinggi();
+}
+
+bool KVLayar::siapkanSkala(double d) {
+  const QSize peranti = ukuranPeranti(kotakGbr(), d);
+  if (!pakaiSkala(peranti)) {
+    skala_ = QImage();
+    return false;
+  }
+  if (skala_.size() != peranti || skalaDari_ != gambar_.size()) {
+    skala_ = QImage(peranti, QImage::Format_RGB32);
+    skalaDari_ = gambar_.size();
+    skalakan(gambar_, skala_, skala_.rect());
+    ++jumlahSkalaPenuh_;
+  }
+  skala_.setDevicePixelRatio(d);
+  return true;
+}
+
 QRect KVLayar::kotakTampil(const KotakPiksel& k) const {
   const QRect R = kotakGbr();
   if (R.isEmpty()) return {};
-  const double sx = double(R.width()) / lebar(), sy = double(R.height()) / tinggi();
-  // Two points more on every side: smooth scaling blends neighbouring pixels.
-  const int x0 = int(std::floor(R.x() + k.x * sx)) - 2;
-  const int y0 = int(std::floor(R.y() + k.y * sy)) - 2;
-  const int x1 = int(std::ceil(R.x() + (k.x + k.w) * sx)) + 2;
-  const int y1 = int(std::ceil(R.y() + (k.y + k.h) * sy)) + 2;
-  return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)) & R;
+  const QSize peranti = ukuranPeranti(R, devicePixelRatioF());
+  const QRect p = kotakSkala(k, gambar_.size(), peranti);
+  if (p.isEmpty()) return {};
+  // Back to points, rounded outwards.
+  const double sx = double(R.width()) / peranti.width();
+  const double sy = double(R.height()) / peranti.height();
+  const int x0 = int(std::floor(p.x() * sx)), y0 = int(std::floor(p.y() * sy));
+  const int x1 = int(std::ceil((p.x() + p.width()) * sx));
+  const int y1 = int(std::ceil((p.y() + p.height()) * sy));
+  return QRect(R.x() + x0, R.y() + y0, x1 - x0, y1 - y0) & R;
 }
 
 void KVLayar::tempelKotak(const GambarBaru& g, QRegion& ubah) {
   const std::uint8_t* sumber = g.piksel.data();
+  // The scaled copy follows the rectangles only while it fits the current drawn size; a stale
+  // one is dropped and rebuilt whole at the next paint.
+  const QSize peranti = ukuranPeranti(kotakGbr(), devicePixelRatioF());
+  const bool ikut = !skala_.isNull() && skala_.size() == peranti && skalaDari_ == gambar_.size() &&
+                    pakaiSkala(peranti);
+  if (!ikut) skala_ = QImage();
+  std::uint8_t* bits = gambar_.bits();  // detaches before any helper thread writes
+  const std::size_t stride = std::size_t(gambar_.bytesPerLine());
   for (const auto& k : g.kotak) {
     const std::size_t baris = std::size_t(k.w) * 4;
-    for (int y = 0; y < k.h; ++y) {
-      auto* tujuan = reinterpret_cast<std::uint32_t*>(gambar_.scanLine(k.y + y)) + k.x;
-      std::memcpy(tujuan, sumber, baris);
-      // The fourth byte carries nothing; the image format wants it opaque.
-      for (int i = 0; i < k.w; ++i) tujuan[i] |= 0xFF000000u;
-      sumber += baris;
-    }
+    jalankanBerdua(k.h, (long long)k.w * k.h >= kPikselBerdua, [&](int a, int b) {
+      for (int y = a; y < b; ++y) {
+        salinOpak(sumber + std::size_t(y) * baris,
+                  reinterpret_cast<std::uint32_t*>(bits + std::size_t(k.y + y) * stride) + k.x,
+                  k.w);
+      }
+    });
+    sumber += baris * std::size_t(k.h);
+  }
+  // Scaled after all are patched: a scaled rectangle reads its neighbours' pixels.
+  for (const auto& k : g.kotak) {
+    if (ikut) skalakan(gambar_, skala_, kotakSkala(k, gambar_.size(), peranti));
     ubah += kotakTampil(k);
   }
 }

@@ -30,9 +30,10 @@ class KVLayar : public QWidget {
   // Live: state 1 and a picture present. Input is forwarded only then.
   bool aktif() const;
 
-  // New pixels: patches the picture with the changed rectangles (or replaces it when `penuh`)
-  // and repaints only their scaled rectangles. The first picture fits the window to it. A
-  // picture whose rectangles or pixels do not add up is dropped.
+  // New pixels: patches the picture with the changed rectangles (or replaces it when `penuh`),
+  // scales only those rectangles into the display-sized copy and repaints only their scaled
+  // rectangles. The first picture fits the window to it. A picture whose rectangles or pixels do
+  // not add up is dropped.
   void aturGambar(const GambarBaru& g);
   // Toolbar information, state and middle text. Entering the ended state leaves full screen.
   void aturInfo(const InfoLayar& info);
@@ -52,6 +53,12 @@ class KVLayar : public QWidget {
   const std::vector<KVTombol>& tombol() const { return tombol_; }
   QRect kotakGbr() const { return kotakGambar(width(), height(), lebar(), tinggi()); }
   const QImage& gambar() const { return gambar_; }
+  // The picture at its drawn size in device pixels; null while it is drawn one to one, or
+  // before the first paint at the current size. Rebuilt whole when that size or the picture's
+  // changes.
+  const QImage& gambarSkala() const { return skala_; }
+  // Whole rescales of the display-sized copy so far (tests, benchmarks).
+  long long jumlahSkalaPenuh() const { return jumlahSkalaPenuh_; }
   const InfoLayar& info() const { return info_; }
   const QString& kursorCSS() const { return kursorCSS_; }
   const AksiLayar& aksiLayar() const { return aksi_; }
@@ -86,6 +93,13 @@ class KVLayar : public QWidget {
   void lukisGambar(QPainter& p, const QRegion& wilayah);
   void tempelKotak(const GambarBaru& g, QRegion& ubah);
   QRect kotakTampil(const KotakPiksel& k) const;
+  // The drawn size in device pixels of the picture rectangle R at `d` pixels a point.
+  static QSize ukuranPeranti(const QRect& R, double d);
+  // Whether the display-sized copy is the one to draw (the picture is shrunk to fit).
+  bool pakaiSkala(QSize peranti) const;
+  // Makes the display-sized copy match the current picture and drawn size at `d` pixels a
+  // point, rescaling it whole if either changed; true when the copy is the one to draw.
+  bool siapkanSkala(double d);
   void menuMutu();
   void menuMonitor();
   void aturSorot(int i);
@@ -103,6 +117,12 @@ class KVLayar : public QWidget {
   int idSesi_;
   AksiLayar aksi_;
   QImage gambar_;  // the picture, Format_RGB32 (B G R A bytes), patched in place
+  // The picture scaled to its drawn size in device pixels (devicePixelRatio set), kept in step
+  // with gambar_ rectangle by rectangle; valid while skalaDari_ is the picture's size and its
+  // own size the drawn size. Released when an update finds it stale.
+  QImage skala_;
+  QSize skalaDari_;
+  long long jumlahSkalaPenuh_ = 0;
   InfoLayar info_;
   QString kursorCSS_ = QStringLiteral("default");
   std::vector<PilihanMonitor> menuMon_;

@@ -6,8 +6,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
+
+#include <cmath>
 
 #include "bantu/gambar_layar_uji.h"
+#include "bantu/gambar_uji.h"
 #include "bantu/layar_qt_uji.h"
 
 namespace kavra {
@@ -241,6 +245,183 @@ TEST_F(KVLayarUji, MelukisUlangHanyaPersegiBerubahTerskala) {
   EXPECT_TRUE(QRect(318, 202, 36, 20).contains(p.wilayah.boundingRect()))
       << p.wilayah.boundingRect().x() << "," << p.wilayah.boundingRect().y() << " "
       << p.wilayah.boundingRect().width() << "x" << p.wilayah.boundingRect().height();
+}
+
+// Noise in the rectangle k of a lebar × tinggi picture: every pixel differs from its neighbours,
+// so a rectangle scaled without its neighbours' pixels shows.
+GambarBaru gambarAcak(int lebar, int tinggi, KotakPiksel k, std::uint32_t benih) {
+  GambarBaru g;
+  g.lebar = lebar;
+  g.tinggi = tinggi;
+  g.nomor = benih;
+  g.penuh = k == KotakPiksel{0, 0, lebar, tinggi};
+  g.kotak = {k};
+  uji::Acak a(benih);
+  g.piksel.resize(std::size_t(k.w) * k.h * 4);
+  for (auto& b : g.piksel) b = std::uint8_t(a());
+  return g;
+}
+
+// The largest difference of one colour channel between two images inside r, and where.
+struct Selisih {
+  int maks = 0;
+  QPoint di;
+};
+Selisih selisih(const QImage& a, const QImage& b, const QRect& r) {
+  Selisih s;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+      if (d > s.maks) s = {d, QPoint(x, y)};
+    }
+  }
+  return s;
+}
+
+// What a view of this size paints for a picture given whole: the whole rescale.
+QImage lukisUtuh(const QImage& gambar, QSize ukuran) {
+  KVLayar w(9, AksiLayar{});
+  GambarBaru g;
+  g.lebar = gambar.width();
+  g.tinggi = gambar.height();
+  g.penuh = true;
+  g.kotak = {{0, 0, g.lebar, g.tinggi}};
+  for (int y = 0; y < g.tinggi; ++y) {
+    const auto* baris = gambar.constScanLine(y);
+    g.piksel.insert(g.piksel.end(), baris, baris + g.lebar * 4);
+  }
+  w.aturGambar(g);
+  w.resize(ukuran);
+  QImage img(ukuran, QImage::Format_RGB32);
+  w.render(&img);
+  return img;
+}
+
+// Partial updates keep the display-sized copy in step: after a series of rectangles (on tile
+// edges, off them, at the picture's edges, overlapping), each painted at once, the window equals
+// a whole rescale of the final picture. A rectangle scaled without the filter's reach into its
+// neighbours leaves seams along its edges that this sees.
+TEST_F(KVLayarUji, TambalanBertahapSamaDenganSkalaUtuh) {
+  const struct {
+    int lebar, tinggi;
+    QSize tampil;
+  } kasus[] = {
+      {2000, 1000, {1000, 544}},  // exactly half
+      {1920, 1080, {1100, 700}},  // 0.57
+      {1366, 768, {1201, 733}},   // 0.87, odd sizes
+      {3840, 2160, {1000, 600}},  // past half: the box filter averages
+  };
+  for (const auto& k : kasus) {
+    SCOPED_TRACE(std::to_string(k.lebar) + "x" + std::to_string(k.tinggi));
+    v = std::make_unique<KVLayar>(3, rek.aksi());
+    v->show();
+    v->aturInfo(info(1));
+    gambarPertama(gambarAcak(k.lebar, k.tinggi, {0, 0, k.lebar, k.tinggi}, 1));
+    v->resize(k.tampil);
+    lukis();
+    ASSERT_FALSE(v->gambarSkala().isNull());
+    EXPECT_EQ(v->gambarSkala().size(), v->kotakGbr().size());
+    const long long penuh = v->jumlahSkalaPenuh();
+    const KotakPiksel tambal[] = {{64, 32, 64, 32},
+                                  {65, 33, 63, 31},
+                                  {0, 0, 17, 9},
+                                  {k.lebar - 64, k.tinggi - 32, 64, 32},
+                                  {k.lebar / 2 - 7, k.tinggi / 2 - 3, 200, 101},
+                                  {k.lebar / 2, k.tinggi / 2, 1, 1},
+                                  {300, 0, 1, k.tinggi}};
+    std::uint32_t benih = 2;
+    for (const auto& t : tambal) {
+      v->aturGambar(gambarAcak(k.lebar, k.tinggi, t, benih++));
+      lukis();
+    }
+    EXPECT_EQ(v->jumlahSkalaPenuh(), penuh) << "each update scaled only its rectangles";
+    const QRect R = v->kotakGbr();
+    const Selisih s = selisih(lukis(), lukisUtuh(v->gambar(), v->size()), R);
+    EXPECT_LE(s.maks, 1) << "at " << s.di.x() << "," << s.di.y();
+  }
+}
+
+// The scaled picture looks as smooth scaling draws it: on smooth content it agrees with the
+// painter's own smooth scaling of the whole picture, so it is neither blocky nor shifted.
+TEST_F(KVLayarUji, SkalaTampakSepertiSkalaHalus) {
+  const int W = 1920, H = 1080;
+  GambarBaru g = uji::gambarPenuh(W, H, 0);
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      std::uint8_t* p = g.piksel.data() + (std::size_t(y) * W + x) * 4;
+      p[0] = std::uint8_t(128 + 100 * std::sin(x / 7.0));
+      p[1] = std::uint8_t(128 + 100 * std::sin(y / 5.0));
+      p[2] = std::uint8_t((x + y) / 12);
+    }
+  }
+  v->aturInfo(info(1));
+  gambarPertama(g);
+  v->resize(1100, 700);
+  const QImage img = lukis();
+  const QRect R = v->kotakGbr();
+  QImage harap(v->size(), QImage::Format_RGB32);
+  {
+    QPainter p(&harap);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(R), v->gambar(), QRectF(v->gambar().rect()));
+  }
+  const Selisih s = selisih(img, harap, R);
+  EXPECT_LE(s.maks, 6) << "at " << s.di.x() << "," << s.di.y();
+}
+
+// A new window size rebuilds the scaled copy whole; an update that came while the copy was
+// stale is in it after the size changed back.
+TEST_F(KVLayarUji, UbahUkuranMembangunUlangSkala) {
+  v->aturInfo(info(1));
+  gambarPertama(gambarAcak(1920, 1080, {0, 0, 1920, 1080}, 1));
+  lukis();
+  const QSize awal = v->gambarSkala().size();
+  const long long penuh = v->jumlahSkalaPenuh();
+  v->resize(800, 500);
+  lukis();
+  EXPECT_EQ(v->jumlahSkalaPenuh(), penuh + 1);
+  EXPECT_EQ(v->gambarSkala().size(), v->kotakGbr().size());
+  EXPECT_NE(v->gambarSkala().size(), awal);
+  EXPECT_EQ(selisih(lukis(), lukisUtuh(v->gambar(), v->size()), v->kotakGbr()).maks, 0);
+
+  v->resize(1000, 544);
+  v->aturGambar(gambarAcak(1920, 1080, {640, 320, 128, 64}, 7));  // before any paint at this size
+  v->resize(800, 500);
+  EXPECT_EQ(selisih(lukis(), lukisUtuh(v->gambar(), v->size()), v->kotakGbr()).maks, 0);
+
+  // Grown to the picture's size: drawn one to one, no scaled copy.
+  v->resize(1920, 1080 + 44);
+  lukis();
+  EXPECT_TRUE(v->gambarSkala().isNull());
+}
+
+// A picture that fits is painted pixel for pixel, also after partial updates; on a target of two
+// pixels a point, a picture twice the drawn size in points is too.
+TEST_F(KVLayarUji, UkuranAsliMelukisPikselPersis) {
+  const struct {
+    int lebar, tinggi;
+    double kerapatan;
+    QRect R;
+  } kasus[] = {{640, 480, 1, {180, 54, 640, 480}}, {2000, 1000, 2, {0, 44, 1000, 500}}};
+  for (const auto& k : kasus) {
+    SCOPED_TRACE(k.kerapatan);
+    v->aturInfo(info(1));
+    gambarPertama(gambarAcak(k.lebar, k.tinggi, {0, 0, k.lebar, k.tinggi}, 1));
+    v->aturGambar(gambarAcak(k.lebar, k.tinggi, {33, 17, 100, 50}, 2));
+    QImage img(v->size() * k.kerapatan, QImage::Format_RGB32);
+    img.setDevicePixelRatio(k.kerapatan);
+    v->render(&img);
+    EXPECT_TRUE(v->gambarSkala().isNull());
+    ASSERT_EQ(v->kotakGbr(), k.R);
+    const QRect P(k.R.topLeft() * k.kerapatan, k.R.size() * k.kerapatan);
+    QImage bagian = img.copy(P);
+    bagian.setDevicePixelRatio(1);
+    QImage asli = v->gambar();
+    asli.setDevicePixelRatio(1);
+    EXPECT_EQ(bagian, asli);
+  }
 }
 
 TEST_F(KVLayarUji, MenuMutuMencentangOpsiBerlakuDanMengirimPilihan) {
