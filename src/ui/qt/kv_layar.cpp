@@ -86,28 +86,16 @@ QRect kotakSkala(const KotakPiksel& k, QSize sumber, QSize tujuan) {
 // Work on at least this many pixels is split over two threads.
 constexpr long long kPikselBerdua = 256 * 1024;
 
-// The helper thread of jalankanBerdua: one thread that stays, so a frame wakes it instead of
-// starting one (a waking thread is scheduled sooner on a busy machine).
-QThreadPool& kolamBantu() {
-  static QThreadPool* kolam = [] {
-    auto* k = new QThreadPool;  // lives until the program ends
-    k->setMaxThreadCount(1);
-    k->setExpiryTimeout(-1);
-    return k;
-  }();
-  return *kolam;
-}
-
-// Runs kerja(a, b) over [0, n): in two halves at once, the second on the helper thread, when
+// Runs kerja(a, b) over [0, n): in two halves at once, the second on `bantu`'s thread, when
 // `berdua`; otherwise (or with the helper busy) in one piece on this thread.
 template <class F>
-void jalankanBerdua(int n, bool berdua, const F& kerja) {
+void jalankanBerdua(QThreadPool& bantu, int n, bool berdua, const F& kerja) {
   if (berdua && n >= 2) {
     const int tengah = n / 2;
     // The helper owns the promise: it may still be returning from set_value when get() returns.
     auto janji = std::make_shared<std::promise<void>>();
     std::future<void> selesai = janji->get_future();
-    if (kolamBantu().tryStart([&kerja, tengah, n, janji] {
+    if (bantu.tryStart([&kerja, tengah, n, janji] {
           kerja(tengah, n);
           janji->set_value();
         })) {
@@ -121,7 +109,7 @@ void jalankanBerdua(int n, bool berdua, const F& kerja) {
 
 // Scales the rectangle `bagian` of `tujuan` from the whole of `sumber`, so its pixels are the
 // same as a whole rescale's (a band of rows is such a rectangle too).
-void skalakan(const QImage& sumber, QImage& tujuan, const QRect& bagian) {
+void skalakan(QThreadPool& bantu, const QImage& sumber, QImage& tujuan, const QRect& bagian) {
   if (bagian.isEmpty()) return;
   // The pointers are taken here: bits() may detach, and the CPU probe runs once, on this thread.
   static const bool siap = libyuv::TestCpuFlag(libyuv::kCpuHasSSE2) >= 0;
@@ -130,7 +118,7 @@ void skalakan(const QImage& sumber, QImage& tujuan, const QRect& bagian) {
   std::uint8_t* d = tujuan.bits();
   const int ss = int(sumber.bytesPerLine()), sd = int(tujuan.bytesPerLine());
   const bool besar = (long long)bagian.width() * bagian.height() >= kPikselBerdua;
-  jalankanBerdua(bagian.height(), besar, [&](int a, int b) {
+  jalankanBerdua(bantu, bagian.height(), besar, [&](int a, int b) {
     libyuv::ARGBScaleClip(s, ss, sumber.width(), sumber.height(), d, sd, tujuan.width(),
                           tujuan.height(), bagian.x(), bagian.y() + a, bagian.width(), b - a,
                           kSaring);
@@ -160,6 +148,8 @@ void salinOpak(const std::uint8_t* sumber, std::uint32_t* tujuan, int n) {
 
 KVLayar::KVLayar(int idSesi, AksiLayar aksi, QWidget* induk)
     : QWidget(induk), idSesi_(idSesi), aksi_(std::move(aksi)) {
+  bantu_.setMaxThreadCount(1);
+  bantu_.setExpiryTimeout(-1);
   // Missing callbacks do nothing, so a partial set is safe.
   if (!aksi_.mouse) aksi_.mouse = [](int, const KejadianMouse&) {};
   if (!aksi_.roda) aksi_.roda = [](int, int) {};
@@ -326,7 +316,7 @@ bool KVLayar::siapkanSkala(double d) {
   if (skala_.size() != peranti || skalaDari_ != gambar_.size()) {
     skala_ = QImage(peranti, QImage::Format_RGB32);
     skalaDari_ = gambar_.size();
-    skalakan(gambar_, skala_, skala_.rect());
+    skalakan(bantu_, gambar_, skala_, skala_.rect());
     ++jumlahSkalaPenuh_;
   }
   skala_.setDevicePixelRatio(d);
@@ -360,7 +350,7 @@ void KVLayar::tempelKotak(const GambarBaru& g, QRegion& ubah) {
   const std::size_t stride = std::size_t(gambar_.bytesPerLine());
   for (const auto& k : g.kotak) {
     const std::size_t baris = std::size_t(k.w) * 4;
-    jalankanBerdua(k.h, (long long)k.w * k.h >= kPikselBerdua, [&](int a, int b) {
+    jalankanBerdua(bantu_, k.h, (long long)k.w * k.h >= kPikselBerdua, [&](int a, int b) {
       for (int y = a; y < b; ++y) {
         salinOpak(sumber + std::size_t(y) * baris,
                   reinterpret_cast<std::uint32_t*>(bits + std::size_t(k.y + y) * stride) + k.x,
@@ -371,7 +361,7 @@ void KVLayar::tempelKotak(const GambarBaru& g, QRegion& ubah) {
   }
   // Scaled after all are patched: a scaled rectangle reads its neighbours' pixels.
   for (const auto& k : g.kotak) {
-    if (ikut) skalakan(gambar_, skala_, kotakSkala(k, gambar_.size(), peranti));
+    if (ikut) skalakan(bantu_, gambar_, skala_, kotakSkala(k, gambar_.size(), peranti));
     ubah += kotakTampil(k);
   }
 }

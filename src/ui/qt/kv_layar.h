@@ -6,6 +6,7 @@
 // while the view is live. UI thread only.
 #include <QImage>
 #include <QString>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <memory>
@@ -123,6 +124,9 @@ class KVLayar : public QWidget {
   QImage skala_;
   QSize skalaDari_;
   long long jumlahSkalaPenuh_ = 0;
+  // One helper thread for splitting large copies and rescales; it stays while the view lives,
+  // so a frame wakes it instead of starting one (sooner scheduled on a busy machine).
+  QThreadPool bantu_;
   InfoLayar info_;
   QString kursorCSS_ = QStringLiteral("default");
   std::vector<PilihanMonitor> menuMon_;
