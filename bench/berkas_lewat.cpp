@@ -11,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "bantu/platform_kosong_uji.h"
@@ -24,6 +25,7 @@
 #include "platform/platform.h"
 #include "relay/server_relay.h"
 #include "tuan/agen_tuan.h"
+#include "tuan/sesi_remote.h"
 
 namespace kavra {
 namespace {
@@ -118,6 +120,12 @@ struct Sistem {
     const bool hidup = tungguSampai([&] { return p->cuplikan().lebar > 0; });
     if (!hidup) std::abort();
   }
+  // The host's clipboard offers `path` to the session, as its clipboard watch would: only what
+  // it offered may be fetched.
+  void bagikan(const fs::path& path) {
+    const nlohmann::json d = {{"jenis", "papan_file"}, {"daftar", {{{"path", path.string()}}}}};
+    for (auto& se : tuan->semuaSesi()) se->fileCatatPapan(d.dump());
+  }
   ~Sistem() {
     tuan = {};
     p->putuskan();
@@ -154,7 +162,7 @@ void BM_Unggah(benchmark::State& st) {
   fs::remove(asal);
 }
 BENCHMARK(BM_Unggah)
-    ->Args({64, 0})
+    ->Args({16, 0})
     ->Args({64, 1})
     ->Args({256, 1})
     ->Unit(benchmark::kMillisecond)
@@ -167,6 +175,7 @@ void BM_Ambil(benchmark::State& st) {
   const auto n = static_cast<std::size_t>(st.range(0)) << 20;
   const fs::path asal = s.f / "ambil.bin";
   tulisAcak(asal, n);
+  s.bagikan(asal);
   auto u = s.p->urusFile();
   for (auto _ : st) {
     auto r = u->ambilSatu(asal.string(), s.f / "unduh");
@@ -187,6 +196,8 @@ void BM_Ambil1GiBMemori(benchmark::State& st) {
   const std::size_t n = std::size_t{1} << 30;
   const fs::path asal = s.f / "satu-gib.bin";
   tulisAcak(asal, n);
+  s.sambung(true);
+  s.bagikan(asal);
   auto u = s.p->urusFile();
   double tambah = 0;
   for (auto _ : st) {
