@@ -92,8 +92,8 @@ Hasil<std::int64_t> UrusFilePenonton::kirimSatu(const fs::path& path, std::int64
   const bool biner = jendela > 0;
   if (biner) kirim_({{"t", "file_biner"}, {"id", id}});
   // Takes one answer to a chunk; anything but "file_ok" abandons the upload (its text in j).
-  auto jawabOk = [&] {
-    j = tungguJawab(*q, atur_.batasIsi);
+  auto jawabOk = [&, id = id, &q = *q] {
+    j = tungguJawab(q, atur_.batasIsi);
     if (j.value("jenis", "") == "file_ok") return true;
     kirim_({{"t", "file_batal"}, {"id", id}});
     return false;

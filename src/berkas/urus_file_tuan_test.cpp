@@ -624,5 +624,55 @@ TEST_F(UrusFileUji, PekerjaTidakMenahanPembacaDanAkhirTidakMenunggu) {
   pasangPlatform(nullptr);
 }
 
+// A chunk that finds the worker's queue full is lost: its upload is abandoned rather than saved
+// with a hole, whatever comes after it.
+TEST_F(UrusFileUji, PotonganYangDitolakAntrianMembuangUnggahannya) {
+  auto plat = std::make_shared<PlatformUji>();
+  auto papan = std::make_shared<PapanUji>();
+  pasangPlatform(plat);
+  pasangPapan(papan);
+  PengaturanSuntik s;
+  s.jedaTempel = 800ms;  // holds the worker while the chunks arrive
+  aturPengaturanSuntik(s);
+  u_.reset();
+  auto a = atur_;
+  a.antrianPerintah = 2;
+  auto w = std::make_unique<PekerjaFile>(penulis_, 42, a, bagi_);
+  auto kirim = [&](const Json& j) { ASSERT_TRUE(w->serahkan(j.dump(), j.value("id", 0))); };
+  kirim({{"t", "file_kirim"}, {"id", 1}, {"nama", "lubang.bin"}, {"ukuran", 3}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_ok");
+  kirim({{"t", "file_biner"}, {"id", 1}});
+  kirim({{"t", "file_kirim"}, {"id", 2}, {"nama", "t"}, {"ukuran", 0}, {"tempel", true}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_ok");
+  kirim({{"t", "file_akhir"}, {"id", 2}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_tersimpan");
+  kirim({{"t", "file_tempel"}, {"id", 3}, {"ids", {2}}});
+  for (char c : std::string("abc")) {
+    EXPECT_TRUE(
+        w->serahkanPotongan(Bita(susunPotongan(1, std::vector<std::uint8_t>{std::uint8_t(c)}))));
+  }
+  // Refused chunks are answered at once; each queued one, once the paste is over, finds its
+  // upload gone.
+  int sibuk = 0, takDikenal = 0;
+  bool ditempel = false;
+  while (!ditempel || sibuk + takDikenal < 3) {
+    const Json j = jawab();
+    ASSERT_FALSE(j.is_null()) << sibuk << " " << takDikenal;
+    ASSERT_NE(j.value("jenis", ""), "file_ok") << "a chunk after the lost one was written";
+    ditempel |= j.value("jenis", "") == "file_ditempel";
+    sibuk += j.value("pesan", "") == kLayananSibuk;
+    takDikenal += j.value("pesan", "") == kKirimTakDikenal;
+  }
+  EXPECT_GE(sibuk, 1);
+  kirim({{"t", "file_akhir"}, {"id", 1}});
+  kirim({{"t", "file_desktop"}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_desktop") << "nothing saved for the upload";
+  EXPECT_FALSE(fs::exists(fs::path(atur_.desktop) / "lubang.bin"));
+  w.reset();
+  aturPengaturanSuntik({});
+  pasangPapan(nullptr);
+  pasangPlatform(nullptr);
+}
+
 }  // namespace
 }  // namespace kavra
