@@ -1,7 +1,8 @@
 // File transfer end to end on loopback: relay, host agent (a still display, test-mode grant) and
-// viewer session in one process. Upload (stop-and-wait, Base64 inside JSON) and fetch (raw
-// binary chunks, four in flight) report bytes per second; the 1 GiB fetch also reports how much
-// the process's peak resident memory grew ("puncak_tambah_MiB"), which must stay flat.
+// viewer session in one process. Upload (raw binary chunks with the host's window in flight, as
+// both ends agree by default; and Base64 inside JSON, stop-and-wait, as before) and fetch (raw
+// binary chunks, four in flight) report bytes per second; the 1 GiB fetch also reports how much the
+// process's peak resident memory grew ("puncak_tambah_MiB"), which must stay flat.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "bantu/platform_kosong_uji.h"
@@ -23,6 +25,7 @@
 #include "platform/platform.h"
 #include "relay/server_relay.h"
 #include "tuan/agen_tuan.h"
+#include "tuan/sesi_remote.h"
 
 namespace kavra {
 namespace {
@@ -77,28 +80,51 @@ class PlatformDiam : public PlatformKosongUji {
 struct Sistem {
   RelayLokalUji relay;
   fs::path f;
+  PengaturanBerkas atur;
   std::unique_ptr<AgenTuan> tuan;
   std::jthread loop;
   std::shared_ptr<Penonton> p;
+  bool biner = true;
 
   Sistem() {
     if (!relay.mulai({.awalan = "kavra-bench-berkas", .ping = 5s})) std::abort();
     f = relay.folder();
-    PengaturanBerkas b;
-    b.desktop = (f / "meja").string();
-    b.areaTempel = (f / "area").string();
-    b.sementara = (f / "sementara").string();
-    aturPengaturanBerkas(b);
+    atur.desktop = (f / "meja").string();
+    atur.areaTempel = (f / "area").string();
+    atur.sementara = (f / "sementara").string();
+    aturPengaturanBerkas(atur);
     pasangPlatform(std::make_shared<PlatformDiam>());
     tuan = std::make_unique<AgenTuan>();
     tuan->mulai();
     if (!tungguSampai([this] { return tuan->cuplikan().status == "siap"; })) std::abort();
+    sambung(true);
+  }
+  // A viewer session that takes up the binary upload chunks or not (then it uploads as a viewer
+  // that never answers the offer does); a new one when that changes, since both ends read the
+  // file settings when their file service is made.
+  void sambung(bool b) {
+    if (p && b == biner) return;
+    if (p) {
+      p->putuskan();
+      loop = {};
+      p.reset();
+    }
+    PengaturanBerkas a = atur;
+    a.jawabBiner = b;
+    aturPengaturanBerkas(a);
     auto s = sambungPenonton(tuan->cuplikan().kode);
     if (!s) std::abort();
     p = *s;
+    biner = b;
     loop = std::jthread([v = p] { v->jalankan(); });
     const bool hidup = tungguSampai([&] { return p->cuplikan().lebar > 0; });
     if (!hidup) std::abort();
+  }
+  // The host's clipboard offers `path` to the session, as its clipboard watch would: only what
+  // it offered may be fetched.
+  void bagikan(const fs::path& path) {
+    const nlohmann::json d = {{"jenis", "papan_file"}, {"daftar", {{{"path", path.string()}}}}};
+    for (auto& se : tuan->semuaSesi()) se->fileCatatPapan(d.dump());
   }
   ~Sistem() {
     tuan = {};
@@ -116,8 +142,11 @@ Sistem& sistem() {
   return *s;
 }
 
+// Upload of range(0) MiB; range(1) 1: binary chunks, 0: "file_isi" (Base64 inside JSON, one
+// chunk in flight), the upload of viewers and hosts that do not agree on chunks.
 void BM_Unggah(benchmark::State& st) {
   auto& s = sistem();
+  s.sambung(st.range(1) != 0);
   const auto n = static_cast<std::size_t>(st.range(0)) << 20;
   const fs::path asal = s.f / "unggah.bin";
   tulisAcak(asal, n);
@@ -132,13 +161,21 @@ void BM_Unggah(benchmark::State& st) {
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * n));
   fs::remove(asal);
 }
-BENCHMARK(BM_Unggah)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Unggah)
+    ->Args({16, 0})
+    ->Args({64, 1})
+    ->Args({256, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_Ambil(benchmark::State& st) {
   auto& s = sistem();
+  s.sambung(true);
   const auto n = static_cast<std::size_t>(st.range(0)) << 20;
   const fs::path asal = s.f / "ambil.bin";
   tulisAcak(asal, n);
+  s.bagikan(asal);
   auto u = s.p->urusFile();
   for (auto _ : st) {
     auto r = u->ambilSatu(asal.string(), s.f / "unduh");
@@ -159,6 +196,8 @@ void BM_Ambil1GiBMemori(benchmark::State& st) {
   const std::size_t n = std::size_t{1} << 30;
   const fs::path asal = s.f / "satu-gib.bin";
   tulisAcak(asal, n);
+  s.sambung(true);
+  s.bagikan(asal);
   auto u = s.p->urusFile();
   double tambah = 0;
   for (auto _ : st) {

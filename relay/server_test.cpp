@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <nlohmann/json.hpp>
@@ -170,12 +171,18 @@ TEST_F(RelayUji, PenontonKeTuanMendapatId) {
   ASSERT_TRUE(p.penonton->kirim(pesan("remote_henti")));
   const char* urutan[] = {"remote_input", "remote_opsi", "remote_ack", "remote_input",
                           "remote_henti"};
+  int biner = 0;
   for (const char* j : urutan) {
     auto m = p.tuan->baca();
     ASSERT_TRUE(m) << j;
     EXPECT_EQ(m->Jenis, j);
     EXPECT_EQ(m->ID, p.id);
+    if (!m->Bin.empty()) {
+      ++biner;
+      EXPECT_TRUE(std::ranges::equal(m->Bin.span(), berkas)) << "only the ID is changed";
+    }
   }
+  EXPECT_EQ(biner, 1);
   // The viewer leaves after its "remote_henti": no second notice to the host.
   p.penonton.reset();
   auto lagi = p.tuan->baca(ms(300));
@@ -366,6 +373,7 @@ TEST_F(RelayUji, MasukanBurukHanyaMengenaiTautannyaSendiri) {
   ASSERT_TRUE(selesai);
   EXPECT_EQ(selesai->Jenis, "remote_selesai");
   yatim.penonton->kirim(pesan("remote_input", 5, "{}"));
+  yatim.penonton->kirimBiner("remote_input", 5, acakBita(64, 3));
 
   // A small gzip frame that would inflate far past the viewer's cap: dropped, the link stays.
   ASSERT_TRUE(saksi.penonton->kirimMentah(bom));

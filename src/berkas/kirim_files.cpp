@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
 #include "berkas/fd_lokal.h"
 #include "berkas/perintah_file_tuan.h"
+#include "berkas/potongan_file.h"
 #include "berkas/teks_file.h"
 #include "berkas/tempat.h"
 #include "berkas/urus_file_penonton.h"
@@ -81,16 +83,35 @@ Hasil<std::int64_t> UrusFilePenonton::kirimSatu(const fs::path& path, std::int64
   Json j = tungguJawab(*q, atur_.batasKirim);
   if (j.value("jenis", "") != "file_ok") return gagal(pesanDari(j));
 
-  std::vector<std::uint8_t> buf(kUkuranPotong);
+  // The host's offer of binary chunks, taken up when this end can send them.
+  std::int64_t jendela = 0;
+  if (auto w = j.find("jendela"); atur_.jawabBiner && kirimPotongan_ && w != j.end() &&
+                                  w->is_number_integer() && id <= 0xFFFFFFFF) {
+    jendela = std::clamp<std::int64_t>(w->get<std::int64_t>(), 0, kJendelaUnggah);
+  }
+  const bool biner = jendela > 0;
+  if (biner) kirim_({{"t", "file_biner"}, {"id", id}});
+  // Takes one answer to a chunk; anything but "file_ok" abandons the upload (its text in j).
+  auto jawabOk = [&, id = id, &q = *q] {
+    j = tungguJawab(q, atur_.batasIsi);
+    if (j.value("jenis", "") == "file_ok") return true;
+    kirim_({{"t", "file_batal"}, {"id", id}});
+    return false;
+  };
+
+  // A chunk's head, then room for its data.
+  std::vector<std::uint8_t> buf(kKepalaPotong + kUkuranPotong);
+  const std::span<std::uint8_t> ruang = std::span(buf).subspan(kKepalaPotong);
   std::int64_t terkirim = 0;
+  std::int64_t terbang = 0;  // binary chunks sent and not yet answered
   auto kabarTerakhir = Jam::now() - atur_.jedaKemajuan - std::chrono::seconds(1);
   bool pertama = true;
   for (;;) {
     // Fill the whole piece unless the file ends.
     std::size_t isi = 0;
     bool habis = false;
-    while (isi < buf.size()) {
-      const auto n = ::read(fd, buf.data() + isi, buf.size() - isi);
+    while (isi < ruang.size()) {
+      const auto n = ::read(fd, ruang.data() + isi, ruang.size() - isi);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         kirim_({{"t", "file_batal"}, {"id", id}});
@@ -103,11 +124,18 @@ Hasil<std::int64_t> UrusFilePenonton::kirimSatu(const fs::path& path, std::int64
       isi += std::size_t(n);
     }
     if (isi > 0) {
-      kirim_({{"t", "file_isi"}, {"id", id}, {"isi", keBase64(std::span(buf.data(), isi))}});
-      j = tungguJawab(*q, atur_.batasIsi);
-      if (j.value("jenis", "") != "file_ok") {
-        kirim_({{"t", "file_batal"}, {"id", id}});
-        return gagal(pesanDari(j));
+      if (biner) {
+        tulisKepalaPotong(buf, static_cast<std::uint32_t>(id));
+        if (!kirimPotongan_(std::span(buf).first(kKepalaPotong + isi))) {
+          return gagal(kTidakMenjawab);  // the link is gone
+        }
+        if (++terbang >= jendela) {
+          if (!jawabOk()) return gagal(pesanDari(j));
+          --terbang;
+        }
+      } else {
+        kirim_({{"t", "file_isi"}, {"id", id}, {"isi", keBase64(ruang.first(isi))}});
+        if (!jawabOk()) return gagal(pesanDari(j));
       }
       terkirim += static_cast<std::int64_t>(isi);
       if (pertama || Jam::now() - kabarTerakhir > atur_.jedaKemajuan) {
@@ -118,6 +146,9 @@ Hasil<std::int64_t> UrusFilePenonton::kirimSatu(const fs::path& path, std::int64
       }
     }
     if (habis) break;
+  }
+  for (; terbang > 0; --terbang) {
+    if (!jawabOk()) return gagal(pesanDari(j));
   }
   kirim_({{"t", "file_akhir"}, {"id", id}});
   j = tungguJawab(*q, atur_.batasAkhir);

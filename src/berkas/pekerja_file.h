@@ -14,6 +14,7 @@
 
 #include "berkas/bagi_papan.h"
 #include "berkas/pengaturan_berkas.h"
+#include "protokol/bita.h"
 #include "protokol/penulis.h"
 
 namespace kavra {
@@ -37,6 +38,9 @@ class PekerjaFile {
   // service does not take is answered "file_galat" with kFileBelumTersedia; when the queue is
   // full it is refused at once with kLayananSibuk. False after henti(). Never waits.
   bool serahkan(std::string teks, std::int64_t id);
+  // Queues one binary upload chunk (UrusFileTuan::tanganiPotongan), in order with the commands.
+  // A full queue refuses it at once with kLayananSibuk for the id it names. False after henti().
+  bool serahkanPotongan(Bita payload);
 
   // Ends the session's file work without waiting: queued commands are dropped and running
   // fetches told to stop; the worker's task then deletes unfinished uploads, waits for its

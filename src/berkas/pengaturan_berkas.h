@@ -12,6 +12,9 @@ namespace kavra {
 inline constexpr std::size_t kUkuranPotong = 196608;
 // Chunks of a fetch in flight before the host waits for an acknowledgement.
 inline constexpr int kJendelaAmbil = 4;
+// Binary upload chunks a viewer may have in flight before it waits for a "file_ok"; the host
+// offers it in its answer to "file_kirim". At most kAntrianJawab, so no answer is dropped.
+inline constexpr int kJendelaUnggah = 8;
 // Largest announced upload; one byte more is refused.
 inline constexpr std::int64_t kMaksUnggah = 1073741824;
 // Replies a waiting viewer request holds before further ones are dropped.
@@ -27,6 +30,11 @@ struct PengaturanBerkas {
   std::chrono::milliseconds batasAmbilSelesai{30 * 60 * 1000};  // a fetch after "file_info"
   // Shortest time between two progress notices of one upload.
   std::chrono::milliseconds jedaKemajuan{1000};
+
+  // Host: offer binary upload chunks in the answer to "file_kirim". Viewer: take up such an
+  // offer. Either off keeps the upload in "file_isi" commands.
+  bool tawarBiner = true;
+  bool jawabBiner = true;
 
   // Host: wait for one acknowledgement while the fetch window is full.
   std::chrono::milliseconds batasAck{60000};

@@ -1,13 +1,18 @@
 #include "berkas/potongan_file.h"
 
+#include <algorithm>
+
 namespace kavra {
 
+void tulisKepalaPotong(std::span<std::uint8_t> ke, std::uint32_t id) {
+  ke[0] = kTandaPotong;
+  for (std::size_t i = 0; i < 4; ++i) ke[1 + i] = static_cast<std::uint8_t>(id >> (8 * i));
+}
+
 std::vector<std::uint8_t> susunPotongan(std::uint32_t id, std::span<const std::uint8_t> data) {
-  std::vector<std::uint8_t> b;
-  b.reserve(kKepalaPotong + data.size());
-  b.push_back(kTandaPotong);
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(id >> (8 * i)));
-  b.insert(b.end(), data.begin(), data.end());
+  std::vector<std::uint8_t> b(kKepalaPotong + data.size());
+  tulisKepalaPotong(b, id);
+  std::copy(data.begin(), data.end(), b.begin() + kKepalaPotong);
   return b;
 }
 

@@ -11,6 +11,9 @@ namespace kavra {
 inline constexpr std::uint8_t kTandaPotong = 2;
 inline constexpr std::size_t kKepalaPotong = 5;
 
+// Writes a chunk's 5-byte head for transfer `id` at the start of `ke` (at least 5 bytes).
+void tulisKepalaPotong(std::span<std::uint8_t> ke, std::uint32_t id);
+
 // Builds one chunk; `data` is copied after the 5-byte head.
 std::vector<std::uint8_t> susunPotongan(std::uint32_t id, std::span<const std::uint8_t> data);
 

@@ -24,6 +24,7 @@ inline constexpr const char* kGagalTulisFile = "gagal menulis file (disk penuh?)
 inline constexpr const char* kPotongTerlaluBesar = "potongan file terlalu besar";
 inline constexpr const char* kMelebihiUkuran = "isi file melebihi ukuran yang diumumkan";
 inline constexpr const char* kPotongRusak = "potongan file rusak (Base64 tidak sah)";
+inline constexpr const char* kPotongKosong = "potongan file kosong";
 inline constexpr const char* kKirimTakDikenal = "pengiriman file tidak dikenal";
 inline constexpr const char* kTakAdaTempel = "tidak ada file untuk ditempel";
 inline constexpr const char* kPerintahTakDikenal = "perintah file tidak dikenal";

@@ -32,8 +32,12 @@ struct UrusFilePenonton::Fd : FdLokal {
   using FdLokal::FdLokal;
 };
 
-UrusFilePenonton::UrusFilePenonton(Kirim kirim, Kabar kabar, PengaturanBerkas atur)
-    : kirim_(std::move(kirim)), kabar_(std::move(kabar)), atur_(std::move(atur)) {}
+UrusFilePenonton::UrusFilePenonton(Kirim kirim, Kabar kabar, PengaturanBerkas atur,
+                                   KirimPotongan kirimPotongan)
+    : kirim_(std::move(kirim)),
+      kabar_(std::move(kabar)),
+      atur_(std::move(atur)),
+      kirimPotongan_(std::move(kirimPotongan)) {}
 
 UrusFilePenonton::~UrusFilePenonton() { henti(); }
 

@@ -31,8 +31,13 @@ class UrusFilePenonton {
   // Both may be called from any task that runs a transfer.
   using Kirim = std::function<void(const nlohmann::json&)>;
   using Kabar = std::function<void(const std::string&)>;
+  // kirimPotongan: sends one binary upload chunk (byte 2, the id as 32-bit little-endian, the
+  // data) to the host; it may change the bytes in place. False when the link is gone. Without
+  // it, uploads stay in "file_isi" commands.
+  using KirimPotongan = std::function<bool(std::span<std::uint8_t>)>;
 
-  UrusFilePenonton(Kirim kirim, Kabar kabar, PengaturanBerkas atur);
+  UrusFilePenonton(Kirim kirim, Kabar kabar, PengaturanBerkas atur,
+                   KirimPotongan kirimPotongan = {});
   // henti(). Never on the batch's own task: the owner lets go of its last reference elsewhere
   // (the session owns it and is itself never destroyed inside its callbacks).
   ~UrusFilePenonton();
@@ -58,7 +63,10 @@ class UrusFilePenonton {
   // paste those that arrived, with progress and result notices. Blocks the calling task only.
   void kirimFiles(const std::vector<std::filesystem::path>& jalur);
   // Uploads one file of `ukuran` bytes; `folder` marks a packed folder for the host to unpack.
-  // Returns the transfer id, or the failure text.
+  // When the host's "file_ok" offers a window ("jendela") and binary chunks can be sent, the
+  // upload answers {"t":"file_biner"} and sends its data as binary chunks, up to that window
+  // (at most kJendelaUnggah) unanswered; otherwise as "file_isi", one at a time. Returns the
+  // transfer id, or the failure text.
   Hasil<std::int64_t> kirimSatu(const std::filesystem::path& path, std::int64_t ukuran, int posisi,
                                 int jumlah, bool folder = false);
   // Packs `folder` into a new temporary folder; returns the archive's path.
@@ -114,6 +122,7 @@ class UrusFilePenonton {
   const Kirim kirim_;
   const Kabar kabar_;
   const PengaturanBerkas atur_;
+  const KirimPotongan kirimPotongan_;
 
   std::mutex mu_;  // guards the fields below
   std::int64_t no_ = 0;

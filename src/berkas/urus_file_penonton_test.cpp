@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <deque>
+
 #include "bantu/berkas_uji.h"
 #include "bantu/tunggu_uji.h"
 #include "berkas/perintah_file_tuan.h"
@@ -123,6 +125,64 @@ TEST_F(KirimFileUji, PotonganDitolakMembatalkanDanTempelDitolakDilaporkan) {
 
   isiDitolak_ = true;
   auto r = u_->kirimSatu(f_ / "isi.txt", 3, 1, 1);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().teks, "disk penuh");
+  EXPECT_EQ(jenis().back(), "file_batal");
+}
+
+// A host that offers binary chunks gets the answer, then the data as chunks, never more in
+// flight than it offered; an error answer still stops the upload with "file_batal".
+TEST_F(KirimFileUji, PotonganBinerMengikutiJendelaTuan) {
+  constexpr int kJendela = 3;
+  std::vector<std::uint8_t> diterima;
+  std::deque<std::int64_t> menunggu;  // chunks not answered yet, by their running totals
+  std::size_t potongan = 0, maksTerbang = 0;
+  bool tolak = false;
+  std::unique_ptr<UrusFilePenonton> u;
+  u = std::make_unique<UrusFilePenonton>(
+      [&](const Json& j) {
+        std::lock_guard k(mu_);
+        perintah_.push_back(j);
+        const auto id = j.value("id", std::int64_t{0});
+        const std::string t = j.value("t", "");
+        if (t == "file_kirim") {
+          diterima.clear();
+          u->teruskan({{"jenis", "file_ok"}, {"id", id}, {"terima", 0}, {"jendela", kJendela}});
+        } else if (t == "file_akhir") {
+          u->teruskan({{"jenis", "file_tersimpan"}, {"id", id}, {"ukuran", diterima.size()}});
+        }
+      },
+      [](const std::string&) {}, atur_,
+      [&](std::span<std::uint8_t> b) {
+        std::lock_guard k(mu_);
+        auto c = bacaPotongan(b);
+        EXPECT_TRUE(c && !c->data.empty());
+        EXPECT_EQ(perintah_.back().value("t", ""), "file_biner") << "the answer comes first";
+        diterima.insert(diterima.end(), c->data.begin(), c->data.end());
+        ++potongan;
+        menunggu.push_back(static_cast<std::int64_t>(diterima.size()));
+        maksTerbang = std::max(maksTerbang, menunggu.size());
+        // Answers only when the window is full, or for the last, short chunk.
+        while (menunggu.size() == kJendela ||
+               (c->data.size() < kUkuranPotong && !menunggu.empty())) {
+          u->teruskan(
+              tolak ? Json{{"jenis", "file_galat"}, {"id", c->id}, {"pesan", "disk penuh"}}
+                    : Json{{"jenis", "file_ok"}, {"id", c->id}, {"terima", menunggu.front()}});
+          menunggu.pop_front();
+        }
+        return true;
+      });
+  const auto isi = uji::acakan(5 * kUkuranPotong + 1000);
+  uji::tulisFile(f_ / "a.bin", isi);
+  auto r = u->kirimSatu(f_ / "a.bin", static_cast<std::int64_t>(isi.size()), 1, 1);
+  ASSERT_TRUE(r) << r.error().teks;
+  EXPECT_EQ(std::string(diterima.begin(), diterima.end()), isi);
+  EXPECT_EQ(potongan, 6u);
+  EXPECT_EQ(maksTerbang, std::size_t{kJendela});
+  EXPECT_EQ(jenis(), (std::vector<std::string>{"file_kirim", "file_biner", "file_akhir"}));
+
+  tolak = true;
+  r = u->kirimSatu(f_ / "a.bin", static_cast<std::int64_t>(isi.size()), 1, 1);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().teks, "disk penuh");
   EXPECT_EQ(jenis().back(), "file_batal");

@@ -9,6 +9,7 @@
 
 #include "berkas/fd_lokal.h"
 #include "berkas/nama_file.h"
+#include "berkas/potongan_file.h"
 #include "berkas/simpan_folder.h"
 #include "berkas/teks_file.h"
 #include "berkas/tempat.h"
@@ -80,6 +81,8 @@ bool UrusFileTuan::tangani(std::string_view teks) {
     kirim(*p);
   } else if (t == "file_isi") {
     isi(*p);
+  } else if (t == "file_biner") {
+    biner(*p);
   } else if (t == "file_akhir") {
     akhir(*p);
   } else if (t == "file_batal") {
@@ -124,24 +127,52 @@ void UrusFileTuan::kirim(const PerintahFileTuan& p) {
   masuk_[p.ID] = Masuk{FdLokal(f->first), f->second, 0, p.Ukuran, p.Tempel, p.Folder};
   catatf("file %d: menerima %q (%d byte) -> %s", p.ID, namaPeerBersih(p.Nama), p.Ukuran,
          f->second.string());
-  balas({{"jenis", "file_ok"}, {"id", p.ID}, {"terima", 0}, {"path", f->second.string()}});
+  Json ok = {{"jenis", "file_ok"}, {"id", p.ID}, {"terima", 0}, {"path", f->second.string()}};
+  // The offer of binary chunks: ids that fit a chunk's head only. Other viewers ignore the key.
+  if (atur_.tawarBiner && p.ID > 0 && p.ID <= 0xFFFFFFFF) ok["jendela"] = kJendelaUnggah;
+  balas(ok);
 }
 
 void UrusFileTuan::isi(const PerintahFileTuan& p) {
+  if (!masuk_.contains(p.ID)) return galat(p.ID, kKirimTakDikenal);
+  tulisIsi(p.ID, p.Data.span());
+}
+
+void UrusFileTuan::biner(const PerintahFileTuan& p) {
   auto it = masuk_.find(p.ID);
-  if (it == masuk_.end()) return galat(p.ID, kKirimTakDikenal);
-  Masuk& m = it->second;
-  const auto n = static_cast<std::int64_t>(p.Data.size());
-  const char* salah = p.Data.size() > kUkuranPotong          ? kPotongTerlaluBesar
-                      : m.diterima + n > m.ukuran            ? kMelebihiUkuran
-                      : !tulisSemua(m.f.fd(), p.Data.span()) ? kGagalTulisFile
-                                                             : nullptr;
+  if (it == masuk_.end() || !atur_.tawarBiner) return;  // ignored, like "file_akhir"
+  it->second.biner = true;
+}
+
+void UrusFileTuan::tanganiPotongan(std::span<const std::uint8_t> payload) {
+  auto c = bacaPotongan(payload);
+  if (!c) {
+    catatf("file: potongan biner %d B tanpa kepala, dibuang", payload.size());
+    return;
+  }
+  const auto id = static_cast<std::int64_t>(c->id);
+  auto it = masuk_.find(id);
+  if (it == masuk_.end() || !it->second.biner) return galat(id, kKirimTakDikenal);
+  if (c->data.empty()) {
+    buang(id);
+    return galat(id, kPotongKosong);
+  }
+  tulisIsi(id, c->data);
+}
+
+void UrusFileTuan::tulisIsi(std::int64_t id, std::span<const std::uint8_t> data) {
+  Masuk& m = masuk_.at(id);
+  const auto n = static_cast<std::int64_t>(data.size());
+  const char* salah = data.size() > kUkuranPotong   ? kPotongTerlaluBesar
+                      : m.diterima + n > m.ukuran   ? kMelebihiUkuran
+                      : !tulisSemua(m.f.fd(), data) ? kGagalTulisFile
+                                                    : nullptr;
   if (salah) {
-    buang(p.ID);
-    return galat(p.ID, salah);
+    buang(id);
+    return galat(id, salah);
   }
   m.diterima += n;
-  balas({{"jenis", "file_ok"}, {"id", p.ID}, {"terima", m.diterima}});
+  balas({{"jenis", "file_ok"}, {"id", id}, {"terima", m.diterima}});
 }
 
 void UrusFileTuan::akhir(const PerintahFileTuan& p) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -39,10 +40,18 @@ class UrusFileTuan {
   // kind does not begin with "file_"; the caller then answers for it. One command at a time:
   // the caller serialises these calls with tutup().
   bool tangani(std::string_view teks);
+  // Handles one binary upload chunk (the payload of a binary "remote_input": byte 2, the
+  // transfer id as 32-bit little-endian, the data) as "file_isi" would its data, for an upload
+  // whose viewer took up the binary offer; answered with "file_ok" or "file_galat" the same way.
+  // A payload too short to name its upload is dropped. Serialised like tangani().
+  void tanganiPotongan(std::span<const std::uint8_t> payload);
 
   // Ends every transfer: unfinished uploads are closed and deleted, running fetches are told to
   // stop ("dibatalkan") and their tasks joined. Pasteable files are forgotten (they stay on disk).
   void tutup();
+  // Closes and deletes the open upload `id`, if any, without an answer. Serialised like
+  // tangani().
+  void buangUnggah(std::int64_t id) { buang(id); }
   // Tells every running fetch to stop and refuses new ones, without waiting. Any task.
   void hentikanAmbil();
 
@@ -60,6 +69,7 @@ class UrusFileTuan {
     std::int64_t ukuran = 0;
     bool tempel = false;
     bool folder = false;
+    bool biner = false;  // the viewer sends this upload's data as binary chunks
   };
   using AntrianAck = Antrian<char>;
   struct Pengirim {
@@ -72,6 +82,9 @@ class UrusFileTuan {
   int transferJalan();
   void kirim(const PerintahFileTuan& p);
   void isi(const PerintahFileTuan& p);
+  // Appends one chunk of data to the open upload `id` and answers for it.
+  void tulisIsi(std::int64_t id, std::span<const std::uint8_t> data);
+  void biner(const PerintahFileTuan& p);
   void akhir(const PerintahFileTuan& p);
   void batal(std::int64_t id);
   void tempel(const PerintahFileTuan& p);

@@ -168,6 +168,73 @@ TEST_F(UrusFileUji, PerintahBurukHanyaMengakhiriTransfernyaSendiri) {
   EXPECT_TRUE(fs::is_empty(meja));
 }
 
+// Binary chunks: offered in "file_ok", taken only once the viewer answered, written in order and
+// answered per chunk; a damaged chunk ends only its own upload with the same texts as "file_isi".
+TEST_F(UrusFileUji, PotonganBinerHanyaSetelahDisetujui) {
+  const fs::path meja = atur_.desktop;
+  auto potong = [&](std::uint32_t id, std::string_view isi) {
+    u_->tanganiPotongan(susunPotongan(
+        id, std::span(reinterpret_cast<const std::uint8_t*>(isi.data()), isi.size())));
+  };
+  auto galat = [](std::int64_t id, const char* pesan) {
+    return Json{{"jenis", "file_galat"}, {"id", id}, {"pesan", pesan}};
+  };
+  std::string isi(300000, 'x');
+  for (std::size_t i = 0; i < isi.size(); ++i) isi[i] = static_cast<char>(i % 253);
+  perintah({{"t", "file_kirim"}, {"id", 7}, {"nama", "b.bin"}, {"ukuran", isi.size()}});
+  EXPECT_EQ(jawab().value("jendela", 0), kJendelaUnggah);
+  // Not agreed yet: refused, the upload stays open.
+  potong(7, "zz");
+  EXPECT_EQ(jawab(), galat(7, kKirimTakDikenal));
+  perintah({{"t", "file_biner"}, {"id", 7}});
+  potong(7, std::string_view(isi).substr(0, kUkuranPotong));
+  potong(7, std::string_view(isi).substr(kUkuranPotong));
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_ok"}, {"id", 7}, {"terima", kUkuranPotong}}));
+  EXPECT_EQ(jawab(), (Json{{"jenis", "file_ok"}, {"id", 7}, {"terima", isi.size()}}));
+  perintah({{"t", "file_akhir"}, {"id", 7}});
+  EXPECT_EQ(jawab().value("ukuran", 0u), isi.size());
+  EXPECT_EQ(baca(meja / "b.bin"), isi);
+
+  // Each damaged chunk ends its own upload (its partial file goes); a head too short to name
+  // one is dropped without an answer.
+  struct Kasus {
+    std::vector<std::uint8_t> payload;
+    const char* pesan;
+  };
+  const std::string terlaluBesar(kUkuranPotong + 1, 'b');
+  const Kasus kasus[] = {
+      {susunPotongan(8, std::vector<std::uint8_t>{'a', 'b', 'c'}), kMelebihiUkuran},
+      {susunPotongan(8, {}), kPotongKosong},
+      {susunPotongan(8, std::vector<std::uint8_t>(terlaluBesar.begin(), terlaluBesar.end())),
+       kPotongTerlaluBesar},
+      {susunPotongan(99, std::vector<std::uint8_t>{'a'}), kKirimTakDikenal},
+  };
+  for (const auto& k : kasus) {
+    perintah({{"t", "file_kirim"}, {"id", 8}, {"nama", "rusak"}, {"ukuran", 2}});
+    EXPECT_EQ(jawab().value("jenis", ""), "file_ok");
+    perintah({{"t", "file_biner"}, {"id", 8}});
+    u_->tanganiPotongan(std::vector<std::uint8_t>{kTandaPotong, 8, 0});
+    u_->tanganiPotongan(k.payload);
+    const auto id = bacaPotongan(k.payload)->id;
+    EXPECT_EQ(jawab(), galat(id, k.pesan)) << k.pesan;
+    if (id == 8) {
+      EXPECT_FALSE(fs::exists(meja / "rusak")) << k.pesan;
+      potong(8, "a");
+      EXPECT_EQ(jawab(), galat(8, kKirimTakDikenal)) << "the upload is over";
+    }
+    perintah({{"t", "file_batal"}, {"id", 8}});
+  }
+
+  // A host that does not offer takes no answer and no chunk; its viewers send "file_isi".
+  atur_.tawarBiner = false;
+  u_ = std::make_unique<UrusFileTuan>(penulis_, 42, atur_, bagi_);
+  perintah({{"t", "file_kirim"}, {"id", 9}, {"nama", "c"}, {"ukuran", 1}});
+  EXPECT_FALSE(jawab().contains("jendela"));
+  perintah({{"t", "file_biner"}, {"id", 9}});
+  potong(9, "c");
+  EXPECT_EQ(jawab(), galat(9, kKirimTakDikenal));
+}
+
 TEST_F(UrusFileUji, BatalDanAkhirSesiMenghapusFileSetengahJadi) {
   const fs::path meja = atur_.desktop;
   for (int id : {1, 2}) {
@@ -551,6 +618,56 @@ TEST_F(UrusFileUji, PekerjaTidakMenahanPembacaDanAkhirTidakMenunggu) {
   EXPECT_LT(Jam::now() - henti, 1000ms) << "the end does not wait for the paste";
   EXPECT_FALSE(w->serahkan(R"({"t":"file_desktop"})", 0));
   EXPECT_TRUE(tungguSampai([&] { return w->selesai(); }, 5s));
+  w.reset();
+  aturPengaturanSuntik({});
+  pasangPapan(nullptr);
+  pasangPlatform(nullptr);
+}
+
+// A chunk that finds the worker's queue full is lost: its upload is abandoned rather than saved
+// with a hole, whatever comes after it.
+TEST_F(UrusFileUji, PotonganYangDitolakAntrianMembuangUnggahannya) {
+  auto plat = std::make_shared<PlatformUji>();
+  auto papan = std::make_shared<PapanUji>();
+  pasangPlatform(plat);
+  pasangPapan(papan);
+  PengaturanSuntik s;
+  s.jedaTempel = 800ms;  // holds the worker while the chunks arrive
+  aturPengaturanSuntik(s);
+  u_.reset();
+  auto a = atur_;
+  a.antrianPerintah = 2;
+  auto w = std::make_unique<PekerjaFile>(penulis_, 42, a, bagi_);
+  auto kirim = [&](const Json& j) { ASSERT_TRUE(w->serahkan(j.dump(), j.value("id", 0))); };
+  kirim({{"t", "file_kirim"}, {"id", 1}, {"nama", "lubang.bin"}, {"ukuran", 3}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_ok");
+  kirim({{"t", "file_biner"}, {"id", 1}});
+  kirim({{"t", "file_kirim"}, {"id", 2}, {"nama", "t"}, {"ukuran", 0}, {"tempel", true}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_ok");
+  kirim({{"t", "file_akhir"}, {"id", 2}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_tersimpan");
+  kirim({{"t", "file_tempel"}, {"id", 3}, {"ids", {2}}});
+  for (char c : std::string("abc")) {
+    EXPECT_TRUE(
+        w->serahkanPotongan(Bita(susunPotongan(1, std::vector<std::uint8_t>{std::uint8_t(c)}))));
+  }
+  // Refused chunks are answered at once; each queued one, once the paste is over, finds its
+  // upload gone.
+  int sibuk = 0, takDikenal = 0;
+  bool ditempel = false;
+  while (!ditempel || sibuk + takDikenal < 3) {
+    const Json j = jawab();
+    ASSERT_FALSE(j.is_null()) << sibuk << " " << takDikenal;
+    ASSERT_NE(j.value("jenis", ""), "file_ok") << "a chunk after the lost one was written";
+    ditempel |= j.value("jenis", "") == "file_ditempel";
+    sibuk += j.value("pesan", "") == kLayananSibuk;
+    takDikenal += j.value("pesan", "") == kKirimTakDikenal;
+  }
+  EXPECT_GE(sibuk, 1);
+  kirim({{"t", "file_akhir"}, {"id", 1}});
+  kirim({{"t", "file_desktop"}});
+  EXPECT_EQ(jawab().value("jenis", ""), "file_desktop") << "nothing saved for the upload";
+  EXPECT_FALSE(fs::exists(fs::path(atur_.desktop) / "lubang.bin"));
   w.reset();
   aturPengaturanSuntik({});
   pasangPapan(nullptr);

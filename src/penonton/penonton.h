@@ -125,6 +125,9 @@ class Penonton {
   // Sends one input or file event (a JSON object; keys go out sorted) as "remote_input": the
   // wire form under the typed calls above, and the file transfer's. Any task.
   void kirim(const nlohmann::json& kejadian);
+  // Sends one binary upload chunk as a binary "remote_input" (sealed in place in an encrypted
+  // session, so `potongan` is changed). False when the link is gone. Any task.
+  bool kirimPotongan(std::span<std::uint8_t> potongan);
   // Chooses a quality option ("otomatis", "tetap:N") and sends it as "remote_opsi". Any task.
   void aturMutu(std::string_view opsi);
   // Handles the JSON text of one "remote_teks"; malformed text is ignored.

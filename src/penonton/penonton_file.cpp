@@ -11,12 +11,18 @@ namespace kavra {
 std::shared_ptr<UrusFilePenonton> Penonton::urusFile() {
   std::lock_guard g(tugasMu_);
   if (!file_) {
-    file_ = std::make_shared<UrusFilePenonton>([this](const nlohmann::json& j) { kirim(j); },
-                                               [this](const std::string& t) { kabarFile(t); },
-                                               pengaturanBerkas());
+    file_ = std::make_shared<UrusFilePenonton>(
+        [this](const nlohmann::json& j) { kirim(j); },
+        [this](const std::string& t) { kabarFile(t); }, pengaturanBerkas(),
+        [this](std::span<std::uint8_t> potongan) { return kirimPotongan(potongan); });
     if (fileHabis_) file_->tutup();
   }
   return file_;
+}
+
+bool Penonton::kirimPotongan(std::span<std::uint8_t> potongan) {
+  auto ke = keSesi();
+  return ke && ke->TulisBinerUbah("remote_input", 0, potongan).has_value();
 }
 
 void Penonton::kabarFile(const std::string& teks) {

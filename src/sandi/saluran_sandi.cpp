@@ -24,12 +24,17 @@ bool jenisTerenkripsi(std::string_view jenis) {
          jenis == "remote_ack";
 }
 
+bool sandiBiner(const Pesan& p) {
+  return p.Jenis == "remote_layar" ||
+         (p.Jenis == "remote_input" && p.Teks.empty() && !p.Bin.empty());
+}
+
 PenulisSandi::PenulisSandi(std::shared_ptr<Penulis> dasar, SandiArah kirim)
     : Penulis(nullptr), dasar_(std::move(dasar)), kirim_(std::move(kirim)) {}
 
 Hasil<void> segelPesan(SandiArah& kirim, Pesan& p) {
   if (!jenisTerenkripsi(p.Jenis)) return {};
-  const bool biner = p.Jenis == "remote_layar";
+  const bool biner = sandiBiner(p);
   const std::size_t n = biner ? p.Bin.size() : p.Teks.size();
   std::vector<std::uint8_t> isi(n + SandiArah::kTag);
   if (biner) {
@@ -103,7 +108,7 @@ Hasil<void> PenulisTahan::TulisBinerEkor(std::string_view jenis, std::uint64_t i
 
 Hasil<void> bukaPesan(SandiArah& terima, Pesan& p) {
   if (!jenisTerenkripsi(p.Jenis)) return {};
-  if (p.Jenis == "remote_layar") {
+  if (sandiBiner(p)) {
     if (p.Bin.size() < SandiArah::kTag) return gagal(kGalatTanpaSandi);
     auto isi = p.Bin.ubahDiTempat();
     const std::size_t n = isi.size() - SandiArah::kTag;

@@ -40,6 +40,9 @@ inline constexpr const char* kGalatTanpaSandi =
 // True for the session kinds whose payload is encrypted. "remote_henti" is not: it carries
 // nothing, and the relay sends it itself when a viewer leaves.
 bool jenisTerenkripsi(std::string_view jenis);
+// True for a message whose payload is sealed as bytes: every "remote_layar", and a
+// "remote_input" that carries bytes instead of text (the viewer's file chunk).
+bool sandiBiner(const Pesan& p);
 
 // A session's writer over the link's Penulis: encrypted kinds go out sealed, every other kind
 // unchanged. Sealing and writing happen under one lock, so nonces go on the wire in order.

@@ -51,6 +51,8 @@ TEST(SaluranSandiUji, PesanTersegelDibukaSamaDanJenisLainLewatApaAdanya) {
   std::vector<std::uint8_t> gambar(70000, 0x5A);
   ASSERT_TRUE(s.penonton->TulisBinerUbah("remote_layar", 9, gambar));
   EXPECT_NE(gambar, std::vector<std::uint8_t>(70000, 0x5A)) << "sealed where it lay";
+  std::vector<std::uint8_t> potongan{2, 7, 0, 0, 0, 'd', 'a', 't', 'a'};  // an upload chunk
+  ASSERT_TRUE(s.penonton->TulisBinerUbah("remote_input", 0, potongan));
   ASSERT_TRUE(s.penonton->Tulis(pesan("remote_henti", "")));
   ASSERT_TRUE(s.penonton->Tulis(pesan("pong", "")));
 
@@ -69,6 +71,12 @@ TEST(SaluranSandiUji, PesanTersegelDibukaSamaDanJenisLainLewatApaAdanya) {
   ASSERT_TRUE(bukaPesan(*s.bukaTuan, layar));
   EXPECT_EQ(std::vector<std::uint8_t>(layar.Bin.begin(), layar.Bin.end()),
             std::vector<std::uint8_t>(70000, 0x5A));
+  Pesan unggah = s.ambil();
+  EXPECT_EQ(unggah.Jenis, "remote_input");
+  EXPECT_TRUE(unggah.Teks.empty());
+  ASSERT_TRUE(bukaPesan(*s.bukaTuan, unggah)) << "bytes, opened as bytes";
+  EXPECT_EQ(std::vector<std::uint8_t>(unggah.Bin.begin(), unggah.Bin.end()),
+            (std::vector<std::uint8_t>{2, 7, 0, 0, 0, 'd', 'a', 't', 'a'}));
   for (const char* jenis : {"remote_henti", "pong"}) {
     Pesan p = s.ambil();
     EXPECT_EQ(p.Jenis, jenis);

@@ -8,13 +8,23 @@ namespace kavra {
 bool SesiRemote::fileSebagaiPengguna(std::string_view peristiwa, std::int64_t idPerintah) {
   std::lock_guard k(fileMu_);
   if (fileSelesai_) return true;  // the session is ending; the command has nothing to act on
+  (void)pekerjaFile().serahkan(std::string(peristiwa), idPerintah);
+  return true;
+}
+
+void SesiRemote::filePotongan(Bita potongan) {
+  std::lock_guard k(fileMu_);
+  if (fileSelesai_) return;
+  (void)pekerjaFile().serahkanPotongan(std::move(potongan));
+}
+
+PekerjaFile& SesiRemote::pekerjaFile() {
   if (!file_) {
     file_ = std::make_shared<PekerjaFile>(
         keRelay, id, pengaturanBerkas(), bagi_,
         [this](std::function<void(std::stop_token)> f) { agen_.mulaiTugas(std::move(f)); });
   }
-  (void)file_->serahkan(std::string(peristiwa), idPerintah);
-  return true;
+  return *file_;
 }
 
 void SesiRemote::fileTutup() {

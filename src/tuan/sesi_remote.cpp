@@ -138,6 +138,8 @@ void AgenTuan::terimaRemote(Pesan p) {
     tulisKeLayanan(*s, ke);
   } else if (p.Jenis == "remote_henti") {
     s->henti("dihentikan yang meremote");
+  } else if (p.Jenis == "remote_input" && !p.Bin.empty()) {
+    s->filePotongan(std::move(p.Bin));  // a binary upload chunk; the only bytes a viewer sends
   } else if (p.Jenis == "remote_input") {
     teruskanInput(*s, p);
   }

@@ -40,6 +40,8 @@ class SesiRemote {
   // caller answers). The command is queued for the session's file worker; this never waits for
   // disk work. fileTutup ends the session's file work without waiting for it.
   bool fileSebagaiPengguna(std::string_view peristiwa, std::int64_t idPerintah);
+  // A binary upload chunk (the payload of a binary "remote_input"), queued the same way.
+  void filePotongan(Bita potongan);
   void fileTutup();
   // Records the files a clipboard notice going to the viewer offers ("papan_file"); only those
   // may be fetched in this session. Other texts are ignored. Any task.
@@ -59,7 +61,9 @@ class SesiRemote {
   // The session's file lock: every file command and the end of file transfer run under it.
   std::mutex fileMu_;
   std::shared_ptr<PekerjaFile> file_;  // created by the first file command
-  bool fileSelesai_ = false;           // the session's file transfer has ended
+  // file_, created now if need be; with fileMu_ held.
+  PekerjaFile& pekerjaFile();
+  bool fileSelesai_ = false;  // the session's file transfer has ended
   // What the clipboard watch announced in this session; read by the file worker.
   const std::shared_ptr<BagiPapan> bagi_ = std::make_shared<BagiPapan>();
 };

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the file command reader, then, one line per command, to the host file
-// service storing into a folder of its own. Reading must never crash, a decoded chunk must
+// service storing into a folder of its own (a line that begins with byte 2 is a binary upload
+// chunk). Reading must never crash, a decoded chunk must
 // survive a Base64 round trip, and the service must never write outside its places or leave an
 // unfinished upload behind once the session's transfers end, and no name it writes may hold a
 // control or direction character. Nothing is shared, so every fetch must be refused.
@@ -56,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t n) {
       std::size_t akhir = teks.find('\n', awal);
       if (akhir == std::string_view::npos) akhir = teks.size();
       const auto baris = teks.substr(awal, akhir - awal);
-      (void)u.tangani(baris);
+      if (!baris.empty() && baris[0] == 2) {
+        u.tanganiPotongan(
+            std::span(reinterpret_cast<const std::uint8_t*>(baris.data()), baris.size()));
+      } else {
+        (void)u.tangani(baris);
+      }
       awal = akhir + 1;
     }
   }  // the end of the session's transfers

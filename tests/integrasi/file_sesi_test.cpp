@@ -18,6 +18,7 @@
 #include "bantu/relay_lokal_uji.h"
 #include "bantu/tunggu_uji.h"
 #include "berkas/pengaturan_berkas.h"
+#include "berkas/potongan_file.h"
 #include "berkas/teks_file.h"
 #include "berkas/urus_file_penonton.h"
 #include "berkas/zip_folder.h"
@@ -120,6 +121,15 @@ class FileSesiUji : public ::testing::Test {
     tuan_->mulai();
     ASSERT_TRUE(tungguSampai([this] { return tuan_->cuplikan().status == "siap"; }));
 
+    sambung();
+  }
+
+  // A new viewer session in place of the running one; both ends' file services read the file
+  // settings in force when they are made.
+  void sambung() {
+    if (p_) p_->putuskan();
+    loop_ = {};
+    p_.reset();
     PengaturanPenonton pa;
     pa.tundaTutup = 100ms;
     auto p = sambungPenonton(tuan_->cuplikan().kode, pa);
@@ -128,6 +138,14 @@ class FileSesiUji : public ::testing::Test {
     p_->dengar({.fileSiap = [this](const std::vector<fs::path>& v) { (void)siap_.taruh(v); }});
     loop_ = std::jthread([v = p_] { v->jalankan(); });
     ASSERT_TRUE(tungguSampai([&] { return p_->cuplikan().lebar > 0; })) << "the session is live";
+  }
+  // How often `teks` occurs in the process log so far.
+  std::size_t dalamLog(const std::string& teks) {
+    std::ifstream f(relay_.data() / "remote-kavra.log");
+    const std::string isi((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::size_t n = 0;
+    for (auto i = isi.find(teks); i != std::string::npos; i = isi.find(teks, i + 1)) ++n;
+    return n;
   }
 
   void TearDown() override {
@@ -205,6 +223,68 @@ TEST_F(FileSesiUji, FileUnggahanTibaTepatDanDitempel) {
   }
   EXPECT_EQ(plat_->catatanTeks(),
             (std::vector<std::string>{"turun w86 h9 m100000", "naik w86 h9 m100000"}));
+}
+
+// Binary chunks only where both ends agree: a host that does not offer them and a viewer that
+// does not answer keep the "file_isi" upload. Only the viewer's answer is logged ("uji: kirim").
+TEST_F(FileSesiUji, UnggahanBinerHanyaBilaKeduaUjungSetuju) {
+  struct Kasus {
+    bool tawar, jawab;
+  };
+  const Kasus kasus[] = {{true, true}, {false, true}, {true, false}};
+  std::uint32_t benih = 30;
+  for (const auto& k : kasus) {
+    PengaturanBerkas b = atur_;
+    b.tawarBiner = k.tawar;
+    b.jawabBiner = k.jawab;
+    aturPengaturanBerkas(b);
+    sambung();
+    EXPECT_EQ(p_->cuplikan().sandi, 1) << "the chunks travel sealed";
+    const std::size_t sebelum = dalamLog(R"("t":"file_biner")");
+    const std::string nama = "biner " + std::to_string(benih) + ".bin";
+    const std::string isi = uji::acakan(3 * kUkuranPotong + 5, benih++);
+    uji::tulisFile(lokal(nama), isi);
+    auto r = p_->urusFile()->kirimSatu(lokal(nama), std::int64_t(isi.size()), 1, 1);
+    ASSERT_TRUE(r) << k.tawar << k.jawab << ": " << r.error().teks;
+    std::vector<fs::path> tiba;
+    for (const auto& f : fileDi(atur_.areaTempel))
+      if (f.filename() == nama) tiba.push_back(f);
+    ASSERT_EQ(tiba.size(), 1u);
+    EXPECT_EQ(sha256(tiba[0]), sha256(lokal(nama)));
+    EXPECT_EQ(dalamLog(R"("t":"file_biner")") - sebelum, k.tawar && k.jawab ? 1u : 0u)
+        << k.tawar << k.jawab;
+  }
+}
+
+// Damaged binary chunks through the relay get the host's answers; the session goes on.
+TEST_F(FileSesiUji, PotonganBinerRusakDijawabDanSesiBerlanjut) {
+  auto u = p_->urusFile();
+  auto [id, q] = u->baru();
+  auto [asing, qAsing] = u->baru();  // an upload the host never heard of
+  p_->kirim({{"t", "file_kirim"}, {"id", id}, {"nama", "rusak.bin"}, {"ukuran", 3}});
+  const auto ok = UrusFilePenonton::tungguJawab(*q, 5s);
+  ASSERT_EQ(ok.value("jenis", ""), "file_ok") << ok;
+  EXPECT_GT(ok.value("jendela", 0), 0);
+  p_->kirim({{"t", "file_biner"}, {"id", id}});
+  std::vector<std::uint8_t> pendek{kTandaPotong, 1};  // too short to name an upload: dropped
+  auto takDikenal = susunPotongan(std::uint32_t(asing), std::vector<std::uint8_t>{'x'});
+  auto lebih = susunPotongan(std::uint32_t(id), std::vector<std::uint8_t>{'a', 'b', 'c', 'd'});
+  ASSERT_TRUE(p_->kirimPotongan(pendek));
+  ASSERT_TRUE(p_->kirimPotongan(takDikenal));
+  ASSERT_TRUE(p_->kirimPotongan(lebih));
+  auto galat = [](std::int64_t i, const char* pesan) {
+    return nlohmann::json{{"jenis", "file_galat"}, {"id", i}, {"pesan", pesan}};
+  };
+  EXPECT_EQ(UrusFilePenonton::tungguJawab(*qAsing, 5s), galat(asing, kKirimTakDikenal));
+  EXPECT_EQ(UrusFilePenonton::tungguJawab(*q, 5s), galat(id, kMelebihiUkuran));
+  EXPECT_FALSE(fs::exists(fs::path(atur_.desktop) / "rusak.bin")) << "the partial file is gone";
+  u->lepas(id);
+  u->lepas(asing);
+
+  uji::tulisFile(lokal("utuh.bin"), "utuh");
+  auto r = u->kirimSatu(lokal("utuh.bin"), 4, 1, 1);
+  EXPECT_TRUE(r) << r.error().teks;
+  EXPECT_EQ(p_->cuplikan().selesai, "");
 }
 
 TEST_F(FileSesiUji, FileAmbilanTibaTepat) {
