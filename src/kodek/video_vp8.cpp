@@ -102,13 +102,19 @@ void PengodeVp8::aturLaju(int kbps) {
 }
 
 Hasil<std::vector<std::uint8_t>> PengodeVp8::kodekan(const std::uint8_t* bgra, std::size_t jarak,
-                                                     std::int64_t ms, bool kunci) {
+                                                     std::int64_t ms, bool kunci, bool abu) {
   vpx_image_t& g = k_->gambar;
   if (libyuv::ARGBToI420(bgra, static_cast<int>(jarak), g.planes[VPX_PLANE_Y],
                          g.stride[VPX_PLANE_Y], g.planes[VPX_PLANE_U], g.stride[VPX_PLANE_U],
                          g.planes[VPX_PLANE_V], g.stride[VPX_PLANE_V], atur_.lebar,
                          atur_.tinggi) != 0) {
     return gagal("video: konversi gagal");
+  }
+  if (abu) {
+    const int ch = (atur_.tinggi + 1) / 2;
+    for (int p : {VPX_PLANE_U, VPX_PLANE_V}) {
+      std::memset(g.planes[p], 128, static_cast<std::size_t>(g.stride[p]) * ch);
+    }
   }
   ms = std::max(ms, msTerakhir_ + 1);
   const auto lama = static_cast<unsigned long>(msTerakhir_ < 0 ? 33 : ms - msTerakhir_);

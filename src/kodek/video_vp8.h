@@ -51,9 +51,10 @@ class PengodeVp8 {
 
   // Encodes a B G R A picture of the coded size (`jarak` bytes per row) taken at `ms`
   // milliseconds (non-decreasing) into a whole payload. `kunci` forces a keyframe; the first
-  // frame is always one. An empty payload means the encoder dropped the frame.
+  // frame is always one. `abu` sends luma only (grey). An empty payload means the encoder
+  // dropped the frame.
   Hasil<std::vector<std::uint8_t>> kodekan(const std::uint8_t* bgra, std::size_t jarak,
-                                           std::int64_t ms, bool kunci);
+                                           std::int64_t ms, bool kunci, bool abu = false);
   void aturLaju(int kbps);
   int lebar() const { return atur_.lebar; }
   int tinggi() const { return atur_.tinggi; }

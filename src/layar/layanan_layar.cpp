@@ -23,7 +23,8 @@ LayananLayar::LayananLayar(std::shared_ptr<Koneksi> link, PengaturanLayar atur)
       atur_(std::move(atur)),
       w_(link_),
       r_(link_),
-      pengatur_(pengaturBaru(atur_.pengatur)) {}
+      pengatur_(pengaturBaru(atur_.pengatur)),
+      video_(atur_.aturVideo) {}
 
 LayananLayar::~LayananLayar() { akhiri(); }
 
@@ -136,16 +137,21 @@ void LayananLayar::lupakanRiwayat() {
   rugi_.clear();
   kabur_.clear();
   akhirSudah_ = false;
+  video_.lupakan();
 }
 
-namespace {
-constexpr std::uint32_t kTawaranTambahan = (1u << kKodeSalin) | (1u << kKodeRingkas);
-}  // namespace
+std::uint32_t LayananLayar::tawaran() const {
+  return (1u << kKodeSalin) | (1u << kKodeRingkas) | (atur_.video ? 1u << kKodeVideo : 0u);
+}
 
 void LayananLayar::tawarkanTambahan() {
   if (!atur_.tambahan || tambahanDitawarkan_) return;
   tambahanDitawarkan_ = true;
-  kirimTeksTuan(w_, {{"jenis", kJenisTambahan}, {"kode", {kKodeSalin, kKodeRingkas}}});
+  nlohmann::json kode = nlohmann::json::array();
+  for (int k = 0; k < kJumlahKode; ++k) {
+    if (tawaran() & (1u << k)) kode.push_back(k);
+  }
+  kirimTeksTuan(w_, {{"jenis", kJenisTambahan}, {"kode", kode}});
 }
 
 void LayananLayar::ikutiTambahan() {
@@ -154,15 +160,19 @@ void LayananLayar::ikutiTambahan() {
   jawabDilihat_ = n;
   // An answer to an offer never made (or made while switched off) allows nothing.
   const std::uint32_t kode =
-      tambahanDitawarkan_ ? b_.kodeTambahan.load(std::memory_order_acquire) & kTawaranTambahan : 0;
+      tambahanDitawarkan_ ? b_.kodeTambahan.load(std::memory_order_acquire) & tawaran() : 0;
   bolehSalin_ = (kode & (1u << kKodeSalin)) != 0;
   bolehRingkas_ = (kode & (1u << kKodeRingkas)) != 0;
+  bolehVideo_ = (kode & (1u << kKodeVideo)) != 0;
+  // Every answer starts the viewer's video afresh: new streams, each from a keyframe.
+  video_.lupakan();
   // The viewer started a fresh stream before it answered.
   ringkas_.mulaiUlang();
 }
 
 TambahanSusun LayananLayar::tambahan() {
-  return TambahanSusun{salin_, bolehRingkas_ ? &ringkas_ : nullptr};
+  return TambahanSusun{salin_, bolehRingkas_ ? &ringkas_ : nullptr,
+                       bolehVideo_ ? &video_ : nullptr};
 }
 
 LayananLayar::Akhir LayananLayar::putaran() {
@@ -174,6 +184,10 @@ LayananLayar::Akhir LayananLayar::putaran() {
   if (indeks != laporTerakhir_) laporMutu(indeks, t);
   laporTerakhir_ = indeks;
   ikutiTambahan();
+  if (const auto n = b_.mintaKunci.load(std::memory_order_acquire); n != mintaKunciDilihat_) {
+    mintaKunciDilihat_ = n;
+    video_.mintaKunci();
+  }
 
   if (!ikutiPilihanLayar()) return Hasil<void>{};
   // A clipboard the host cannot reach is not watched: what it would read there is stale.
@@ -298,6 +312,8 @@ bool LayananLayar::susunHalus(const TingkatMutu& t, int kx, int ky, HasilSusun& 
   salin_.clear();
   hasil = penyusun_.susun(ref_, lebar_, tinggi_, kasar_, true, t, kx, ky, {}, tambahan());
   if (hasil.ringkasGagal) bolehRingkas_ = false;
+  // The screen went still: its video, if any, has stopped.
+  video_.lupakan();
   catatRugi(kasar_, hasil);
   if (atur_.mutuAkhir > 0) {
     // What the refinement already brought to the bound is left out of the final refresh.
