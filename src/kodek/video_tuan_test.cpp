@@ -55,8 +55,15 @@ bool samaDiLuar(const Kanvas& k, const std::vector<std::uint8_t>& g, const Kotak
   return true;
 }
 
+// No pacing: a loaded test machine must not change what is sent.
+AturVideo tanpaPacu() {
+  AturVideo a;
+  a.bagianCpu = 1e9;
+  return a;
+}
+
 struct Sesi {
-  VideoTuan video;
+  VideoTuan video{tanpaPacu()};
   PenyusunBingkai penyusun;
   Kanvas kanvas;
   std::vector<std::uint8_t> ref;
@@ -184,6 +191,30 @@ TEST(VideoTuan, BingkaiHilangAtauRusakMemintaKunciSekaliSisanyaJalan) {
   EXPECT_EQ(k.ambilMintaKunci(), "video: isi pendek");
   EXPECT_EQ(k.nomor.muat(), 5);
   EXPECT_EQ(piksel(k, 40, 300), 0xFF00C800u);
+}
+
+// An encoder that cannot keep the pace sends fewer frames first, then smaller ones, and says so.
+TEST(VideoTuan, PengodeLambatMenurunkanLajuLaluUkuran) {
+  AturVideo a;
+  a.bagianCpu = 1e-9;  // every frame costs too much
+  Sesi s{VideoTuan(a)};
+  const TingkatMutu& t = barisMutu(1);
+  std::vector<LajuVideo> laju;
+  for (int i = 0; i < 60; ++i) {
+    s.kirim(layarUji(i), t);
+    if (s.video.ambilLajuBerubah(t)) laju.push_back(s.video.laju(t));
+  }
+  ASSERT_GE(laju.size(), 4u);
+  EXPECT_EQ(laju[0], (LajuVideo{30, 100}));
+  EXPECT_EQ(laju[1], (LajuVideo{15, 100}));
+  EXPECT_EQ(laju[2], (LajuVideo{10, 100}));
+  EXPECT_EQ(laju[3].skala, 50);
+  EXPECT_LT(s.jumlahVideo, 50);
+  // The half-size stream still paints the whole region (stretched), and nothing outside it.
+  const auto g = layarUji(59);
+  EXPECT_TRUE(samaDiLuar(s.kanvas, g, s.video.wilayah()[0].r));
+  EXPECT_NE(s.kanvas.piksel[(static_cast<std::size_t>(kVy + kVh - 1) * kW + kVx + kVw - 1) * 4 + 2],
+            0);
 }
 
 }  // namespace

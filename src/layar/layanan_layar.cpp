@@ -124,11 +124,18 @@ bool LayananLayar::tahanAliran() {
 
 void LayananLayar::laporMutu(int indeks, const TingkatMutu& t) {
   const auto kbps = static_cast<std::int64_t>(pengatur_.laju() / 1024.0);
-  kirimTeksTuan(w_, {{"jenis", "mutu"},
-                     {"tingkat", indeks},
-                     {"nama", std::string(t.nama)},
-                     {"otomatis", b_.opsi.otomatis()},
-                     {"kbps", kbps}});
+  nlohmann::json j = {{"jenis", "mutu"},
+                      {"tingkat", indeks},
+                      {"nama", std::string(t.nama)},
+                      {"otomatis", b_.opsi.otomatis()},
+                      {"kbps", kbps}};
+  // With video agreed: the pace of the video regions (frames a second, size in percent).
+  if (bolehVideo_) {
+    const LajuVideo v = video_.laju(t);
+    j["video_fps"] = v.fps;
+    j["video_skala"] = v.skala;
+  }
+  kirimTeksTuan(w_, j);
 }
 
 void LayananLayar::lupakanRiwayat() {
@@ -216,6 +223,8 @@ LayananLayar::Akhir LayananLayar::putaran() {
     return std::nullopt;
   }
   if (auto g = kirimGambar(t, ambil == 1)) return gagal(std::move(*g));
+  // The video regions slowed down or started: the viewer hears it with the level.
+  if (bolehVideo_ && video_.ambilLajuBerubah(t)) laporMutu(indeks, t);
 
   if (tungguGambar(t, jedaPutaran(t, awal))) return Hasil<void>{};
   return std::nullopt;

@@ -829,6 +829,7 @@ TEST_F(LayananUji, KotakVideoHanyaBilaDisetujuiDanKunciBilaDiminta) {
     Kanvas kanvas;
     std::vector<bool> kunci;
     bool diminta = false;
+    json lajuVideo;  // the last quality notice that told the video's pace
     for (int langkah = 0; langkah < 16; ++langkah) {
       GambarUji p = gambarDatar(kW, kH, 0x2040A0);
       const auto a = uji::animasiUji(64, kH, langkah);
@@ -839,6 +840,9 @@ TEST_F(LayananUji, KotakVideoHanyaBilaDisetujuiDanKunciBilaDiminta) {
       ASSERT_TRUE(uji->lukis(p.span()));
       Pesan f;
       for (f = terima(); f.Jenis == "teks" || f.Jenis == "info"; f = terima()) {
+        if (f.Jenis == "teks" && json::parse(f.Teks).contains("video_fps")) {
+          lajuVideo = json::parse(f.Teks);
+        }
         if (f.Jenis == "teks" && json::parse(f.Teks).value("jenis", "") == "layar_tambahan" &&
             k.jawab) {
           kanvas.mulaiRingkas();
@@ -866,7 +870,11 @@ TEST_F(LayananUji, KotakVideoHanyaBilaDisetujuiDanKunciBilaDiminta) {
       }
     }
     EXPECT_EQ(!kunci.empty(), k.harapVideo);
+    EXPECT_EQ(!lajuVideo.is_null(), k.harapVideo);
     if (k.harapVideo) {
+      EXPECT_EQ(lajuVideo.value("jenis", ""), "mutu");
+      EXPECT_EQ(lajuVideo.value("video_fps", 0), 30);
+      EXPECT_EQ(lajuVideo.value("video_skala", 0), 100);
       ASSERT_GE(kunci.size(), 6u);
       EXPECT_TRUE(kunci[0]);
       EXPECT_FALSE(kunci[1]);
