@@ -89,8 +89,12 @@ double cpuStatDetik(const std::string& berkas, std::string* nama) {
 double Anak::cpuDetik() const { return cpuStatDetik("/proc/" + std::to_string(pid_) + "/stat"); }
 
 PenontonBeban::PenontonBeban(SambunganRelay link, std::function<void(Kanvas&)> periksa,
-                             bool tambahan, bool tawarSandi)
-    : link_(std::move(link)), periksa_(std::move(periksa)), tambahan_(tambahan), ke_(link_.tulis) {
+                             bool tambahan, bool tawarSandi, bool video)
+    : link_(std::move(link)),
+      periksa_(std::move(periksa)),
+      tambahan_(tambahan),
+      video_(video),
+      ke_(link_.tulis) {
   if (!tawarSandi) sandi = Polos;
   benang_ = std::jthread([this] { jalan(); });
 }
@@ -158,6 +162,21 @@ bool PenontonBeban::saring(Pesan& p, bool& diambil) {
   return true;
 }
 
+void PenontonBeban::hitungVideo(std::span<const std::uint8_t> pesan) {
+  auto r = PembacaBingkai::buka(pesan);
+  RekamanKotak k;
+  while (r) {
+    auto ada = r->berikut(k);
+    if (!ada || !*ada) break;
+    if (k.kode != kKodeVideo) continue;
+    ++kotakVideo;
+    if (!k.isi.empty() && (k.isi[0] & 1) != 0) {
+      ++kunciVideo;
+      bitaKunci += static_cast<std::int64_t>(k.isi.size());
+    }
+  }
+}
+
 void PenontonBeban::jalan() {
   if (sandi == Menunggu) tawarJabat();
   while (auto p = link_.baca->Baca()) {
@@ -170,9 +189,10 @@ void PenontonBeban::jalan() {
       kanvas.mulaiRingkas();
       Pesan jawab;
       jawab.Jenis = "remote_input";
-      jawab.Teks =
-          nlohmann::json{{"t", kJenisTambahan}, {"x", (1u << kKodeSalin) | (1u << kKodeRingkas)}}
-              .dump();
+      jawab.Teks = nlohmann::json{{"t", kJenisTambahan},
+                                  {"x", (1u << kKodeSalin) | (1u << kKodeRingkas) |
+                                            (video_ ? 1u << kKodeVideo : 0u)}}
+                       .dump();
       abaikan(ke_->Tulis(jawab));  // a broken link ends the read loop
     }
     if (p->Jenis != "remote_layar" || p->Bin.empty() || p->Bin[0] == 2) continue;
@@ -180,6 +200,13 @@ void PenontonBeban::jalan() {
     bitaIsi += static_cast<std::int64_t>(p->Bin.size());
     ++bingkai;
     abaikan(kanvas.gambar(p->Bin.span()));  // the load is measured, not the picture
+    hitungVideo(p->Bin.span());
+    if (kanvas.ambilMintaKunci()) {
+      Pesan minta;
+      minta.Jenis = "remote_input";
+      minta.Teks = nlohmann::json{{"t", kJenisMintaKunci}}.dump();
+      abaikan(ke_->Tulis(minta));  // a broken link ends the read loop
+    }
     Pesan ack;
     ack.Jenis = "remote_ack";
     abaikan(ke_->Tulis(ack));  // a broken link fails the next read
@@ -189,7 +216,7 @@ void PenontonBeban::jalan() {
 
 std::unique_ptr<PenontonBeban> sambungBeban(const std::string& kode,
                                             std::function<void(Kanvas&)> periksa, bool tambahan,
-                                            bool sandi) {
+                                            bool sandi, bool video) {
   auto link = sambungTamu({"lihat"}, {{"komputer", "bangku"},
                                       {"os", "Linux"},
                                       {"pengguna", "bangku"},
@@ -199,7 +226,8 @@ std::unique_ptr<PenontonBeban> sambungBeban(const std::string& kode,
     std::fprintf(stderr, "viewer: %s\n", link.error().teks.c_str());
     return nullptr;
   }
-  auto p = std::make_unique<PenontonBeban>(std::move(*link), std::move(periksa), tambahan, sandi);
+  auto p =
+      std::make_unique<PenontonBeban>(std::move(*link), std::move(periksa), tambahan, sandi, video);
   if (!tungguSampai([&] { return p->bingkai.load() > 0; }, std::chrono::seconds(30))) {
     std::fprintf(stderr, "no picture reached the viewer\n");
     return nullptr;

@@ -57,14 +57,17 @@ class PenontonBeban {
  public:
   enum Sandi : int { Menunggu, Terenkripsi, Polos, Gagal };
 
+  // `video`: with `tambahan`, also agree to video boxes.
   PenontonBeban(SambunganRelay link, std::function<void(Kanvas&)> periksa, bool tambahan,
-                bool tawarSandi);
+                bool tawarSandi, bool video = true);
   ~PenontonBeban();
   PenontonBeban(const PenontonBeban&) = delete;
   PenontonBeban& operator=(const PenontonBeban&) = delete;
   Kanvas kanvas;
   // Frame payload bytes as they travel (sealed: with the tag) and as painted.
   std::atomic<std::int64_t> bita{0}, bitaIsi{0}, bingkai{0};
+  // Video boxes received, keyframes among them and their payload bytes.
+  std::atomic<std::int64_t> kotakVideo{0}, kunciVideo{0}, bitaKunci{0};
   // How the session runs; kodePeriksa and galat are set before it leaves Menunggu.
   std::atomic<int> sandi{Menunggu};
   std::string kodePeriksa, galat;
@@ -75,9 +78,11 @@ class PenontonBeban {
   // False when `p` ends the session (galat set); `diambil` when it was the handshake answer.
   bool saring(Pesan& p, bool& diambil);
   void akhiri(Sandi s, std::string alasan);
+  void hitungVideo(std::span<const std::uint8_t> pesan);
   SambunganRelay link_;
   std::function<void(Kanvas&)> periksa_;
   bool tambahan_;
+  bool video_;
   std::optional<JabatPenonton> jabat_;
   std::optional<SandiArah> terima_;
   std::shared_ptr<Penulis> ke_;  // session messages: the sealing writer, or the link
@@ -89,7 +94,7 @@ class PenontonBeban {
 // fails.
 std::unique_ptr<PenontonBeban> sambungBeban(const std::string& kode,
                                             std::function<void(Kanvas&)> periksa, bool tambahan,
-                                            bool sandi);
+                                            bool sandi, bool video = true);
 
 // Runs a command line through /bin/sh and waits for it.
 int jalankan(const std::string& perintah);

@@ -8,12 +8,15 @@
 // frame payloads as they travel, tags included, and "e2e B/frame" is what sealing adds.
 //
 //   bench_beban_x11 [--fase ketik,gulir,seret,pindah,video,diam] [--tanpa-tambahan]
-//                   [--tanpa-sandi]
+//                   [--tanpa-sandi] [--tanpa-video] [--video WxH]
 //
 // --tanpa-tambahan: the viewer does not answer the host's offer of copy and compact palette
 // boxes, as a viewer that does not know them.
 // --tanpa-sandi: the viewer offers no handshake, as one that does not know it; the host runs the
 // plain session after waiting for the offer.
+// --tanpa-video: the viewer refuses video boxes (it still agrees to the other extra codes).
+// --video WxH: the size of the video window (default 480x270); the video phase also prints the
+// PSNR of the frames the viewer showed and the keyframes it received.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -23,10 +26,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <optional>
+#include <span>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -81,7 +87,7 @@ int jalankanAnakTuan(const char* tampilan, const char* relay, const char* folder
 // The desktop the phases draw on: its own connection, a dragged window and a video window.
 class Meja {
  public:
-  explicit Meja(const std::string& tampilan) {
+  Meja(const std::string& tampilan, int w, int h) : videoW(w), videoH(h) {
     c = xcb_connect(tampilan.c_str(), nullptr);
     s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     gc = xcb_generate_id(c);
@@ -90,7 +96,9 @@ class Meja {
     xcb_change_window_attributes(c, s->root, XCB_CW_BACK_PIXEL, &latar);
     xcb_clear_area(c, 0, s->root, 0, 0, 0, 0);
     seret = jendela(900, 120, 640, 400);
-    video = jendela(700, 620, 480, 270);
+    videoX = videoW + 700 <= 1920 && videoH + 620 <= 1080 ? 700 : 0;
+    videoY = videoX == 700 ? 620 : 0;
+    video = jendela(videoX, videoY, videoW, videoH);
     foto = jendela(1300, 650, 400, 300);
     lukisDokumen();
     lukisFoto();
@@ -151,10 +159,16 @@ class Meja {
   }
   // One picture of the animation: moving shaded shapes over a slowly panning gradient.
   void lukisVideo(int t) {
-    std::vector<std::uint32_t> p(480u * 270);
-    const double cx = 240 + 150 * std::sin(t / 20.0), cy = 135 + 80 * std::cos(t / 15.0);
-    for (int y = 0; y < 270; ++y) {
-      for (int x = 0; x < 480; ++x) {
+    taruh(video, 0, 0, videoW, videoH, gambarVideo(t));
+    xcb_flush(c);
+  }
+  // Picture t of the animation as 0x00RRGGBB words (B G R x bytes), row by row.
+  std::vector<std::uint32_t> gambarVideo(int t) const {
+    const int W = videoW, H = videoH;
+    std::vector<std::uint32_t> p(static_cast<std::size_t>(W) * H);
+    const double cx = W / 2 + 150 * std::sin(t / 20.0), cy = H / 2 + 80 * std::cos(t / 15.0);
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
         const double d = std::hypot(x - cx, y - cy);
         int r = (x + 3 * t) % 256, g = (y * 2 + t) % 256,
             b = 128 + static_cast<int>(60 * std::sin((x + y + t * 4) / 30.0));
@@ -163,12 +177,11 @@ class Meja {
           g = 200 - static_cast<int>(d);
           b = 40;
         }
-        p[static_cast<std::size_t>(y) * 480 + x] = static_cast<std::uint32_t>(
+        p[static_cast<std::size_t>(y) * W + x] = static_cast<std::uint32_t>(
             std::clamp(r, 0, 255) << 16 | std::clamp(g, 0, 255) << 8 | std::clamp(b, 0, 255));
       }
     }
-    taruh(video, 0, 0, 480, 270, p);
-    xcb_flush(c);
+    return p;
   }
   void pindah(xcb_window_t j, int x, int y) {
     const std::uint32_t v[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
@@ -181,6 +194,7 @@ class Meja {
   xcb_screen_t* s;
   xcb_gcontext_t gc;
   xcb_window_t seret, video, foto;
+  int videoW, videoH, videoX = 0, videoY = 0;
 };
 
 // Where window j lies on the screen, cut to the screen.
@@ -253,7 +267,8 @@ bool periksaSesi(const PenontonBeban& v, bool sandi, const std::filesystem::path
 // What the command line asks for.
 struct Pilihan {
   std::string fase = "ketik,gulir,seret,pindah,video,diam";
-  bool tambahan = true, sandi = true;
+  bool tambahan = true, sandi = true, video = true;
+  int videoW = 480, videoH = 270;
 };
 
 Pilihan bacaPilihan(int argc, char** argv) {
@@ -263,6 +278,12 @@ Pilihan bacaPilihan(int argc, char** argv) {
     if (a == "--fase" && i + 1 < argc) p.fase = argv[++i];
     if (a == "--tanpa-tambahan") p.tambahan = false;
     if (a == "--tanpa-sandi") p.sandi = false;
+    if (a == "--tanpa-video") p.video = false;
+    if (a == "--video" && i + 1 < argc &&
+        std::sscanf(argv[++i], "%dx%d", &p.videoW, &p.videoH) != 2) {
+      p.videoW = 480;
+      p.videoH = 270;
+    }
   }
   return p;
 }
@@ -390,15 +411,55 @@ void fasePindah(Pengukur& u, Meja& meja) {
   });
 }
 
-// The animation at 25 pictures a second.
-void faseVideo(Pengukur& u, Meja& meja) {
+// PSNR of the video window on the canvas against the animation picture it shows: the best match
+// among the last few pictures painted, since the canvas lags the screen.
+double psnrTampil(Kanvas& k, const Meja& m, const std::vector<std::vector<std::uint32_t>>& akhir) {
+  std::vector<std::uint8_t> potong(static_cast<std::size_t>(m.videoW) * m.videoH * 4);
+  {
+    std::lock_guard l(k.mu);
+    if (k.lebar < m.videoX + m.videoW || k.tinggi < m.videoY + m.videoH) return 0;
+    for (int y = 0; y < m.videoH; ++y) {
+      std::memcpy(&potong[static_cast<std::size_t>(y) * m.videoW * 4],
+                  &k.piksel[(static_cast<std::size_t>(m.videoY + y) * k.lebar + m.videoX) * 4],
+                  static_cast<std::size_t>(m.videoW) * 4);
+    }
+  }
+  double terbaik = 0;
+  for (const auto& g : akhir) {
+    const std::span<const std::uint8_t> b(reinterpret_cast<const std::uint8_t*>(g.data()),
+                                          g.size() * 4);
+    terbaik = std::max(terbaik, uji::psnr(potong, b));
+  }
+  return terbaik;
+}
+
+// The animation at 25 pictures a second. Every 10th picture from the 3rd second on, the canvas is
+// compared with what it shows.
+void faseVideo(Pengukur& u, Meja& meja, PenontonBeban& penonton) {
+  std::vector<double> psnr;
+  const auto kunci0 = penonton.kunciVideo.load(), bitaKunci0 = penonton.bitaKunci.load();
+  const auto kotak0 = penonton.kotakVideo.load();
   u.ukur("video", 28, [&] {
+    std::vector<std::vector<std::uint32_t>> akhir;
     const auto awal = Jam::now();
     for (int t = 1; Jam::now() - awal < 9500ms; ++t) {
-      meja.lukisVideo(t);
+      if (t >= 75 && t % 10 == 0) psnr.push_back(psnrTampil(penonton.kanvas, meja, akhir));
+      akhir.push_back(meja.gambarVideo(t));
+      if (akhir.size() > 6) akhir.erase(akhir.begin());
+      meja.taruh(meja.video, 0, 0, meja.videoW, meja.videoH, akhir.back());
+      xcb_flush(meja.c);
       std::this_thread::sleep_until(awal + t * 40ms);
     }
   });
+  if (psnr.empty()) return;
+  const auto kunci = penonton.kunciVideo.load() - kunci0;
+  std::printf(
+      "video %dx%d: shown-frame PSNR mean %.1f dB, min %.1f dB (%zu samples); video boxes %lld, "
+      "keyframes %lld, keyframe bytes mean %lld\n",
+      meja.videoW, meja.videoH, std::accumulate(psnr.begin(), psnr.end(), 0.0) / psnr.size(),
+      *std::min_element(psnr.begin(), psnr.end()), psnr.size(),
+      static_cast<long long>(penonton.kotakVideo.load() - kotak0), static_cast<long long>(kunci),
+      static_cast<long long>(kunci ? (penonton.bitaKunci.load() - bitaKunci0) / kunci : 0));
 }
 
 void faseDiam(Pengukur& u) {
@@ -467,7 +528,7 @@ int ukurBeban(const Pilihan& pilihan) {
   if (!mulaiRelay(relay)) return 1;
   const auto folder = relay.folder();
 
-  Meja meja(xvfb.nama());
+  Meja meja(xvfb.nama(), pilihan.videoW, pilihan.videoH);
   const pid_t xterm = mulaikan("exec xterm -geometry 100x30+40+40 -bg white -fg black -e /bin/sh");
   tidur(1500ms);
   Penjejak jejak(xvfb.nama());
@@ -476,7 +537,8 @@ int ukurBeban(const Pilihan& pilihan) {
   const std::string kode = tungguKodeTuan(tuan, xvfb, relay);
   if (kode.empty()) return 1;
   auto ptr = sambungBeban(
-      kode, [&jejak](Kanvas& k) { jejak.periksa(k); }, pilihan.tambahan, pilihan.sandi);
+      kode, [&jejak](Kanvas& k) { jejak.periksa(k); }, pilihan.tambahan, pilihan.sandi,
+      pilihan.video);
   if (!ptr) return 1;
   PenontonBeban& penonton = *ptr;
   // The phases start alike however long the session took to start (a host waits for an offer
@@ -489,7 +551,7 @@ int ukurBeban(const Pilihan& pilihan) {
   faseGulir(u, folder);
   faseSeret(u, meja);
   fasePindah(u, meja);
-  faseVideo(u, meja);
+  faseVideo(u, meja, penonton);
   faseDiam(u);
 
   // A session that ended midway (a message that did not open) leaves no figures.

@@ -24,7 +24,9 @@ inline constexpr std::uint8_t kKodePng = 2;
 // rectangle (kotak_salin.h) and a palette box in the session's deflate stream (palet_ringkas.h).
 inline constexpr std::uint8_t kKodeSalin = 3;
 inline constexpr std::uint8_t kKodeRingkas = 4;
-inline constexpr int kJumlahKode = 5;
+// Also agreed first: one frame of a video region's stream (video_vp8.h).
+inline constexpr std::uint8_t kKodeVideo = 5;
+inline constexpr int kJumlahKode = 6;
 
 struct KepalaBingkai {
   std::uint8_t versi = 0;

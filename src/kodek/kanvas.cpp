@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "kodek/bingkai.h"
 #include "kodek/kotak_salin.h"
@@ -141,6 +142,36 @@ Hasil<void> Kanvas::salin(int x, int y, int w, int h, std::span<const std::uint8
   return {};
 }
 
+std::optional<std::string> Kanvas::ambilMintaKunci() { return std::exchange(mintaKunci_, {}); }
+
+// Paints one video frame; a frame that does not decode is skipped and, once per loss of its
+// stream, asks for a keyframe.
+void Kanvas::video(int x, int y, int w, int h, std::span<const std::uint8_t> isi) {
+  constexpr std::size_t kAliranMaks = 4;
+  auto v = bacaIsiVideo(isi);
+  if (!v) {
+    if (!mintaKunci_) mintaKunci_ = v.error().teks;
+    return;
+  }
+  auto it = std::find_if(video_.begin(), video_.end(),
+                         [&](const AliranVideo& a) { return a.arus == v->arus; });
+  if (it == video_.end()) {
+    if (video_.size() >= kAliranMaks) video_.erase(video_.begin());
+    video_.push_back(AliranVideo{v->arus, std::make_unique<PenguraiVp8>(), false});
+  } else {
+    std::rotate(it, it + 1, video_.end());
+  }
+  AliranVideo& a = video_.back();
+  const auto citra = a.urai->urai(v->vp8, std::min(w, lebar), std::min(h, tinggi));
+  if (!citra) {
+    if (!a.diminta && !mintaKunci_) mintaKunci_ = citra.error().teks;
+    a.diminta = true;
+    return;
+  }
+  if (v->kunci) a.diminta = false;
+  tempel(*citra, x, y, w, h);
+}
+
 // Decodes and paints one box; undecodable JPEG and PNG payloads and unknown codes are skipped.
 // Images larger than the box, or than the canvas, are refused before they are decoded.
 Hasil<void> Kanvas::terapkan(int x, int y, int w, int h, std::uint8_t kode,
@@ -150,6 +181,10 @@ Hasil<void> Kanvas::terapkan(int x, int y, int w, int h, std::uint8_t kode,
     return {};
   }
   if (kode == kKodeSalin) return salin(x, y, w, h, isi);
+  if (kode == kKodeVideo) {
+    if (w >= 1 && h >= 1) video(x, y, w, h, isi);
+    return {};
+  }
   if (kode == kKodeRingkas) {
     // The stream moves on with every box, so a box outside the canvas is still inflated.
     auto citra = ringkas_.urai(isi, w, h, static_cast<long long>(lebar) * tinggi);

@@ -3,8 +3,11 @@
 // message-loop task calls gambar; any other task may read the picture fields under `mu`.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "dasar/atom.h"
@@ -14,6 +17,7 @@
 #include "kodek/petak.h"
 #include "kodek/urai_jpeg.h"
 #include "kodek/urai_png.h"
+#include "kodek/video_vp8.h"
 
 namespace kavra {
 
@@ -36,7 +40,8 @@ class Kanvas {
   // "kotak terpotong", "isi terpotong", a copy box that reads or writes outside the canvas
   // ("salin di luar kanvas", "salin: isi %d byte") and a compact box that does not inflate
   // ("palet ringkas rusak"); boxes painted before an error stay and `nomor` only advances on
-  // success. JPEG and PNG payloads that do not decode are skipped. One task at a time.
+  // success. JPEG, PNG and video payloads that do not decode are skipped; a video box that does
+  // not decode also asks for a keyframe (ambilMintaKunci). One task at a time.
   Hasil<void> gambar(std::span<const std::uint8_t> pesan);
 
   // Starts the compact boxes' stream afresh: call when the extensions are agreed (again), before
@@ -44,6 +49,9 @@ class Kanvas {
   void mulaiRingkas() { ringkas_.mulaiUlang(); }
   // The compact stream failed and stays unusable until mulaiRingkas.
   bool ringkasRusak() const { return ringkas_.rusak(); }
+  // Why a video stream needs a keyframe, once per loss: the caller asks the host for one. Empty
+  // when none is needed. Same task as gambar.
+  std::optional<std::string> ambilMintaKunci();
 
   // Fills the part of the rectangle inside the canvas with one colour (alpha 255). Takes `mu`.
   void isiWarna(int x, int y, int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b);
@@ -69,11 +77,20 @@ class Kanvas {
   Hasil<void> terapkan(int x, int y, int w, int h, std::uint8_t kode,
                        std::span<const std::uint8_t> isi);
   Hasil<void> salin(int x, int y, int w, int h, std::span<const std::uint8_t> isi);
+  void video(int x, int y, int w, int h, std::span<const std::uint8_t> isi);
 
   // Decoder state, used only by the task running gambar.
   UraiJpeg jpeg_;
   UraiPng png_;
   PenguraiRingkas ringkas_;
+  // One decoder per video stream, the most recently used last.
+  struct AliranVideo {
+    std::uint32_t arus = 0;
+    std::unique_ptr<PenguraiVp8> urai;
+    bool diminta = false;  // a keyframe was asked for and has not decoded yet
+  };
+  std::vector<AliranVideo> video_;
+  std::optional<std::string> mintaKunci_;
   // Column map of a stretched paint, used under `mu`.
   std::vector<std::uint32_t> kolom_;
   // Painted since the last ambilUbahan; under `mu`.

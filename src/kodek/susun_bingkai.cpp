@@ -9,6 +9,7 @@
 #include "kodek/pangkas.h"
 #include "kodek/penulis_png.h"
 #include "kodek/tulis_bingkai.h"
+#include "kodek/video_tuan.h"
 
 namespace kavra {
 namespace {
@@ -112,7 +113,14 @@ HasilSusun PenyusunBingkai::susun(std::span<const std::uint8_t> gambar, int leba
   hasil.penuh.assign(peta.size(), 0);
   hasil.jpeg.assign(peta.size(), 0);
   if (!ukuranCocok(gambar, lebar, tinggi)) return hasil;
-  rencanakan(gambar, lebar, tinggi, peta, tingkat.abu, rencana_, halus);
+  video_.clear();
+  const PetaUbah* rencanaPeta = &peta;
+  if (tambahan.video && !halus) {
+    petaSisa_ = peta;
+    tambahan.video->susun(gambar, lebar, tinggi, petaSisa_, tingkat, video_);
+    rencanaPeta = &petaSisa_;
+  }
+  rencanakan(gambar, lebar, tinggi, *rencanaPeta, tingkat.abu, rencana_, halus);
   if (!halus && sebelum.size() == gambar.size()) {
     pangkasKotak(sebelum, gambar, lebar, rencana_);
     if (!tingkat.abu) gabungKotakPalet(gambar, lebar, tingkat.palet, rencana_);
@@ -142,6 +150,17 @@ HasilSusun PenyusunBingkai::susun(std::span<const std::uint8_t> gambar, int leba
   // Compact boxes have no payload yet: they count as their record alone when ordering.
   bagiPesan(jadi_, kursorX, kursorY, urutan_);
   if (!tulisRingkas(tambahan.ringkas, lebar, hasil.kasar)) hasil.ringkasGagal = true;
+  // A video frame is lossy and awaits refinement like a coarse box; it goes before every box
+  // that may overlap it.
+  for (std::size_t v = 0; v < video_.size(); ++v) {
+    if (tingkat.diam > 0) tandaiPetak(video_[v].r, lebar, hasil.kasar);
+    tandaiPetak(video_[v].r, lebar, hasil.jpeg);
+    tandaiPetakPenuh(video_[v].r, lebar, tinggi, hasil.penuh);
+    jadi_.push_back(std::move(video_[v]));
+    urutan_.pertama.insert(urutan_.pertama.begin() + static_cast<std::ptrdiff_t>(v),
+                           static_cast<std::uint32_t>(jadi_.size() - 1));
+  }
+  video_.clear();
   // Copies read the canvas as the viewer holds it, so they go first, in their order.
   for (std::size_t s = 0; s < tambahan.salin.size(); ++s) {
     const Salinan& c = tambahan.salin[s];

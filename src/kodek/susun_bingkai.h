@@ -27,7 +27,8 @@ struct HasilSusun {
   PetaUbah penuh;
   // One flag per tile: touched by a written JPEG box (the viewer's copy is lossy there).
   PetaUbah jpeg;
-  // Boxes written, by frame box code (0 JPEG, 1 solid, 2 PNG, 3 copy, 4 compact palette).
+  // Boxes written, by frame box code (0 JPEG, 1 solid, 2 PNG, 3 copy, 4 compact palette,
+  // 5 video).
   int jumlahKode[kJumlahKode] = {};
   // The compact stream failed and was restarted: send no more compact boxes until the viewer
   // restarts its stream too.
@@ -35,6 +36,7 @@ struct HasilSusun {
 };
 
 class PemampatRingkas;
+class VideoTuan;
 
 // What a viewer that agreed to the extensions may also receive.
 struct TambahanSusun {
@@ -42,6 +44,8 @@ struct TambahanSusun {
   std::span<const Salinan> salin;
   // When set, small palette boxes go out as compact boxes in this stream.
   PemampatRingkas* ringkas = nullptr;
+  // When set, change frames send the regions it finds as video boxes; never in refinement.
+  VideoTuan* video = nullptr;
 };
 
 // Composes frames for one screen service. It keeps its scratch from call to call, so steady
@@ -77,6 +81,8 @@ class PenyusunBingkai {
   std::vector<std::uint32_t> asal_;  // per written box: its planned index
   UrutanPesan urutan_;
   std::vector<const KotakJadi*> daftar_;
+  PetaUbah petaSisa_;             // the change map less what video boxes sent
+  std::vector<KotakJadi> video_;  // this frame's video boxes
 };
 
 // One-off composing with a fresh composer; see PenyusunBingkai::susun.

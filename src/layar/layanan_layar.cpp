@@ -22,7 +22,8 @@ LayananLayar::LayananLayar(std::shared_ptr<Koneksi> link, PengaturanLayar atur)
       atur_(std::move(atur)),
       w_(link_),
       r_(link_),
-      pengatur_(pengaturBaru(atur_.pengatur)) {}
+      pengatur_(pengaturBaru(atur_.pengatur)),
+      video_(atur_.aturVideo) {}
 
 LayananLayar::~LayananLayar() { akhiri(); }
 
@@ -122,11 +123,18 @@ bool LayananLayar::tahanAliran() {
 
 void LayananLayar::laporMutu(int indeks, const TingkatMutu& t) {
   const auto kbps = static_cast<std::int64_t>(pengatur_.laju() / 1024.0);
-  kirimTeksTuan(w_, {{"jenis", "mutu"},
-                     {"tingkat", indeks},
-                     {"nama", std::string(t.nama)},
-                     {"otomatis", b_.opsi.otomatis()},
-                     {"kbps", kbps}});
+  nlohmann::json j = {{"jenis", "mutu"},
+                      {"tingkat", indeks},
+                      {"nama", std::string(t.nama)},
+                      {"otomatis", b_.opsi.otomatis()},
+                      {"kbps", kbps}};
+  // With video agreed: the pace of the video regions (frames a second, size in percent).
+  if (bolehVideo_) {
+    const LajuVideo v = video_.laju(t);
+    j["video_fps"] = v.fps;
+    j["video_skala"] = v.skala;
+  }
+  kirimTeksTuan(w_, j);
 }
 
 void LayananLayar::lupakanRiwayat() {
@@ -135,16 +143,21 @@ void LayananLayar::lupakanRiwayat() {
   rugi_.clear();
   kabur_.clear();
   akhirSudah_ = false;
+  video_.lupakan();
 }
 
-namespace {
-constexpr std::uint32_t kTawaranTambahan = (1u << kKodeSalin) | (1u << kKodeRingkas);
-}  // namespace
+std::uint32_t LayananLayar::tawaran() const {
+  return (1u << kKodeSalin) | (1u << kKodeRingkas) | (atur_.video ? 1u << kKodeVideo : 0u);
+}
 
 void LayananLayar::tawarkanTambahan() {
   if (!atur_.tambahan || tambahanDitawarkan_) return;
   tambahanDitawarkan_ = true;
-  kirimTeksTuan(w_, {{"jenis", kJenisTambahan}, {"kode", {kKodeSalin, kKodeRingkas}}});
+  nlohmann::json kode = nlohmann::json::array();
+  for (int k = 0; k < kJumlahKode; ++k) {
+    if (tawaran() & (1u << k)) kode.push_back(k);
+  }
+  kirimTeksTuan(w_, {{"jenis", kJenisTambahan}, {"kode", kode}});
 }
 
 void LayananLayar::ikutiTambahan() {
@@ -153,15 +166,19 @@ void LayananLayar::ikutiTambahan() {
   jawabDilihat_ = n;
   // An answer to an offer never made (or made while switched off) allows nothing.
   const std::uint32_t kode =
-      tambahanDitawarkan_ ? b_.kodeTambahan.load(std::memory_order_acquire) & kTawaranTambahan : 0;
+      tambahanDitawarkan_ ? b_.kodeTambahan.load(std::memory_order_acquire) & tawaran() : 0;
   bolehSalin_ = (kode & (1u << kKodeSalin)) != 0;
   bolehRingkas_ = (kode & (1u << kKodeRingkas)) != 0;
+  bolehVideo_ = (kode & (1u << kKodeVideo)) != 0;
+  // Every answer starts the viewer's video afresh: new streams, each from a keyframe.
+  video_.lupakan();
   // The viewer started a fresh stream before it answered.
   ringkas_.mulaiUlang();
 }
 
 TambahanSusun LayananLayar::tambahan() {
-  return TambahanSusun{salin_, bolehRingkas_ ? &ringkas_ : nullptr};
+  return TambahanSusun{salin_, bolehRingkas_ ? &ringkas_ : nullptr,
+                       bolehVideo_ ? &video_ : nullptr};
 }
 
 LayananLayar::Akhir LayananLayar::putaran() {
@@ -173,6 +190,10 @@ LayananLayar::Akhir LayananLayar::putaran() {
   if (indeks != laporTerakhir_) laporMutu(indeks, t);
   laporTerakhir_ = indeks;
   ikutiTambahan();
+  if (const auto n = b_.mintaKunci.load(std::memory_order_acquire); n != mintaKunciDilihat_) {
+    mintaKunciDilihat_ = n;
+    video_.mintaKunci();
+  }
 
   if (!ikutiPilihanLayar()) return Hasil<void>{};
   // A clipboard the host cannot reach is not watched: what it would read there is stale.
@@ -201,6 +222,8 @@ LayananLayar::Akhir LayananLayar::putaran() {
     return std::nullopt;
   }
   if (auto g = kirimGambar(t, ambil == 1)) return gagal(std::move(*g));
+  // The video regions slowed down or started: the viewer hears it with the level.
+  if (bolehVideo_ && video_.ambilLajuBerubah(t)) laporMutu(indeks, t);
 
   if (tungguGambar(t, jedaPutaran(t, awal))) return Hasil<void>{};
   return std::nullopt;
@@ -326,6 +349,8 @@ bool LayananLayar::susunHalus(const TingkatMutu& t, HasilSusun& hasil) {
   if (hasil.ringkasGagal) bolehRingkas_ = false;
   catatRugi(petaHalus_, hasil);
   kasar_.clear();
+  // The screen went still: its video, if any, has stopped.
+  video_.lupakan();
   if (akhir) {
     // Once per still period: what is left lossy now stays until the next change.
     rugi_.clear();

@@ -16,6 +16,7 @@
 #include "kodek/palet_ringkas.h"
 #include "kodek/pengatur_otomatis.h"
 #include "kodek/susun_bingkai.h"
+#include "kodek/video_tuan.h"
 #include "layar/pantau_papan.h"
 #include "layar/pembaca_layar.h"
 #include "layar/pengaturan_layar.h"
@@ -83,6 +84,8 @@ class LayananLayar {
   // answer.
   void tawarkanTambahan();
   void ikutiTambahan();
+  // The box codes offered: copy and compact palette, and video when it is on.
+  std::uint32_t tawaran() const;
   // With copies agreed: finds them for this change, applies them to the reference frame (which
   // then holds what the viewer will hold) and clears the tiles they completed from peta_.
   void cariSalinan();
@@ -131,6 +134,9 @@ class LayananLayar {
   std::uint32_t jawabDilihat_ = 0;
   bool bolehSalin_ = false;
   bool bolehRingkas_ = false;
+  bool bolehVideo_ = false;
+  std::uint32_t mintaKunciDilihat_ = 0;
+  VideoTuan video_;
   PemampatRingkas ringkas_;
   std::vector<Salinan> salin_;
   std::optional<PantauPapan> papan_;

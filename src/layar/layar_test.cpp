@@ -19,6 +19,7 @@
 #include "bantu/gambar_uji.h"
 #include "bantu/platform_terpasang_uji.h"
 #include "bantu/psnr_uji.h"
+#include "bantu/video_uji.h"
 #include "jaringan/pendengar_tcp.h"
 #include "kodek/bingkai.h"
 #include "kodek/kanvas.h"
@@ -767,7 +768,7 @@ TEST_F(LayananUji, KodeKotakTambahanMengalirHanyaBilaDitawarkanDanDijawab) {
       for (f = terima(); f.Jenis == "teks" || f.Jenis == "info"; f = terima()) {
         if (f.Jenis != "teks" || json::parse(f.Teks).value("jenis", "") != "layar_tambahan")
           continue;
-        EXPECT_EQ(f.Teks, R"({"jenis":"layar_tambahan","kode":[3,4]})");
+        EXPECT_EQ(f.Teks, R"({"jenis":"layar_tambahan","kode":[3,4,5]})");
         ditawarkan = true;
         if (k.jawab) jawab();
       }
@@ -784,6 +785,100 @@ TEST_F(LayananUji, KodeKotakTambahanMengalirHanyaBilaDitawarkanDanDijawab) {
     if (k.tawar && k.jawab) {
       EXPECT_TRUE(kode.count(kKodeSalin));
       EXPECT_TRUE(kode.count(kKodeRingkas));
+    }
+    broker->tutup();
+    EXPECT_TRUE(tungguAkhir()) << "an orderly end";
+  }
+}
+
+// Video boxes of one frame message: for each, whether it is a keyframe.
+std::vector<bool> kunciVideo(const Bita& pesan) {
+  std::vector<bool> kunci;
+  auto r = PembacaBingkai::buka(pesan.span());
+  RekamanKotak k;
+  while (r) {
+    auto ada = r->berikut(k);
+    if (!ada || !*ada) break;
+    if (k.kode == kKodeVideo) kunci.push_back(!k.isi.empty() && (k.isi[0] & 1));
+  }
+  return kunci;
+}
+
+// An animation in the left tile column of a still picture: only a viewer that agreed gets it as
+// video; the rest of the canvas is exact whatever the answer. A keyframe asked for comes next.
+TEST_F(LayananUji, KotakVideoHanyaBilaDisetujuiDanKunciBilaDiminta) {
+  struct Kasus {
+    const char* nama;
+    bool videoTuan;     // the host's setting
+    const char* jawab;  // the viewer's answer; null: none
+    bool harapVideo;
+  };
+  for (const Kasus k :
+       {Kasus{"viewer that never answers", true, nullptr, false},
+        Kasus{"older viewer or one that refuses", true, "24", false},
+        Kasus{"host setting off", false, "56", false}, Kasus{"agreed", true, "56", true}}) {
+    SCOPED_TRACE(k.nama);
+    PengaturanLayar atur = aturCepat();
+    atur.tunda = 10s;  // no refinement while the test paints
+    atur.mutuAkhir = 0;
+    atur.video = k.videoTuan;
+    atur.aturVideo.lacak = {4, 3, 2};
+    mulai("tetap:0", atur);
+    lewatiMulai();
+    Kanvas kanvas;
+    std::vector<bool> kunci;
+    bool diminta = false;
+    json lajuVideo;  // the last quality notice that told the video's pace
+    for (int langkah = 0; langkah < 16; ++langkah) {
+      GambarUji p = gambarDatar(kW, kH, 0x2040A0);
+      const auto a = uji::animasiUji(64, kH, langkah);
+      for (int y = 0; y < kH; ++y) {
+        std::copy_n(&a[static_cast<std::size_t>(y) * 64 * 4], 64 * 4,
+                    &p.data[static_cast<std::size_t>(y) * kW * 4]);
+      }
+      ASSERT_TRUE(uji->lukis(p.span()));
+      Pesan f;
+      for (f = terima(); f.Jenis == "teks" || f.Jenis == "info"; f = terima()) {
+        if (f.Jenis == "teks" && json::parse(f.Teks).contains("video_fps")) {
+          lajuVideo = json::parse(f.Teks);
+        }
+        if (f.Jenis == "teks" && json::parse(f.Teks).value("jenis", "") == "layar_tambahan" &&
+            k.jawab) {
+          kanvas.mulaiRingkas();
+          kirim("input", std::string(R"({"t":"layar_tambahan","x":)") + k.jawab + "}");
+        }
+      }
+      ASSERT_EQ(f.Jenis, "layar") << f.Teks;
+      ASSERT_TRUE(kanvas.gambar(f.Bin.span()));
+      kirim("ack");
+      const auto v = kunciVideo(f.Bin);
+      kunci.insert(kunci.end(), v.begin(), v.end());
+      // Right of the video column the canvas is the picture, exactly.
+      GambarUji kanan = p;
+      {
+        std::lock_guard l(kanvas.mu);
+        for (int y = 0; y < kH; ++y) {
+          std::copy_n(&kanvas.piksel[static_cast<std::size_t>(y) * kW * 4], 64 * 4,
+                      &kanan.data[static_cast<std::size_t>(y) * kW * 4]);
+        }
+      }
+      EXPECT_TRUE(samaDenganKanvas(kanvas, kanan)) << langkah;
+      if (kunci.size() == 4 && !diminta) {
+        kirim("input", R"({"t":"layar_kunci"})");
+        diminta = true;
+      }
+    }
+    EXPECT_EQ(!kunci.empty(), k.harapVideo);
+    EXPECT_EQ(!lajuVideo.is_null(), k.harapVideo);
+    if (k.harapVideo) {
+      EXPECT_EQ(lajuVideo.value("jenis", ""), "mutu");
+      EXPECT_EQ(lajuVideo.value("video_fps", 0), 30);
+      EXPECT_EQ(lajuVideo.value("video_skala", 0), 100);
+      ASSERT_GE(kunci.size(), 6u);
+      EXPECT_TRUE(kunci[0]);
+      EXPECT_FALSE(kunci[1]);
+      // The request comes in while the next frame may already be on its way.
+      EXPECT_TRUE(kunci[4] || kunci[5]);
     }
     broker->tutup();
     EXPECT_TRUE(tungguAkhir()) << "an orderly end";

@@ -28,6 +28,10 @@ void tanganiPesanLayar(const Pesan& p, Penulis& w, BersamaLayar& b) {
         b.jawabTambahan.fetch_add(1, std::memory_order_acq_rel);
         b.sinyal.bangunkan();
         break;
+      case AkibatKejadian::Jenis::MintaKunci:
+        b.mintaKunci.fetch_add(1, std::memory_order_acq_rel);
+        b.sinyal.bangunkan();
+        break;
       case AkibatKejadian::Jenis::Disuntik:
         b.masukan.taruh(std::move(*k));
         break;

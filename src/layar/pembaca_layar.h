@@ -32,6 +32,8 @@ struct BersamaLayar {
   // loop reads the count first, so a new count always comes with its answer.
   std::atomic<std::uint32_t> kodeTambahan{0};
   std::atomic<std::uint32_t> jawabTambahan{0};
+  // Keyframe requests from the viewer so far; the loop compares it with the count it saw.
+  std::atomic<std::uint32_t> mintaKunci{0};
   // Decoded events waiting for injection.
   AntrianMasukan masukan;
 };

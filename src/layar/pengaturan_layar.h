@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "kodek/pengatur_otomatis.h"
+#include "kodek/video_tuan.h"
 #include "platform/papan_teks.h"
 
 namespace kavra {
@@ -30,6 +31,10 @@ struct PengaturanLayar {
   int mutuAkhir = 100;
   // Offer the viewer copy boxes and compact palette boxes; they are used only once it agrees.
   bool tambahan = true;
+  // Offer video boxes too (with `tambahan`); regions that change continuously are then sent as
+  // video once the viewer agrees.
+  bool video = true;
+  AturVideo aturVideo;
   // Refinement delay in place of the level's own (`tunda`); none uses the level's.
   std::optional<std::chrono::nanoseconds> tunda;
   // Regulator timings and clock.

@@ -16,6 +16,8 @@ struct PengaturanPenonton {
   // Answer the host's offer of copy and compact palette boxes; off, the session behaves as a
   // viewer that does not know them.
   bool tambahan = true;
+  // With `tambahan`, also accept video boxes; off, the offer of them is refused.
+  bool video = true;
   // Offer the end-to-end handshake; off, the session behaves as a viewer that does not know it.
   bool sandi = true;
   // Largest clipboard text (UTF-8 bytes) taken from the remote or pasted into it.

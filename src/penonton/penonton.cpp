@@ -12,6 +12,7 @@
 #include "dasar/teks.h"
 #include "kodek/bingkai.h"
 #include "penonton/rapi_kode.h"
+#include "platform/kejadian_tuan.h"
 #include "platform/papan_teks.h"
 #include "sambung/jaga_diam.h"
 
@@ -219,7 +220,7 @@ void Penonton::layar(const Bita& isi) {
       // The compact stream cannot be trusted again: go on without it and ask for a whole
       // picture, which repaints whatever the lost boxes held.
       ringkasDilepas_ = true;
-      jawabTambahan(1u << kKodeSalin);
+      jawabTambahan(kodeDibaca());
       std::string opsi;
       {
         std::lock_guard k(mu_);
@@ -227,6 +228,11 @@ void Penonton::layar(const Bita& isi) {
       }
       aturMutu(opsi);
     }
+  }
+  if (auto sebab = kanvas_.ambilMintaKunci()) {
+    // A video stream is lost: its next frame must be a keyframe; the rest goes on.
+    catatf("video rusak: %v", *sebab);
+    kirim({{"t", kJenisMintaKunci}});
   }
   if (partnerBaru_) {
     // The host let us in: remember its key for the next session.

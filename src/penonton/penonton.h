@@ -202,6 +202,8 @@ class Penonton {
   void layar(const Bita& isi);
   // The host offered extra box codes: start a fresh compact stream and say which codes we read.
   void jawabTambahan(std::uint32_t kodeBaca);
+  // The box codes this viewer reads now (bit n for code n), of those a host may offer.
+  std::uint32_t kodeDibaca() const;
   void tugasStatistik(std::stop_token henti);
   void ingatkanNanti();
   // Puts `teks` in `peringatan_` now, refreshes, and refreshes again once it is over.

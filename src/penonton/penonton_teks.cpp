@@ -15,9 +15,7 @@ void Penonton::teks(std::string_view isi) {
   if (!t) return;
   if (teksFile(isi, t->jenis)) return;
   if (t->jenis == kJenisTambahan) {
-    if (atur_.tambahan && !ringkasDilepas_) {
-      jawabTambahan((1u << kKodeSalin) | (1u << kKodeRingkas));
-    }
+    if (atur_.tambahan) jawabTambahan(kodeDibaca());
   } else if (t->jenis == "mutu") {
     {
       std::lock_guard k(mu_);
@@ -70,6 +68,11 @@ void Penonton::tampilkanPeringatan(const std::string& teks) {
 void Penonton::peringatkan(const std::string& teks) {
   catatf("penonton: %s", teks);
   tampilkanPeringatan(teks);
+}
+
+std::uint32_t Penonton::kodeDibaca() const {
+  return (1u << kKodeSalin) | (ringkasDilepas_ ? 0u : 1u << kKodeRingkas) |
+         (atur_.video ? 1u << kKodeVideo : 0u);
 }
 
 void Penonton::jawabTambahan(std::uint32_t kodeBaca) {

@@ -26,6 +26,8 @@ struct KejadianTuan {
 // The kind of the viewer's answer to the host's offer of extra box codes ("x": one bit per box
 // code the viewer reads), and the "jenis" of that offer among the host's notices.
 inline constexpr const char* kJenisTambahan = "layar_tambahan";
+// The viewer lost a video stream and asks for a keyframe of every stream (no other keys).
+inline constexpr const char* kJenisMintaKunci = "layar_kunci";
 
 // Longest event text read: room for a pasted text ("tempel"); every other kind needs a few
 // hundred bytes. Longer texts are refused before any parsing.

@@ -85,6 +85,7 @@ AkibatKejadian golongkanKejadian(const KejadianTuan& k) {
   if (k.T == kJenisTambahan) {
     return {AkibatKejadian::Jenis::Tambahan, 0, 0, static_cast<std::uint32_t>(k.X & 0xFFFFFFFF)};
   }
+  if (k.T == kJenisMintaKunci) return {AkibatKejadian::Jenis::MintaKunci, 0, 0};
   return {AkibatKejadian::Jenis::Disuntik, 0, 0};
 }
 

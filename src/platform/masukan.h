@@ -20,6 +20,7 @@ struct AkibatKejadian {
                  // deadline and wake the loop
     Tambahan,    // the viewer's answer to the offer of extra box codes: `kode` holds one bit per
                  // box code it reads (bit n for code n)
+    MintaKunci,  // the viewer asks for a keyframe of every video stream
   };
   Jenis jenis = Jenis::Dibuang;
   std::int64_t id = 0;

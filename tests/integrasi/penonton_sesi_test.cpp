@@ -467,20 +467,20 @@ TEST_F(PenontonSesiUji, PenjagaDiamMenutupLinkSepi) {
 namespace kavra {
 namespace {
 
-// The viewer takes up the host's offer of copy and compact boxes; once the compact stream breaks
-// it goes on without compact boxes and asks for a whole picture.
+// The viewer takes up the host's offer of copy, compact and video boxes; once the compact stream
+// breaks it goes on without compact boxes and asks for a whole picture.
 TEST_F(PenontonSesiUji, TawaranTambahanDijawabDanRingkasDilepasSaatRusak) {
   mulaiSesi();
-  kirimTuan("remote_teks", R"({"jenis":"layar_tambahan","kode":[3,4]})");
+  kirimTuan("remote_teks", R"({"jenis":"layar_tambahan","kode":[3,4,5]})");
   Pesan jawab = bacaTuan();
   EXPECT_EQ(jawab.Jenis, "remote_input");
-  EXPECT_EQ(jawab.Teks, R"({"t":"layar_tambahan","x":24})");
+  EXPECT_EQ(jawab.Teks, R"({"t":"layar_tambahan","x":56})");
 
   const std::vector<std::uint8_t> sampah = {9, 9, 9, 9, 9};
   kirimLayar(uji::RakitBingkai(64, 32, 1).kotak(0, 0, 8, 8, kKodeRingkas, sampah).b);
   Pesan lepas = bacaTuan();
   EXPECT_EQ(lepas.Jenis, "remote_input");
-  EXPECT_EQ(lepas.Teks, R"({"t":"layar_tambahan","x":8})");
+  EXPECT_EQ(lepas.Teks, R"({"t":"layar_tambahan","x":40})");
   Pesan opsi = bacaTuan();
   EXPECT_EQ(opsi.Jenis, "remote_opsi");
   EXPECT_EQ(opsi.Teks, "otomatis");
@@ -492,6 +492,27 @@ TEST_F(PenontonSesiUji, TawaranTambahanDijawabDanRingkasDilepasSaatRusak) {
   cocokKanvas(g);
   p_->kirim({{"t", "layar"}, {"x", 0}});
   EXPECT_EQ(bacaTuan().Teks, R"({"t":"layar","x":0})");
+}
+
+// A viewer set to refuse video answers for the other codes only. A video box it cannot decode
+// asks for a keyframe once per loss, and the session goes on.
+TEST_F(PenontonSesiUji, VideoDitolakAtauRusakMemintaKunciSesiBerlanjut) {
+  atur_.video = false;
+  mulaiSesi();
+  kirimTuan("remote_teks", R"({"jenis":"layar_tambahan","kode":[3,4,5]})");
+  EXPECT_EQ(bacaTuan().Teks, R"({"t":"layar_tambahan","x":24})");
+
+  const std::vector<std::uint8_t> rusak = {0, 3, 0, 0, 0, 0x9D, 0x01, 0x2A, 7, 7};
+  for (int i = 0; i < 2; ++i) {
+    kirimLayar(uji::RakitBingkai(64, 32, 1).kotak(0, 0, 32, 16, kKodeVideo, rusak).b);
+  }
+  terkirim_ += 2;  // a video box that fails is skipped: its message still applies
+  EXPECT_EQ(bacaTuan().Teks, R"({"t":"layar_kunci"})");
+  GambarUji g = desktop(800, 600);
+  kirimGambar(g);
+  cocokKanvas(g);
+  p_->kirim({{"t", "layar"}, {"x", 0}});
+  EXPECT_EQ(bacaTuan().Teks, R"({"t":"layar","x":0})") << "one request for the lost stream";
 }
 
 TEST_F(PenontonSesiUji, TawaranTambahanTidakDijawabBilaDimatikan) {
