@@ -98,8 +98,10 @@ void PerantaraUji::teruskan(std::shared_ptr<Tautan> t, ArahUji arah) {
         std::lock_guard k(mu_);
         rekam_.push_back({t->nomor, arah, q});
       }
-      // A binary payload goes on as a binary frame, everything else as JSON.
-      auto r = q.Jenis == "remote_layar" ? ke.TulisBiner(q.Jenis, q.ID, q.Bin.span()) : ke.Tulis(q);
+      // A binary payload goes on as a binary frame (screen frames, and the viewer's file chunks:
+      // bytes without text), everything else as JSON.
+      const bool biner = q.Jenis == "remote_layar" || (q.Teks.empty() && !q.Bin.empty());
+      auto r = biner ? ke.TulisBiner(q.Jenis, q.ID, q.Bin.span()) : ke.Tulis(q);
       if (!r) ok = false;
     }
     if (!ok) break;

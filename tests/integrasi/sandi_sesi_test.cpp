@@ -286,6 +286,10 @@ TEST_P(SandiRekamUji, RelayHanyaMembawaIsiTersegel) {
     if (m.Jenis == "remote_layar") {
       Kanvas k;
       if (k.gambar(m.Bin.span())) ++bingkaiTerbaca;
+    } else if (m.Teks.empty() && !m.Bin.empty()) {
+      // The viewer's file chunks travel as bytes: in the clear they hold the file's text.
+      const std::string isi(m.Bin.begin(), m.Bin.end());
+      ++(isi.find(isiFile.substr(0, 40)) == std::string::npos ? tersegel : polos);
     } else if (m.Teks.starts_with(kAwalanSandi)) {
       ++tersegel;
     } else {
