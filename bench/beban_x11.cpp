@@ -100,6 +100,9 @@ class Meja {
     videoY = videoX == 700 ? 620 : 0;
     video = jendela(videoX, videoY, videoW, videoH);
     foto = jendela(1300, 650, 400, 300);
+    // A large video window lies over the others: every frame of it must reach the screen.
+    const std::uint32_t atas[] = {XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(c, video, XCB_CONFIG_WINDOW_STACK_MODE, atas);
     lukisDokumen();
     lukisFoto();
     lukisVideo(0);
@@ -167,11 +170,17 @@ class Meja {
     const int W = videoW, H = videoH;
     std::vector<std::uint32_t> p(static_cast<std::size_t>(W) * H);
     const double cx = W / 2 + 150 * std::sin(t / 20.0), cy = H / 2 + 80 * std::cos(t / 15.0);
+    // The shading by x + y, once per value: large windows are drawn at the animation's pace.
+    std::vector<int> biru(static_cast<std::size_t>(W + H));
+    for (int i = 0; i < W + H; ++i) {
+      biru[static_cast<std::size_t>(i)] = 128 + static_cast<int>(60 * std::sin((i + t * 4) / 30.0));
+    }
     for (int y = 0; y < H; ++y) {
       for (int x = 0; x < W; ++x) {
-        const double d = std::hypot(x - cx, y - cy);
-        int r = (x + 3 * t) % 256, g = (y * 2 + t) % 256,
-            b = 128 + static_cast<int>(60 * std::sin((x + y + t * 4) / 30.0));
+        int r = (x + 3 * t) % 256, g = (y * 2 + t) % 256, b = biru[static_cast<std::size_t>(x + y)];
+        const double d = std::abs(x - cx) < 60 && std::abs(y - cy) < 60
+                             ? std::hypot(x - cx, y - cy)
+                             : 60;  // outside the disc without the square root
         if (d < 60) {
           r = 255 - static_cast<int>(d * 2);
           g = 200 - static_cast<int>(d);
