@@ -8,13 +8,12 @@
 // frame payloads as they travel, tags included, and "e2e B/frame" is what sealing adds.
 //
 //   bench_beban_x11 [--fase ketik,gulir,seret,pindah,video,diam] [--tanpa-tambahan]
-//                   [--tanpa-sandi] [--tawar-video] [--tanpa-video] [--video WxH]
+//                   [--tanpa-sandi] [--tanpa-video] [--video WxH]
 //
 // --tanpa-tambahan: the viewer does not answer the host's offer of copy and compact palette
 // boxes, as a viewer that does not know them.
 // --tanpa-sandi: the viewer offers no handshake, as one that does not know it; the host runs the
 // plain session after waiting for the offer.
-// --tawar-video: the host offers video boxes too (its setting is off by default).
 // --tanpa-video: the viewer refuses video boxes (it still agrees to the other extra codes).
 // --video WxH: the size of the video window (default 480x270); the video phase also prints the
 // PSNR of the frames the viewer showed and the keyframes it received.
@@ -45,7 +44,6 @@
 #include "dasar/lingkungan.h"
 #include "dasar/log.h"
 #include "kodek/bingkai.h"
-#include "layar/pengaturan_layar.h"
 #include "platform/kejadian_tuan.h"
 #include "platform/platform.h"
 #include "platform/x11/platform_x11.h"
@@ -61,12 +59,7 @@ constexpr int kLebar = 1920, kTinggi = 1080;
 
 // Child mode: the host agent on `tampilan`, greeting the relay at `relay`; prints the computer
 // code once registered and runs until killed.
-int jalankanAnakTuan(const char* tampilan, const char* relay, const char* folder, bool video) {
-  if (video) {
-    PengaturanLayar a = pengaturanLayar();
-    a.video = true;
-    aturPengaturanLayar(std::move(a));
-  }
+int jalankanAnakTuan(const char* tampilan, const char* relay, const char* folder) {
   ::setenv("REMOTE_KAVRA_DATA", folder, 1);
   ::setenv("REMOTE_KAVRA_UJI_IZIN", "1", 1);
   ::setenv("REMOTE_KAVRA_RELAY", relay, 1);
@@ -283,7 +276,7 @@ bool periksaSesi(const PenontonBeban& v, bool sandi, const std::filesystem::path
 // What the command line asks for.
 struct Pilihan {
   std::string fase = "ketik,gulir,seret,pindah,video,diam";
-  bool tambahan = true, sandi = true, video = true, tawarVideo = false;
+  bool tambahan = true, sandi = true, video = true;
   int videoW = 480, videoH = 270;
 };
 
@@ -295,7 +288,6 @@ Pilihan bacaPilihan(int argc, char** argv) {
     if (a == "--tanpa-tambahan") p.tambahan = false;
     if (a == "--tanpa-sandi") p.sandi = false;
     if (a == "--tanpa-video") p.video = false;
-    if (a == "--tawar-video") p.tawarVideo = true;
     if (a == "--video" && i + 1 < argc &&
         std::sscanf(argv[++i], "%dx%d", &p.videoW, &p.videoH) != 2) {
       p.videoW = 480;
@@ -521,14 +513,13 @@ bool mulaiRelay(RelayLokalUji& relay) {
   return true;
 }
 
-// Starts the host agent as a child of this same program (offering video boxes with `tawarVideo`)
-// and waits for its computer code; empty when it did not register.
+// Starts the host agent as a child of this same program and waits for its computer code; empty
+// when it did not register.
 std::string tungguKodeTuan(std::optional<Anak>& tuan, const XvfbUji& xvfb,
-                           const RelayLokalUji& relay, bool tawarVideo) {
+                           const RelayLokalUji& relay) {
   // /proc/self/exe is resolved in the child, which is this same program.
   tuan.emplace(std::vector<std::string>{"/proc/self/exe", "--tuan", xvfb.nama(), relay.alamat(),
-                                        (relay.folder() / "tuan").string(),
-                                        tawarVideo ? "video" : "-"});
+                                        (relay.folder() / "tuan").string()});
   std::string kode = tuan->bacaBaris(30s);
   if (kode.empty()) std::fprintf(stderr, "the host agent did not register\n");
   return kode;
@@ -552,7 +543,7 @@ int ukurBeban(const Pilihan& pilihan) {
   Penjejak jejak(xvfb.nama());
 
   std::optional<Anak> tuan;
-  const std::string kode = tungguKodeTuan(tuan, xvfb, relay, pilihan.tawarVideo);
+  const std::string kode = tungguKodeTuan(tuan, xvfb, relay);
   if (kode.empty()) return 1;
   auto ptr = sambungBeban(
       kode, [&jejak](Kanvas& k) { jejak.periksa(k); }, pilihan.tambahan, pilihan.sandi,
@@ -587,8 +578,7 @@ int ukurBeban(const Pilihan& pilihan) {
 
 int utama(int argc, char** argv) {
   if (argc >= 5 && std::string(argv[1]) == "--tuan") {
-    return jalankanAnakTuan(argv[2], argv[3], argv[4],
-                            argc >= 6 && std::string(argv[5]) == "video");
+    return jalankanAnakTuan(argv[2], argv[3], argv[4]);
   }
   return ukurBeban(bacaPilihan(argc, argv));
 }

@@ -768,7 +768,7 @@ TEST_F(LayananUji, KodeKotakTambahanMengalirHanyaBilaDitawarkanDanDijawab) {
       for (f = terima(); f.Jenis == "teks" || f.Jenis == "info"; f = terima()) {
         if (f.Jenis != "teks" || json::parse(f.Teks).value("jenis", "") != "layar_tambahan")
           continue;
-        EXPECT_EQ(f.Teks, R"({"jenis":"layar_tambahan","kode":[3,4]})");
+        EXPECT_EQ(f.Teks, R"({"jenis":"layar_tambahan","kode":[3,4,5]})");
         ditawarkan = true;
         if (k.jawab) jawab();
       }

@@ -32,9 +32,8 @@ struct PengaturanLayar {
   // Offer the viewer copy boxes and compact palette boxes; they are used only once it agrees.
   bool tambahan = true;
   // Offer video boxes too (with `tambahan`); regions that change continuously are then sent as
-  // video once the viewer agrees. Off until scrolling and dragged windows stay out of video
-  // regions: today a scrolling terminal can become one, which costs bytes and latency.
-  bool video = false;
+  // video once the viewer agrees.
+  bool video = true;
   AturVideo aturVideo;
   // Refinement delay in place of the level's own (`tunda`); none uses the level's.
   std::optional<std::chrono::nanoseconds> tunda;
