@@ -4,10 +4,12 @@
 
 #include "kodek/bingkai.h"
 #include "kodek/gabung_kotak.h"
+#include "kodek/golongkan.h"
 #include "kodek/kolam_kerja.h"
 #include "kodek/palet_ringkas.h"
 #include "kodek/pangkas.h"
 #include "kodek/penulis_png.h"
+#include "kodek/tabel_warna.h"
 #include "kodek/tulis_bingkai.h"
 #include "kodek/video_tuan.h"
 
@@ -117,7 +119,20 @@ HasilSusun PenyusunBingkai::susun(std::span<const std::uint8_t> gambar, int leba
   const PetaUbah* rencanaPeta = &peta;
   if (tambahan.video && !halus) {
     petaSisa_ = peta;
-    tambahan.video->susun(gambar, lebar, tinggi, petaSisa_, tingkat, video_);
+    // Only natural content counts as video: text and UI that change every frame (a terminal
+    // scrolling, a window dragged) stay with the exact boxes and the copies.
+    petaBaru_.assign(peta.size(), 0);
+    {
+      const GridPetak g = gridPetak(lebar, tinggi);
+      PinjamanTabel tabel = pinjamTabelWarna();
+      for (std::size_t i = 0; i < peta.size(); ++i) {
+        if (!peta[i]) continue;
+        const Kotak t = kotakKe(static_cast<int>(i), g.kolom, lebar, tinggi);
+        petaBaru_[i] = golongkan(gambar, lebar, t, tingkat.abu, *tabel).kelas == kKelasFoto;
+      }
+    }
+    const PetaUbah* baru = &petaBaru_;
+    tambahan.video->susun(gambar, lebar, tinggi, petaSisa_, tingkat, video_, baru);
     rencanaPeta = &petaSisa_;
   }
   rencanakan(gambar, lebar, tinggi, *rencanaPeta, tingkat.abu, rencana_, halus);

@@ -82,6 +82,7 @@ class PenyusunBingkai {
   UrutanPesan urutan_;
   std::vector<const KotakJadi*> daftar_;
   PetaUbah petaSisa_;             // the change map less what video boxes sent
+  PetaUbah petaBaru_;             // the changed tiles of natural content
   std::vector<KotakJadi> video_;  // this frame's video boxes
 };
 

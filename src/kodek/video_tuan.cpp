@@ -108,8 +108,10 @@ bool VideoTuan::ambilLajuBerubah(const TingkatMutu& t) {
 }
 
 void VideoTuan::susun(std::span<const std::uint8_t> gambar, int lebar, int tinggi, PetaUbah& peta,
-                      const TingkatMutu& tingkat, std::vector<KotakJadi>& kotak) {
-  const auto& wilayah = lacak_.langkah(peta, lebar, tinggi);
+                      const TingkatMutu& tingkat, std::vector<KotakJadi>& kotak,
+                      const PetaUbah* baru) {
+  if (baru == nullptr || baru->size() != peta.size()) baru = &peta;
+  const auto& wilayah = lacak_.langkah(*baru, lebar, tinggi);
   // Streams of regions that are gone end with them.
   std::erase_if(arus_, [&](const Arus& a) {
     return std::none_of(wilayah.begin(), wilayah.end(),
@@ -129,7 +131,7 @@ void VideoTuan::susun(std::span<const std::uint8_t> gambar, int lebar, int tingg
     bool ubah = false;
     for (int b = b0; b <= b1 && !ubah; ++b) {
       for (int c = c0; c <= c1 && !ubah; ++c) {
-        ubah = peta[static_cast<std::size_t>(b * g.kolom + c)];
+        ubah = (*baru)[static_cast<std::size_t>(b * g.kolom + c)];
       }
     }
     if (!ubah) continue;  // nothing new in this region: its stream skips the frame

@@ -38,12 +38,13 @@ class VideoTuan {
  public:
   explicit VideoTuan(AturVideo a = {});
 
-  // For one change frame (map `peta` over a lebar × tinggi picture): notes the map, then encodes
-  // every video region that has a changed tile into one video box appended to `kotak`, and
-  // clears from `peta` the tiles wholly inside those boxes. A region whose encoder fails is left
-  // in `peta` for the ordinary boxes.
+  // For one change frame (map `peta` over a lebar × tinggi picture): notes the tiles with new
+  // content (`baru`, or `peta` itself when null), then encodes every video region that has such
+  // a tile into one video box appended to `kotak`, and clears from `peta` the tiles wholly inside
+  // those boxes. A region whose encoder fails is left in `peta` for the ordinary boxes.
   void susun(std::span<const std::uint8_t> gambar, int lebar, int tinggi, PetaUbah& peta,
-             const TingkatMutu& tingkat, std::vector<KotakJadi>& kotak);
+             const TingkatMutu& tingkat, std::vector<KotakJadi>& kotak,
+             const PetaUbah* baru = nullptr);
   // The next frame of every stream is a keyframe (the viewer lost one).
   void mintaKunci() { mintaKunci_ = true; }
   // Drops every region and stream (the screen went still, or the viewer starts afresh).

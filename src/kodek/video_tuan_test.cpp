@@ -126,6 +126,29 @@ TEST_P(VideoPerTingkat, WilayahLewatVideoSisanyaPersisLaluDihaluskan) {
 
 INSTANTIATE_TEST_SUITE_P(Tingkat, VideoPerTingkat, testing::Range(0, kJumlahTingkat));
 
+// Text that changes in every frame (a terminal scrolling by a few pixels each time) is not
+// video: it stays exact, in boxes a viewer paints pixel for pixel.
+TEST(VideoTuan, TeksYangBerubahTiapBingkaiBukanVideo) {
+  const TingkatMutu& t = barisMutu(1);
+  Sesi s;
+  for (int i = 0; i < 20; ++i) {
+    std::vector<std::uint8_t> g(static_cast<std::size_t>(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const int yy = y + 5 * i;
+        const bool huruf = (yy % 16 < 9) && ((x / 3 + yy / 16 * 7) % 5 < 3);
+        std::uint8_t* p = &g[(static_cast<std::size_t>(y) * kW + x) * 4];
+        p[0] = p[1] = p[2] = huruf ? 20 : 240;
+        p[3] = 255;
+      }
+    }
+    s.kirim(g, t);
+    ASSERT_TRUE(samaDiLuar(s.kanvas, g, Kotak{})) << "frame " << i;
+  }
+  EXPECT_TRUE(s.video.wilayah().empty());
+  EXPECT_EQ(s.jumlahVideo, 0);
+}
+
 TEST(VideoTuan, TanpaPersetujuanTidakAdaKotakVideo) {
   const TingkatMutu& t = barisMutu(1);
   PenyusunBingkai p;
