@@ -23,29 +23,32 @@ struct Lembar {
   }
 };
 
+// Classifies the tiles flagged in the first `baris` rows of `peta` into `kelas` and `warna`
+// (already sized; other tiles are left as they are).
 void golongkanSemua(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
-                    const PetaUbah& peta, bool abu, Lembar& l) {
+                    const PetaUbah& peta, bool abu, GridPetak g, int baris,
+                    std::vector<std::uint8_t>& kelas, std::vector<std::uint32_t>& warna) {
   KolamKerja& kolam = kolamKerja();
   std::atomic<int> berikut{0};
   auto pekerja = [&](std::size_t) {
     PinjamanTabel tabel = pinjamTabelWarna();
-    for (int r; (r = berikut.fetch_add(1, std::memory_order_relaxed)) < l.baris;) {
-      for (int c = 0; c < l.g.kolom; ++c) {
-        std::size_t n = static_cast<std::size_t>(r * l.g.kolom + c);
+    for (int r; (r = berikut.fetch_add(1, std::memory_order_relaxed)) < baris;) {
+      for (int c = 0; c < g.kolom; ++c) {
+        std::size_t n = static_cast<std::size_t>(r * g.kolom + c);
         if (!peta[n]) continue;
-        Golongan h = golongkan(gambar, lebar,
-                               kotakKe(static_cast<int>(n), l.g.kolom, lebar, tinggi), abu, *tabel);
-        l.kelas[n] = static_cast<std::uint8_t>(h.kelas);
-        l.warna[n] = h.warna;
+        Golongan h = golongkan(gambar, lebar, kotakKe(static_cast<int>(n), g.kolom, lebar, tinggi),
+                               abu, *tabel);
+        kelas[n] = static_cast<std::uint8_t>(h.kelas);
+        warna[n] = h.warna;
       }
     }
   };
   // As many workers as rows with a changed tile, up to the pool's size: a change of a few
   // tiles in one row is classified on this thread.
   std::size_t barisUbah = 0;
-  for (int r = 0; r < l.baris && barisUbah < kolam.ukuran(); ++r) {
-    const auto awal = peta.begin() + static_cast<std::ptrdiff_t>(r) * l.g.kolom;
-    if (std::any_of(awal, awal + l.g.kolom, [](std::uint8_t f) { return f != 0; })) ++barisUbah;
+  for (int r = 0; r < baris && barisUbah < kolam.ukuran(); ++r) {
+    const auto awal = peta.begin() + static_cast<std::ptrdiff_t>(r) * g.kolom;
+    if (std::any_of(awal, awal + g.kolom, [](std::uint8_t f) { return f != 0; })) ++barisUbah;
   }
   kolam.jalankan(barisUbah, pekerja);
 }
@@ -158,8 +161,19 @@ void rencanaTepat(const Lembar& l, int lebar, int tinggi, std::vector<RencanaKot
 
 }  // namespace
 
+void golongkanPeta(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
+                   const PetaUbah& peta, bool abu, GolonganPeta& keluar) {
+  keluar.kelas.assign(peta.size(), kKelasTetap);
+  keluar.warna.assign(peta.size(), 0);
+  const GridPetak g = gridPetak(lebar, tinggi);
+  if (!ukuranCocok(gambar, lebar, tinggi) || g.kolom == 0) return;
+  const int baris = std::min(static_cast<int>(peta.size()) / g.kolom, g.baris);
+  golongkanSemua(gambar, lebar, tinggi, peta, abu, g, baris, keluar.kelas, keluar.warna);
+}
+
 void rencanakan(std::span<const std::uint8_t> gambar, int lebar, int tinggi, const PetaUbah& peta,
-                bool abu, std::vector<RencanaKotak>& keluar, bool rapat) {
+                bool abu, std::vector<RencanaKotak>& keluar, bool rapat,
+                const GolonganPeta* sudah) {
   keluar.clear();
   thread_local Lembar l;
   l.g = gridPetak(lebar, tinggi);
@@ -168,7 +182,15 @@ void rencanakan(std::span<const std::uint8_t> gambar, int lebar, int tinggi, con
   std::size_t n = static_cast<std::size_t>(l.baris * l.g.kolom);
   l.kelas.assign(n, kKelasTetap);
   l.warna.assign(n, 0);
-  golongkanSemua(gambar, lebar, tinggi, peta, abu, l);
+  if (sudah != nullptr && sudah->kelas.size() >= n && sudah->warna.size() >= n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!peta[i]) continue;
+      l.kelas[i] = sudah->kelas[i];
+      l.warna[i] = sudah->warna[i];
+    }
+  } else {
+    golongkanSemua(gambar, lebar, tinggi, peta, abu, l.g, l.baris, l.kelas, l.warna);
+  }
   if (rapat) {
     rencanaFotoRapat(l, lebar, tinggi, keluar);
   } else {

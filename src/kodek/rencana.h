@@ -33,8 +33,20 @@ inline constexpr int kTinggiPolosMaks = 256;  // merged solid box height limit
 std::vector<RencanaKotak> rencanakan(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
                                      const PetaUbah& peta, bool abu, bool rapat = false);
 
-// As above, writing into `keluar` (its storage is reused from call to call).
+// The classes of the tiles flagged in `peta`, one per tile of the map (kKelasTetap elsewhere),
+// classified as rencanakan does.
+struct GolonganPeta {
+  std::vector<std::uint8_t> kelas;
+  std::vector<std::uint32_t> warna;  // the colour key of class-1 tiles
+};
+void golongkanPeta(std::span<const std::uint8_t> gambar, int lebar, int tinggi,
+                   const PetaUbah& peta, bool abu, GolonganPeta& keluar);
+
+// As above, writing into `keluar` (its storage is reused from call to call). With `sudah` (the
+// classes of a map that flags at least the tiles of `peta`, of the same picture) no tile is
+// classified again.
 void rencanakan(std::span<const std::uint8_t> gambar, int lebar, int tinggi, const PetaUbah& peta,
-                bool abu, std::vector<RencanaKotak>& keluar, bool rapat = false);
+                bool abu, std::vector<RencanaKotak>& keluar, bool rapat = false,
+                const GolonganPeta* sudah = nullptr);
 
 }  // namespace kavra

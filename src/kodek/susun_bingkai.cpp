@@ -4,12 +4,10 @@
 
 #include "kodek/bingkai.h"
 #include "kodek/gabung_kotak.h"
-#include "kodek/golongkan.h"
 #include "kodek/kolam_kerja.h"
 #include "kodek/palet_ringkas.h"
 #include "kodek/pangkas.h"
 #include "kodek/penulis_png.h"
-#include "kodek/tabel_warna.h"
 #include "kodek/tulis_bingkai.h"
 #include "kodek/video_tuan.h"
 
@@ -117,25 +115,22 @@ HasilSusun PenyusunBingkai::susun(std::span<const std::uint8_t> gambar, int leba
   if (!ukuranCocok(gambar, lebar, tinggi)) return hasil;
   video_.clear();
   const PetaUbah* rencanaPeta = &peta;
+  const GolonganPeta* golongan = nullptr;
   if (tambahan.video && !halus) {
-    petaSisa_ = peta;
-    // Only natural content counts as video: text and UI that change every frame (a terminal
-    // scrolling, a window dragged) stay with the exact boxes and the copies.
+    // The tiles are classified once, for the video and the planner alike. Only natural content
+    // counts as video: text and UI that change every frame (a terminal scrolling, a window
+    // dragged) stay with the exact boxes and the copies.
+    golongkanPeta(gambar, lebar, tinggi, peta, tingkat.abu, golongan_);
+    golongan = &golongan_;
     petaBaru_.assign(peta.size(), 0);
-    {
-      const GridPetak g = gridPetak(lebar, tinggi);
-      PinjamanTabel tabel = pinjamTabelWarna();
-      for (std::size_t i = 0; i < peta.size(); ++i) {
-        if (!peta[i]) continue;
-        const Kotak t = kotakKe(static_cast<int>(i), g.kolom, lebar, tinggi);
-        petaBaru_[i] = golongkan(gambar, lebar, t, tingkat.abu, *tabel).kelas == kKelasFoto;
-      }
+    for (std::size_t i = 0; i < peta.size(); ++i) {
+      petaBaru_[i] = golongan_.kelas[i] == kKelasFoto;
     }
-    const PetaUbah* baru = &petaBaru_;
-    tambahan.video->susun(gambar, lebar, tinggi, petaSisa_, tingkat, video_, baru);
+    petaSisa_ = peta;
+    tambahan.video->susun(gambar, lebar, tinggi, petaSisa_, tingkat, video_, &petaBaru_);
     rencanaPeta = &petaSisa_;
   }
-  rencanakan(gambar, lebar, tinggi, *rencanaPeta, tingkat.abu, rencana_, halus);
+  rencanakan(gambar, lebar, tinggi, *rencanaPeta, tingkat.abu, rencana_, halus, golongan);
   if (!halus && sebelum.size() == gambar.size()) {
     pangkasKotak(sebelum, gambar, lebar, rencana_);
     if (!tingkat.abu) gabungKotakPalet(gambar, lebar, tingkat.palet, rencana_);

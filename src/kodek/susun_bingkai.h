@@ -83,6 +83,7 @@ class PenyusunBingkai {
   std::vector<const KotakJadi*> daftar_;
   PetaUbah petaSisa_;             // the change map less what video boxes sent
   PetaUbah petaBaru_;             // the changed tiles of natural content
+  GolonganPeta golongan_;         // the changed tiles' classes, when video is on
   std::vector<KotakJadi> video_;  // this frame's video boxes
 };
 
